@@ -1,0 +1,26 @@
+#include "core/UFiles.h"
+
+#include "platform/sys/Files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace UFiles
+{
+
+QString AppPath()
+{
+    const QString home = qEnvironmentVariable("BRENWICK_HOME");
+    QString folder;
+    if (!home.isEmpty())
+        folder = QDir(home).absolutePath();
+    else if (QCoreApplication::instance())
+        folder = QCoreApplication::applicationDirPath();
+    else
+        folder = QDir::currentPath();
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    return IncludeTrailingPathDelimiter(folder);
+}
+
+} // namespace UFiles

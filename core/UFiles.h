@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+namespace UFiles
+{
+
+// The program's folder, always ending in '/'. BRENWICK_HOME, when set, replaces the folder of the
+// running program (a read-only install keeps its data elsewhere; tests use a folder of their own).
+QString AppPath();
+
+// A path held as text.
+class PathStr
+{
+public:
+    PathStr() = default;
+    PathStr(const QString& path) : m_path(path) {}
+    virtual ~PathStr() = default;
+
+    QString Str() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+} // namespace UFiles

@@ -1,0 +1,16 @@
+#pragma once
+// File and folder helpers with the class library's names.
+#include <QString>
+#include <QStringList>
+
+bool FileExists(const QString& path);
+bool DirectoryExists(const QString& path);
+bool CreateDir(const QString& path);
+bool ForceDirectories(const QString& path);
+QString IncludeTrailingPathDelimiter(const QString& path);
+QString ExtractFilePath(const QString& path);
+QString ExtractFileName(const QString& path);
+// Finds a file in a folder whatever the letter case of its name; empty when there is none.
+QString FindFileNoCase(const QString& folder, const QString& name);
+// Files of a folder whose names match a wildcard mask ("*.DB") without regard to letter case.
+QStringList FindFilesNoCase(const QString& folder, const QString& mask);

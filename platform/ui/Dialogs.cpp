@@ -1,0 +1,141 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace
+{
+
+QMessageBox::Icon IconFor(TMsgDlgType type)
+{
+    switch (type)
+    {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString CaptionFor(TMsgDlgType type)
+{
+    switch (type)
+    {
+    case mtWarning: return QStringLiteral("Warning");
+    case mtError: return QStringLiteral("Error");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirm");
+    case mtCustom: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+class QtDialogHost : public IDialogHost
+{
+public:
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
+    {
+        QMessageBox box(IconFor(type), CaptionFor(type), DisplayText(text), QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        struct Choice
+        {
+            TMsgDlgBtn button;
+            QMessageBox::StandardButton standard;
+            TModalResult result;
+        };
+        static const Choice choices[] = {
+            {mbYes, QMessageBox::Yes, mrYes},          {mbNo, QMessageBox::No, mrNo},
+            {mbOK, QMessageBox::Ok, mrOk},             {mbCancel, QMessageBox::Cancel, mrCancel},
+            {mbAbort, QMessageBox::Abort, mrAbort},    {mbRetry, QMessageBox::Retry, mrRetry},
+            {mbIgnore, QMessageBox::Ignore, mrIgnore},
+        };
+        for (const Choice& c : choices)
+        {
+            if (buttons.testFlag(c.button))
+                box.addButton(c.standard);
+        }
+        if (buttons == TMsgDlgButtons())
+            box.addButton(QMessageBox::Ok);
+        // The close box and Escape answer No for a question, else Cancel or OK, whichever the box has.
+        if (buttons.testFlag(mbNo))
+            box.setEscapeButton(QMessageBox::No);
+        else if (buttons.testFlag(mbCancel))
+            box.setEscapeButton(QMessageBox::Cancel);
+        else if (buttons.testFlag(mbOK) || buttons == TMsgDlgButtons())
+            box.setEscapeButton(QMessageBox::Ok);
+        box.exec();
+        const auto clicked = box.standardButton(box.clickedButton());
+        for (const Choice& c : choices)
+        {
+            if (c.standard == clicked)
+                return c.result;
+        }
+        return buttons.testFlag(mbNo) ? mrNo : mrCancel;
+    }
+
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                                                   QLineEdit::Normal, value, &ok);
+        if (ok)
+            value = text;
+        return ok;
+    }
+
+    QString SaveFileName(const TSaveDialogRequest& request) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(request.defaultExt);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (!request.confirmOverwrite)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    }
+
+    QString OpenFileName(const QString& title, const QString& initialDir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initialDir, filter);
+    }
+
+    QString FolderName(const QString& title, const QString& initialDir) override
+    {
+        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initialDir);
+    }
+};
+
+QtDialogHost g_qtHost;
+IDialogHost* g_host = nullptr;
+
+} // namespace
+
+IDialogHost& DialogHost() { return g_host ? *g_host : g_qtHost; }
+
+void SetDialogHost(IDialogHost* host) { g_host = host; }
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
+{
+    return DialogHost().MessageBox(text, type, buttons, helpCtx);
+}
+
+bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    return DialogHost().InputQuery(caption, prompt, value);
+}
+
+QString DisplayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Message boxes, input queries and file dialogs, all through one replaceable host so that tests can
+// script the answers and read what was shown. The product uses real Qt dialogs.
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+enum TMsgDlgType
+{
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+    mtCustom
+};
+
+enum TMsgDlgBtn
+{
+    mbYes = 0x1,
+    mbNo = 0x2,
+    mbOK = 0x4,
+    mbCancel = 0x8,
+    mbAbort = 0x10,
+    mbRetry = 0x20,
+    mbIgnore = 0x40
+};
+Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
+
+// Modal results, with the class library's values.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+
+struct TSaveDialogRequest
+{
+    QString title;
+    QString initialDir;
+    QString fileName;
+    QString filter;       // Qt filter text, "XML files (*.xml)"
+    QString defaultExt;   // without the dot
+    bool confirmOverwrite = true;
+};
+
+class IDialogHost
+{
+public:
+    virtual ~IDialogHost() = default;
+    // Returns the modal result of the button pressed; a question closed with its close box answers mrNo.
+    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
+    // Returns false when cancelled; on OK `value` holds the text typed.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // Returns the chosen file name, empty when cancelled.
+    virtual QString SaveFileName(const TSaveDialogRequest& request) = 0;
+    virtual QString OpenFileName(const QString& title, const QString& initialDir, const QString& filter) = 0;
+    virtual QString FolderName(const QString& title, const QString& initialDir) = 0;
+};
+
+// The host in use; the product's Qt host unless a test installed another.
+IDialogHost& DialogHost();
+// Installs a host (not owned); nullptr puts the Qt host back.
+void SetDialogHost(IDialogHost* host);
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
+bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+
+// Shows "\r\n" line breaks as single line breaks; message texts themselves keep "\r\n".
+QString DisplayText(const QString& text);
