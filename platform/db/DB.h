@@ -1,0 +1,523 @@
+#pragma once
+// The data engine: datasets, fields, parameters and data sources over SQLite, with one file a table.
+//
+// A dataset names its database folder in DatabaseName. All datasets of one folder share one session
+// (TDatabaseSession::ForFolder), which holds one connection and attaches each table file found in the
+// folder, so unqualified table names resolve. Values always travel as bound parameters.
+#include "platform/sys/Exception.h"
+
+#include <QDateTime>
+#include <QFlags>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TDataSource;
+class TField;
+class TQuery;
+class TTable;
+
+// ---------------------------------------------------------------------------------------------------
+// Session
+
+enum class TFieldType
+{
+    ftUnknown,
+    ftString,   // CHAR(n): TEXT, at most Size characters
+    ftInteger,  // INTEGER
+    ftBoolean,  // BOOLEAN: 0/1, text form "True"/"False"
+    ftDate,     // DATE: ISO text "yyyy-MM-dd HH:mm:ss.zzz" (keeps the time of day)
+    ftDateTime, // TIMESTAMP: same storage
+    ftFloat
+};
+
+struct TColumnInfo
+{
+    QString name;
+    TFieldType type = TFieldType::ftUnknown;
+    int size = 0; // characters, for ftString
+    bool primaryKey = false;
+};
+
+// The connection to one database folder.
+class TDatabaseSession
+{
+public:
+    // The one session of a folder (compared as an absolute path); created on first use.
+    static TDatabaseSession& ForFolder(const QString& folder);
+    // Releases every session: finalises statements and closes connections (test teardown).
+    static void ReleaseAll();
+
+    QString Folder() const;
+
+    // The connection, opened on demand: every table file present in the folder is attached, found
+    // without regard to the letter case of its name. Never creates a file. Throws EDatabaseError when the
+    // folder is missing or a file is not an SQLite database.
+    QSqlDatabase Connection();
+
+    // Runs one statement with positional (`?`) or named (`:name`) parameters bound to `params` in order.
+    // "CREATE TABLE Name (...)" creates Name.db in the folder and the table inside it; a failed creation
+    // leaves no file behind. Returns the number of rows changed.
+    int Exec(const QString& sql, const QVariantList& params = {});
+
+    // Closes the connection and every statement on it, so the table files can be copied or replaced.
+    // Open datasets keep the rows they have read; the next use reconnects.
+    void Release();
+
+    // The columns of a table named in any letter case, with or without ".db"; empty when it does not
+    // exist. Read from the table's declared types.
+    QList<TColumnInfo> TableColumns(const QString& tableName);
+    bool TableExists(const QString& tableName);
+    // The file of a table ("Call" -> "<folder>/Call.db" or the existing file of another letter case).
+    QString TableFile(const QString& tableName) const;
+    // "Call.DB", "CALL", "call.db" -> "Call" when such a table exists or is known; the bare name otherwise.
+    static QString BareTableName(const QString& tableName);
+
+    // Increases with every change made through this session; datasets compare it to know their
+    // cached rows may be stale.
+    quint64 ChangeCount() const;
+
+    // Transactions span every attached file. Nested Begin calls are counted; only the outermost commits.
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    struct Private;
+
+private:
+    explicit TDatabaseSession(const QString& folder);
+    ~TDatabaseSession();
+    std::unique_ptr<Private> d;
+    friend class TDataSet;
+    friend class TQuery;
+    friend class TTable;
+};
+
+// Commits on Commit(), rolls back when destroyed uncommitted: one cascading delete, all or nothing.
+class TTransaction
+{
+public:
+    explicit TTransaction(TDatabaseSession& session);
+    ~TTransaction();
+    void Commit();
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+
+private:
+    TDatabaseSession& m_session;
+    bool m_done = false;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Fields and parameters
+
+class TField
+{
+public:
+    TField(TDataSet* dataSet, const QString& fieldName, TFieldType type, int size = 0);
+    virtual ~TField();
+
+    TDataSet* DataSet() const { return m_dataSet; }
+    QString FieldName() const { return m_fieldName; }
+    TFieldType DataType() const { return m_type; }
+    // Characters a text field holds; a longer text written through the field is cut to it.
+    int Size() const { return m_size; }
+    void SetSize(int size) { m_size = size; }
+    int DisplayWidth() const { return m_displayWidth > 0 ? m_displayWidth : m_size; }
+    void SetDisplayWidth(int width) { m_displayWidth = width; }
+    int Index() const;
+
+    // Reading: NULL reads as "" / 0 / false / an invalid date time.
+    bool IsNull() const;
+    QVariant Value() const;
+    QString AsString() const;    // booleans "True"/"False"; dates "yyyy-MM-dd HH:mm:ss.zzz"
+    int AsInteger() const;       // text converted like StrToInt: throws on a non-number
+    bool AsBoolean() const;
+    QDateTime AsDateTime() const;
+
+    // Writing needs the dataset in the edit or insert state (else EDatabaseError "Dataset not in edit or
+    // insert mode"). A text longer than Size is cut to Size characters. Writing tells the data sources.
+    void SetValue(const QVariant& value);
+    void SetAsString(const QString& value);
+    void SetAsInteger(int value);
+    void SetAsBoolean(bool value);
+    void SetAsDateTime(const QDateTime& value);
+    void Clear();
+
+private:
+    TDataSet* m_dataSet;
+    QString m_fieldName;
+    TFieldType m_type;
+    int m_size;
+    int m_displayWidth = 0;
+};
+
+class TParam
+{
+public:
+    TParam(const QString& name, TFieldType type = TFieldType::ftUnknown, int size = 0);
+    QString Name() const { return m_name; }
+    TFieldType DataType() const { return m_type; }
+    void SetDataType(TFieldType type) { m_type = type; }
+    int Size() const { return m_size; }
+    // Set explicitly by the program; a master data source fills only unbound parameters.
+    bool Bound() const { return m_bound; }
+    void SetBound(bool bound) { m_bound = bound; }
+
+    QVariant Value() const { return m_value; }
+    void SetValue(const QVariant& value);
+    void SetAsString(const QString& value);
+    void SetAsInteger(int value);
+    void SetAsBoolean(bool value);
+    void SetAsDateTime(const QDateTime& value);
+    void Clear();
+    QString AsString() const { return m_value.toString(); }
+
+private:
+    QString m_name;
+    TFieldType m_type;
+    int m_size;
+    QVariant m_value;
+    bool m_bound = false;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Datasets
+
+enum class TDataSetState
+{
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert
+};
+
+enum TLocateOption
+{
+    loCaseInsensitive = 0x1,
+    loPartialKey = 0x2
+};
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
+
+// A position that survives a reopen: the values of the dataset's key fields.
+using TBookmark = QVariantList;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
+
+class TDataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDataSet(QObject* owner = nullptr);
+    ~TDataSet() override;
+
+    // The database folder this dataset reads.
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString& folder);
+    TDatabaseSession& Session() const; // throws EDatabaseError when no DatabaseName is set
+
+    // Opening an open dataset does nothing; closing drops a pending insert or edit without events.
+    void Open();
+    void Close();
+    bool Active() const { return m_state != TDataSetState::dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const { return m_state; }
+
+    // Navigation over the visible (filtered) rows.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves by `distance` rows (negative: backwards); returns how far it moved.
+    int MoveBy(int distance);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const;
+    int RecordCount() const;
+    // The current row's 0-based position among the visible rows; -1 when empty or closed.
+    virtual int RecNo() const = 0;
+    // Moves to the row at 0-based position `recNo` (clamped); used by grids.
+    virtual void SetRecNo(int recNo) = 0;
+
+    // Fields in column order. FieldByName ignores letter case and throws EDatabaseError
+    // "Field 'X' not found" when there is none; FindField returns nullptr instead.
+    const QList<TField*>& Fields() const { return m_fields; }
+    int FieldCount() const { return m_fields.size(); }
+    TField* FieldByName(const QString& name) const;
+    TField* FindField(const QString& name) const;
+    // Defines a persistent field before opening; it keeps its object (and its Size) across reopens.
+    TField* AddField(const QString& fieldName, TFieldType type, int size = 0);
+
+    // Editing. Insert and Append start a new record (events: BeforeInsert, state dsInsert, OnNewRecord,
+    // AfterInsert); Edit the current one (BeforeEdit, AfterEdit); Post writes it (data sources' UpdateData,
+    // BeforePost, write, dsBrowse, AfterPost); Cancel drops it (BeforeCancel with the fields still readable,
+    // dsBrowse, AfterCancel). An exception in a handler reaches the caller; Cancel works from AfterInsert.
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a modified pending record, cancels an unmodified one.
+    void CheckBrowseMode();
+    bool Modified() const { return m_modified; }
+
+    // Finds the first visible row, in dataset order, whose fields (names separated by ';') equal the values
+    // (one value, or a QVariantList for several fields). Without options: exact and case-sensitive.
+    // loPartialKey: the field's text starts with the value; loCaseInsensitive: letter case ignored.
+    // True moves there; false keeps the position. Throws on a closed dataset.
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
+
+    // Re-reads the rows and stays on the same record (by key), else its neighbour.
+    void Refresh();
+
+    // Key fields (';'-separated) that identify a row: a table's primary key; for a query set by its user.
+    QString KeyFields() const;
+    void SetKeyFields(const QString& keyFields) { m_keyFields = keyFields; }
+    TBookmark GetBookmark() const;
+    // Moves to the record of the bookmark; false (and no move) when it is gone.
+    bool GotoBookmark(const TBookmark& bookmark);
+
+    // Filter expressions: comparisons `Field='text'` and `Field<>'text'`, joined by `and` (any letter case,
+    // with or without blanks around it). Booleans compare by their text form 'True'/'False'. Comparisons are
+    // exact and case-sensitive. Closing and reopening keeps Filter and Filtered.
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString& filter);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered);
+
+    // Sorting of the visible rows by one field, used by grids' header clicks. Empty field: natural order.
+    void SetSortField(const QString& fieldName, bool ascending = true);
+    QString SortField() const { return m_sortField; }
+    bool SortAscending() const { return m_sortAscending; }
+
+    // Data sources that show this dataset (registered by TDataSource).
+    const QList<TDataSource*>& DataSources() const { return m_dataSources; }
+    // While disabled, data sources hear nothing; enabling again tells them the record changed.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+
+    // Events, in the class library's order.
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, OnNewRecord;
+    TDataSetNotifyEvent BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost;
+    TDataSetNotifyEvent BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete;
+    TDataSetNotifyEvent BeforeScroll, AfterScroll;
+
+    // Used by fields: the current record's value of column `index`, and writing it.
+    QVariant FieldValue(int index) const;
+    void SetFieldValue(int index, const QVariant& value);
+
+signals:
+    void StateChanged();                // Active, edit state
+    void RecordChanged();               // scrolled, reopened, posted, cancelled, refreshed
+    void FieldChanged(TField* field);   // a field written while editing
+    void RowsChanged();                 // the set of visible rows changed (open, refresh, sort, filter)
+
+protected:
+    // Implementation hooks for TTable and TQuery.
+    virtual void InternalOpen() = 0;    // builds fields, positions on the first row
+    virtual void InternalClose() = 0;
+    virtual void InternalFirst() = 0;
+    virtual void InternalLast() = 0;
+    virtual bool InternalNext() = 0;    // false at the end: position unchanged
+    virtual bool InternalPrior() = 0;
+    virtual bool InternalIsEmpty() const = 0;
+    virtual int InternalRecordCount() const = 0;
+    virtual QVariantList InternalCurrentRow() const = 0;
+    virtual bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options) = 0;
+    virtual void InternalRefresh() = 0;
+    virtual void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) = 0;
+    virtual void InternalDelete() = 0;
+    virtual void InternalApplyView() = 0; // filter or sort changed while open
+    virtual QStringList DefaultKeyFields() const = 0;
+
+    void SetFieldsFromColumns(const QList<TColumnInfo>& columns);
+    void NotifyRecordChanged();
+    void NotifyRowsChanged();
+    void SetEofBof(bool eof, bool bof)
+    {
+        m_eof = eof;
+        m_bof = bof;
+    }
+
+    QString m_databaseName;
+    QString m_keyFields;
+    QString m_filter;
+    bool m_filtered = false;
+    QString m_sortField;
+    bool m_sortAscending = true;
+
+private:
+    void SetState(TDataSetState state);
+    void BeginNewRecord();
+    friend class TDataSource;
+
+    TDataSetState m_state = TDataSetState::dsInactive;
+    QList<TField*> m_fields;
+    QList<TField*> m_persistentFields;
+    QList<TDataSource*> m_dataSources;
+    QVariantList m_editRow;     // the record being edited or inserted
+    QVariantList m_oldRow;      // its values before the edit
+    bool m_modified = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disableCount = 0;
+};
+
+// A table in key order: it reads rows on demand, so it never holds a large table in memory, and sees rows
+// that SQL statements wrote since it opened at its next positioning or refresh.
+class TTable : public TDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TTable(QObject* owner = nullptr);
+    ~TTable() override;
+
+    // The table's name in any letter case, with or without ".db"/".DB".
+    QString TableName() const { return m_tableName; }
+    void SetTableName(const QString& name);
+
+    // Deletes every row; works whether the table is open or closed.
+    void EmptyTable();
+
+    int RecNo() const override;
+    void SetRecNo(int recNo) override;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    bool InternalNext() override;
+    bool InternalPrior() override;
+    bool InternalIsEmpty() const override;
+    int InternalRecordCount() const override;
+    QVariantList InternalCurrentRow() const override;
+    bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options) override;
+    void InternalRefresh() override;
+    void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
+    void InternalDelete() override;
+    void InternalApplyView() override;
+    QStringList DefaultKeyFields() const override;
+
+private:
+    struct Private;
+    QString m_tableName;
+    std::unique_ptr<Private> d;
+};
+
+// A query: SQL text as lines joined with CR LF, `:name` parameters. Its rows are fetched as they are
+// needed. With a master data source, parameters not set by the program take the master's field of the same
+// name, and the query runs again when the master moves to another record. A live query (RequestLive) whose
+// SELECT reads one table posts and deletes through that table by its primary key.
+class TQuery : public TDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TQuery(QObject* owner = nullptr);
+    ~TQuery() override;
+
+    // Changing the SQL closes the query and re-reads its parameter names.
+    QStringList SQL() const { return m_sql; }
+    void SetSQL(const QStringList& lines);
+    void SetSQL(const QString& text);
+    QString SQLText() const; // the lines joined with CR LF
+
+    const QList<TParam*>& Params() const { return m_params; }
+    TParam* ParamByName(const QString& name) const; // throws EDatabaseError "Parameter 'X' not found"
+
+    TDataSource* DataSource() const { return m_master; }
+    void SetDataSource(TDataSource* master);
+
+    bool RequestLive() const { return m_requestLive; }
+    void SetRequestLive(bool live) { m_requestLive = live; }
+
+    // Runs a statement that yields no rows; returns the rows changed.
+    int ExecSQL();
+    void Prepare() {}
+
+    int RecNo() const override;
+    void SetRecNo(int recNo) override;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    bool InternalNext() override;
+    bool InternalPrior() override;
+    bool InternalIsEmpty() const override;
+    int InternalRecordCount() const override;
+    QVariantList InternalCurrentRow() const override;
+    bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options) override;
+    void InternalRefresh() override;
+    void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
+    void InternalDelete() override;
+    void InternalApplyView() override;
+    QStringList DefaultKeyFields() const override;
+
+private:
+    struct Private;
+    QStringList m_sql;
+    QList<TParam*> m_params;
+    QPointer<TDataSource> m_master;
+    bool m_requestLive = false;
+    std::unique_ptr<Private> d;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Data sources: what data-aware controls and detail queries listen to.
+
+class TDataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TDataSource(QObject* owner = nullptr);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const { return m_dataSet; }
+    void SetDataSet(TDataSet* dataSet);
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    TDataSetState State() const;
+
+    // Class-library style handlers, called beside the signals.
+    std::function<void(TDataSource*, TField*)> OnDataChange;
+    std::function<void(TDataSource*)> OnStateChange;
+    std::function<void(TDataSource*)> OnUpdateData;
+
+signals:
+    // field == nullptr: the dataset moved to another record, opened, closed or was re-read;
+    // otherwise that field was written while editing.
+    void DataChange(TField* field);
+    void StateChange();
+    // Before a post: controls write their pending edits into their fields now.
+    void UpdateData();
+
+private:
+    friend class TDataSet;
+    void FireDataChange(TField* field);
+    void FireStateChange();
+    void FireUpdateData();
+
+    QPointer<TDataSet> m_dataSet;
+    bool m_enabled = true;
+};
