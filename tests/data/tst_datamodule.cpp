@@ -482,11 +482,7 @@ private slots:
         QCOMPARE(calls->SQL(), sql);
         QCOMPARE(calls->Filter(), QString("Billed='False'"));
         QVERIFY(calls->Filtered());
-        QStringList shown;
-        for (calls->First(); !calls->Eof(); calls->Next())
-            shown << calls->FieldByName("CallNr")->AsString();
-        shown.sort();
-        QCOMPARE(shown, (QStringList{"000001", "000004"}));
+        QCOMPARE(SortedColumn(calls, "CallNr"), (QStringList{"000001", "000004"}));
     }
 
     void refreshQueriesStopsAtTheFirstFailure()

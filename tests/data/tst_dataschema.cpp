@@ -266,11 +266,7 @@ private slots:
         const auto calls = f.dm->CreateQuery(
             UStrings::ListStr(SqlCallsList + "WHERE C.WorkerNr = :Worker AND C.Billed = :Billed"), true,
             {"W1", false});
-        QStringList callNrs;
-        for (calls->First(); !calls->Eof(); calls->Next())
-            callNrs << calls->FieldByName("CallNr")->AsString();
-        callNrs.sort();
-        QCOMPARE(callNrs, (QStringList{"000001", "000004"}));
+        QCOMPARE(SortedColumn(calls.get(), "CallNr"), (QStringList{"000001", "000004"}));
     }
 
     void workerCallCount_data()
@@ -507,11 +503,7 @@ private slots:
         TQuery* representatives = f.dm->sqlRepresentatives;
         representatives->Params().at(0)->SetAsString("CUST2");
         f.dm->ActivateDataset(representatives);
-        QStringList names;
-        for (representatives->First(); !representatives->Eof(); representatives->Next())
-            names << representatives->FieldByName("Name")->AsString();
-        names.sort();
-        QCOMPARE(names, (QStringList{"Ben", "Cleo"}));
+        QCOMPARE(SortedColumn(representatives, "Name"), (QStringList{"Ben", "Cleo"}));
 
         // Its rows can be changed.
         QVERIFY(representatives->Locate("RecID", "{B}"));

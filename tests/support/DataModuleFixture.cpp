@@ -39,6 +39,15 @@ QStringList FieldNames(const TDataSet* dataSet)
     return names;
 }
 
+QStringList SortedColumn(TDataSet* dataSet, const QString& fieldName)
+{
+    QStringList values;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        values << dataSet->FieldByName(fieldName)->AsString();
+    values.sort();
+    return values;
+}
+
 QStringList RowValues(const TDataSet* dataSet, const QStringList& fieldNames)
 {
     QStringList values;

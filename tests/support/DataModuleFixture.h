@@ -35,5 +35,7 @@ public:
 
 // The dataset's field names in their order.
 QStringList FieldNames(const TDataSet* dataSet);
+// The values of one field in every visible row, sorted (list queries have no order of their own).
+QStringList SortedColumn(TDataSet* dataSet, const QString& fieldName);
 // The current record's values of the named fields, as text.
 QStringList RowValues(const TDataSet* dataSet, const QStringList& fieldNames);
