@@ -1,8 +1,8 @@
 #include "data/DMGlobals.h"
 
 #include "core/ErrorHandling.h"
+#include "platform/sys/Files.h"
 
-#include <QFileInfo>
 #include <array>
 
 TdmlGlobals* dmlGlobals = nullptr;
@@ -305,7 +305,7 @@ void TdmlGlobals::OpenDatabase()
 {
     try
     {
-        if (!QFileInfo(DatabasePath.Str()).isDir())
+        if (!DirectoryExists(DatabasePath.Str()))
             throw Exception(QStringLiteral("The database path could not be found: \r\n") +
                             DatabasePath.Str());
         const std::array<TDataSet*, 12> openingOrder{

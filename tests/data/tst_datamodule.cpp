@@ -235,9 +235,11 @@ private slots:
         QTest::newRow("missing folder")
             << "missing folder" << OpenFailed + "The database path could not be found: \r\n%PATH%"
             << QStringList() << QStringList();
-        QTest::newRow("table file without its table")
-            << "no table" << OpenFailed + ActivateFailed + "%ENGINE%"
+        QTest::newRow("table file missing")
+            << "missing file" << OpenFailed + ActivateFailed + "%ENGINE%"
             << QStringList{"tblCustomer", "tblWorker", "tblServiceContract", "tblCall"} << QStringList();
+        QTest::newRow("table file without its table")
+            << "no table" << OpenFailed + ActivateFailed + "%ENGINE%" << QStringList{"?"} << QStringList();
         QTest::newRow("damaged table file")
             << "damaged" << OpenFailed + ActivateFailed + "%ENGINE%" << QStringList{"?"} << QStringList();
         QTest::newRow("dataset fails with an error of another kind")
@@ -261,10 +263,12 @@ private slots:
         const QString path = f.dm->DatabasePath.Str();
         const QString itemFile = path + "Item.db";
         QString engine;
-        if (fault == "no table" || fault == "damaged")
+        if (fault == "missing file" || fault == "no table" || fault == "damaged")
         {
             TDatabaseSession::ForFolder(path).Release();
-            if (fault == "no table")
+            if (fault == "missing file")
+                QVERIFY(QFile::remove(itemFile));
+            else if (fault == "no table")
                 ReplaceFile(itemFile, {"CREATE TABLE Other (x CHAR(10))"});
             else
                 WriteGarbage(itemFile);
