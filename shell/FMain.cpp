@@ -88,7 +88,9 @@ void MakeFolder(const QString& folder)
 
 TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMain>())
 {
-    frmMainWindow = new QMainWindow(this, Qt::Widget);
+    frmMainWindow = new QMainWindow(this);
+    // A main window is a window of its own unless told to be a part of this form.
+    frmMainWindow->setWindowFlags(Qt::Widget);
     ui->setupUi(frmMainWindow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

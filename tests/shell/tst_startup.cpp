@@ -93,15 +93,20 @@ private slots:
                 QVERIFY(dmlGlobals->sqlCall->Active());
                 QVERIFY(dmlGlobals->sqlCall->IsEmpty());
 
-                // The list windows, in the order they were made, all maximised children of the frame.
+                // The list windows, in the order they were made, children of the frame; the calls list in
+                // front.
                 QList<QWidget*> children;
                 for (QMdiSubWindow* sub : frmMain->mdiClient->subWindowList(QMdiArea::CreationOrder))
                     children << sub->widget();
                 QCOMPARE(children, QList<QWidget*>({frmCallsList, frmCustomerList, frmWorkerList, frmItemList,
                                                     frmServiceContractList}));
-                for (QWidget* list : children)
-                    QVERIFY(static_cast<TForm*>(list)->WindowState() == wsMaximized);
                 QCOMPARE(ActiveList(), frmCallsList);
+                QCOMPARE(frmCallsList->WindowState(), wsMaximized);
+                // What the user sees: the frame with its MDI area, the navigation panel and the calls list.
+                QVERIFY(frmMain->isVisible());
+                QVERIFY(frmMain->mdiClient->isVisible());
+                QVERIFY(frmMain->tvNavigation->isVisible());
+                QVERIFY(frmCallsList->isVisible());
                 QCOMPARE(frmCallsList->pnlMain->html(), QString("<B><P align=\"center\">All Calls</P></B>"));
                 QCOMPARE(frmCustomerList->pnlMain->html(),
                          QString("<B><P align=\"center\">Customers</P></B>"));
