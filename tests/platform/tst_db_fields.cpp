@@ -1,4 +1,5 @@
 #include "platform/db/DB.h"
+#include "support/Caught.h"
 #include "support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -6,19 +7,6 @@
 
 namespace
 {
-
-QString Message(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Exception& error)
-    {
-        return error.Message();
-    }
-    return "<no error>";
-}
 
 // One call, open in a table, with a data source that writes down what it hears.
 struct CallFixture
@@ -129,7 +117,7 @@ private slots:
         f.calls.Edit();
         if (!error.isEmpty())
         {
-            QCOMPARE(Message([&] { f.field("Priority")->SetAsString(text); }), error);
+            QCOMPARE(CaughtMessage([&] { f.field("Priority")->SetAsString(text); }), error);
             return;
         }
         f.field("Priority")->SetAsString(text);
@@ -142,7 +130,7 @@ private slots:
     {
         CallFixture f;
         QCOMPARE(f.field("CallNr")->AsInteger(), 1);
-        QCOMPARE(Message([&] { f.field("Status")->AsInteger(); }),
+        QCOMPARE(CaughtMessage([&] { f.field("Status")->AsInteger(); }),
                  QString("'New' is not a valid integer value"));
     }
 
@@ -175,10 +163,10 @@ private slots:
     void writingNeedsEditOrInsert()
     {
         CallFixture f;
-        QCOMPARE(Message([&] { f.field("Status")->SetAsString("Busy"); }),
+        QCOMPARE(CaughtMessage([&] { f.field("Status")->SetAsString("Busy"); }),
                  QString("Dataset not in edit or insert mode"));
-        QCOMPARE(Message([&] { f.calls.Post(); }), QString("Dataset not in edit or insert mode"));
-        QCOMPARE(Message([&] { f.calls.FieldByName("NoSuchField"); }),
+        QCOMPARE(CaughtMessage([&] { f.calls.Post(); }), QString("Dataset not in edit or insert mode"));
+        QCOMPARE(CaughtMessage([&] { f.calls.FieldByName("NoSuchField"); }),
                  QString("Field 'NoSuchField' not found"));
         QCOMPARE(f.calls.FindField("nosuchfield"), nullptr);
         QCOMPARE(f.calls.FindField("STATUS"), f.field("Status"));

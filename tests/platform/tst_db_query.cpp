@@ -1,23 +1,11 @@
 #include "platform/db/DB.h"
+#include "support/Caught.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
 
 namespace
 {
-
-QString Message(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Exception& error)
-    {
-        return error.Message();
-    }
-    return "<no error>";
-}
 
 // Numbers 1..count with a status each, made by the engine without any table.
 QString NumberedRows(int count)
@@ -118,7 +106,8 @@ private slots:
         QCOMPARE(nr->AsString(), QString("000001"));
         QVERIFY(nr->Bound());
         QVERIFY(!query.ParamByName("Status")->Bound());
-        QCOMPARE(Message([&] { query.ParamByName("Missing"); }), QString("Parameter 'Missing' not found"));
+        QCOMPARE(CaughtMessage([&] { query.ParamByName("Missing"); }),
+                 QString("Parameter 'Missing' not found"));
     }
 
     void parametersAreBoundNeverPasted()
@@ -151,7 +140,7 @@ private slots:
         query.ExecSQL();
         QVERIFY(QFile::exists(f.db.folder() + "Worker.db"));
         query.SetSQL("SELECT * FROM Worker");
-        QCOMPARE(Message([&] { query.SetSQL("DELETE FROM Worker"), query.Open(); }),
+        QCOMPARE(CaughtMessage([&] { query.SetSQL("DELETE FROM Worker"), query.Open(); }),
                  QString("The query returns no rows: DELETE FROM Worker"));
     }
 
@@ -269,7 +258,7 @@ private slots:
         query.SetSQL(NumberedRows(10));
         query.Open();
         query.SetFilter(filter);
-        QCOMPARE(Message([&] { query.SetFiltered(true); }), message);
+        QCOMPARE(CaughtMessage([&] { query.SetFiltered(true); }), message);
     }
 
     void sortingKeepsTheCurrentRecord()
@@ -291,7 +280,7 @@ private slots:
         QCOMPARE(Column(query, "Name"), (QStringList{"Cid", "Bob", "Ann"}));
         query.SetSortField(QString());
         QCOMPARE(Column(query, "Name"), (QStringList{"Ann", "Bob", "Cid"}));
-        QCOMPARE(Message([&] { query.SetSortField("Colour"); }), QString("Field 'Colour' not found"));
+        QCOMPARE(CaughtMessage([&] { query.SetSortField("Colour"); }), QString("Field 'Colour' not found"));
     }
 
     void refreshReadsAgainAndKeepsTheRecord()
@@ -378,7 +367,7 @@ private slots:
         f.representatives.SetSQL("Select * \r\nFrom Representative\r\nWhere :ID = FK_Customer");
         f.representatives.SetDataSource(&f.dsCustomer);
         f.customers.Open();
-        QCOMPARE(Message([&] { f.representatives.Open(); }), QString("Field 'ID' not found"));
+        QCOMPARE(CaughtMessage([&] { f.representatives.Open(); }), QString("Field 'ID' not found"));
         QVERIFY(!f.representatives.Active());
         f.representatives.ParamByName("ID")->SetAsString("C1");
         f.representatives.Open();
@@ -386,7 +375,7 @@ private slots:
         f.customers.Last(); // runs again with its own value
         QCOMPARE(f.representatives.RecordCount(), 2);
         f.representatives.ParamByName("ID")->Clear();
-        QCOMPARE(Message([&] { f.customers.First(); }), QString("Field 'ID' not found"));
+        QCOMPARE(CaughtMessage([&] { f.customers.First(); }), QString("Field 'ID' not found"));
     }
 
     void aLiveQueryWritesThroughItsTable()
@@ -423,7 +412,7 @@ private slots:
         QCOMPARE(Column(reps, "RecID"), (QStringList{"R1", "R5"}));
         reps.Insert();
         reps.FieldByName("RecID")->SetAsString("R3");
-        QCOMPARE(Message([&] { reps.Post(); }),
+        QCOMPARE(CaughtMessage([&] { reps.Post(); }),
                  QString("Key violation: Representative already has a record with RecID 'R3'."));
         reps.Cancel();
         reps.Refresh();
@@ -452,9 +441,9 @@ private slots:
         query.SetRequestLive(live);
         query.Open();
         QVERIFY(!query.CanModify());
-        QCOMPARE(Message([&] { query.Edit(); }), QString("Cannot modify a read-only dataset"));
-        QCOMPARE(Message([&] { query.Insert(); }), QString("Cannot modify a read-only dataset"));
-        QCOMPARE(Message([&] { query.Delete(); }), QString("Cannot modify a read-only dataset"));
+        QCOMPARE(CaughtMessage([&] { query.Edit(); }), QString("Cannot modify a read-only dataset"));
+        QCOMPARE(CaughtMessage([&] { query.Insert(); }), QString("Cannot modify a read-only dataset"));
+        QCOMPARE(CaughtMessage([&] { query.Delete(); }), QString("Cannot modify a read-only dataset"));
         QCOMPARE(query.State(), TDataSetState::dsBrowse);
     }
 

@@ -1,4 +1,5 @@
 #include "platform/db/DB.h"
+#include "support/Caught.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
@@ -79,19 +80,6 @@ struct CallsFixture
     }
 };
 
-QString Message(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const Exception& error)
-    {
-        return error.Message();
-    }
-    return "<no error>";
-}
-
 } // namespace
 
 class TestDbTable : public QObject
@@ -140,7 +128,7 @@ private slots:
         QCOMPARE(table.RecNo(), -1);
         QCOMPARE(table.FieldByName("Surname")->AsString(), QString(""));
         QVERIFY(table.FieldByName("Surname")->IsNull());
-        QCOMPARE(Message([&] { table.Delete(); }),
+        QCOMPARE(CaughtMessage([&] { table.Delete(); }),
                  QString("Cannot perform this operation on an empty dataset"));
         table.Edit(); // an empty dataset inserts instead
         QCOMPARE(table.State(), TDataSetState::dsInsert);
@@ -158,9 +146,9 @@ private slots:
         log.clear();
         f.table.Open();
         QCOMPARE(log, (QStringList{"BeforeOpen/inactive", "AfterOpen/browse"}));
-        QCOMPARE(Message([&] { f.table.Close(), f.table.First(); }),
+        QCOMPARE(CaughtMessage([&] { f.table.Close(), f.table.First(); }),
                  QString("Cannot perform this operation on a closed dataset"));
-        QCOMPARE(Message([&] { f.table.FieldByName("CallNr")->AsString(); }),
+        QCOMPARE(CaughtMessage([&] { f.table.FieldByName("CallNr")->AsString(); }),
                  QString("Cannot perform this operation on a closed dataset"));
     }
 
@@ -294,7 +282,7 @@ private slots:
             f.table.OnNewRecord = fail;
         else
             f.table.BeforeInsert = fail;
-        QCOMPARE(Message(
+        QCOMPARE(CaughtMessage(
                      [&]
                      {
                          f.table.Insert();
@@ -340,14 +328,14 @@ private slots:
         CallsFixture f;
         f.table.Insert();
         f.table.FieldByName("CallNr")->SetAsString("000003");
-        QCOMPARE(Message([&] { f.table.Post(); }),
+        QCOMPARE(CaughtMessage([&] { f.table.Post(); }),
                  QString("Key violation: Call already has a record with CallNr '000003'."));
         QCOMPARE(f.table.State(), TDataSetState::dsInsert);
         f.table.FieldByName("CallNr")->SetAsString("000006");
         f.table.Post();
         f.table.Edit();
         f.table.FieldByName("CallNr")->SetAsString("000001");
-        QCOMPARE(Message([&] { f.table.Post(); }),
+        QCOMPARE(CaughtMessage([&] { f.table.Post(); }),
                  QString("Key violation: Call already has a record with CallNr '000001'."));
         QCOMPARE(f.table.State(), TDataSetState::dsEdit);
     }
@@ -411,10 +399,11 @@ private slots:
     void locateChecksItsArguments()
     {
         CallsFixture f;
-        QCOMPARE(Message([&] { f.table.Locate("Nothing", "x"); }), QString("Field 'Nothing' not found"));
+        QCOMPARE(CaughtMessage([&] { f.table.Locate("Nothing", "x"); }),
+                 QString("Field 'Nothing' not found"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.table.Locate("CallNr;Status", "x"));
         f.table.Close();
-        QCOMPARE(Message([&] { f.table.Locate("CallNr", "000001"); }),
+        QCOMPARE(CaughtMessage([&] { f.table.Locate("CallNr", "000001"); }),
                  QString("Cannot perform this operation on a closed dataset"));
     }
 
@@ -549,7 +538,7 @@ private slots:
         items.SetDatabaseName(db.folder());
         items.SetTableName("Item");
         items.AddField("Colour", TFieldType::ftString, 10);
-        QCOMPARE(Message([&] { items.Open(); }), QString("Field 'Colour' not found"));
+        QCOMPARE(CaughtMessage([&] { items.Open(); }), QString("Field 'Colour' not found"));
         QVERIFY(!items.Active());
     }
 
