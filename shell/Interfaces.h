@@ -18,20 +18,11 @@ protected:
     ~IProgramSettings() = default;
 };
 
-// View numbers of ActivateDataView.
-enum TDataView : char
-{
-    dvCalls = 0,
-    dvItems = 1,
-    dvCustomers = 2,
-    dvServiceContracts = 3,
-    dvWorkers = 4
-};
-
 class IDataView
 {
 public:
-    // Brings the list window of the view number to the front; other numbers do nothing.
+    // Brings a list window to the front: 0 calls, 1 items, 2 customers, 3 service contracts, 4 workers;
+    // other numbers do nothing.
     virtual void ActivateDataView(char view) = 0;
 
 protected:
