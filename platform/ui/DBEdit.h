@@ -9,6 +9,7 @@
 class QLabel;
 class QBoxLayout;
 class QToolButton;
+
 class TDBEdit : public QLineEdit, public TDataControl
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "support/SampleTable.h"
 
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 #include <memory>
 
@@ -78,6 +80,26 @@ private slots:
         QFETCH(QString, html);
         QFETCH(QString, rich);
         QCOMPARE(HtmlToRichText(html), rich);
+    }
+
+    void richTextShowsAsWritten()
+    {
+        QTextDocument heading;
+        heading.setHtml(HtmlToRichText("<B><P align=\"center\">Workers</P></B>"));
+        QTextBlock block = heading.begin();
+        while (block.isValid() && block.text().isEmpty())
+            block = block.next();
+        QCOMPARE(block.text(), QString("Workers"));
+        QCOMPARE(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(block.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+
+        QTextDocument font;
+        font.setHtml(HtmlToRichText("<FONT color=\"#00759D\" face=\"Arial\" size=\"18\">M</FONT> &amp; x"));
+        const QTextCharFormat format = font.begin().begin().fragment().charFormat();
+        QCOMPARE(format.foreground().color(), QColor("#00759D"));
+        QCOMPARE(format.fontPointSize(), 18.0);
+        QCOMPARE(format.fontFamilies().toStringList(), QStringList{"Arial"});
+        QCOMPARE(font.toPlainText(), QString("M & x"));
     }
 
     void placeholdersTakeFieldValues_data()
