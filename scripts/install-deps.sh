@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Brenwick needs on Debian 12, skipping what is already there.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libzip-dev
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libzip-dev
           fonts-liberation xvfb xauth ccache)
 missing=()
 for p in "${packages[@]}"; do

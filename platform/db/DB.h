@@ -11,13 +11,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
+
+struct sqlite3;
 
 class TDataSet;
 class TDataSource;
@@ -45,6 +46,7 @@ struct TColumnInfo
     TFieldType type = TFieldType::ftUnknown;
     int size = 0; // characters, for ftString
     bool primaryKey = false;
+    int keyPosition = 0; // 1-based place in the primary key
 };
 
 // The connection to one database folder.
@@ -60,8 +62,8 @@ public:
 
     // The connection, opened on demand: every table file present in the folder is attached, found
     // without regard to the letter case of its name. Never creates a file. Throws EDatabaseError when the
-    // folder is missing or a file is not an SQLite database.
-    QSqlDatabase Connection();
+    // folder is missing, or a file is not an SQLite database or does not hold its table.
+    sqlite3* Handle();
 
     // Runs one statement with positional (`?`) or named (`:name`) parameters bound to `params` in order.
     // "CREATE TABLE Name (...)" creates Name.db in the folder and the table inside it; a failed creation
@@ -139,8 +141,8 @@ public:
     // Reading: NULL reads as "" / 0 / false / an invalid date time.
     bool IsNull() const;
     QVariant Value() const;
-    QString AsString() const;    // booleans "True"/"False"; dates "yyyy-MM-dd HH:mm:ss.zzz"
-    int AsInteger() const;       // text converted like StrToInt: throws on a non-number
+    QString AsString() const; // booleans "True"/"False"; dates "yyyy-MM-dd HH:mm:ss.zzz"
+    int AsInteger() const;    // text converted like StrToInt: throws on a non-number
     bool AsBoolean() const;
     QDateTime AsDateTime() const;
 
@@ -153,7 +155,11 @@ public:
     void SetAsDateTime(const QDateTime& value);
     void Clear();
 
+    // The text form of a value as stored in this field's column (grids read rows without moving).
+    QString TextOf(const QVariant& storedValue) const;
+
 private:
+    friend class TDataSet;
     TDataSet* m_dataSet;
     QString m_fieldName;
     TFieldType m_type;
@@ -234,7 +240,8 @@ public:
     void SetActive(bool active) { active ? Open() : Close(); }
     TDataSetState State() const { return m_state; }
 
-    // Navigation over the visible (filtered) rows.
+    // Navigation over the visible (filtered) rows. Each first posts a modified pending record or cancels
+    // an unmodified one. Navigating, counting and reading fields of a closed dataset throw EDatabaseError.
     void First();
     void Last();
     void Next();
@@ -243,12 +250,20 @@ public:
     int MoveBy(int distance);
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    bool IsEmpty() const;
+    bool IsEmpty() const; // true when closed; false while inserting
     int RecordCount() const;
     // The current row's 0-based position among the visible rows; -1 when empty or closed.
     virtual int RecNo() const = 0;
     // Moves to the row at 0-based position `recNo` (clamped); used by grids.
     virtual void SetRecNo(int recNo) = 0;
+
+    // Reading rows without moving the dataset (grids): the visible row at 0-based position `recNo`, its
+    // values as stored, in field order (TField::TextOf gives their text); empty when out of range.
+    // A query holds the rows fetched so far: FetchedRecordCount counts them, FetchMore reads more.
+    virtual QVariantList RowValues(int recNo) = 0;
+    virtual int FetchedRecordCount() const { return RecordCount(); }
+    virtual bool CanFetchMore() const { return false; }
+    virtual void FetchMore(int count) {}
 
     // Fields in column order. FieldByName ignores letter case and throws EDatabaseError
     // "Field 'X' not found" when there is none; FindField returns nullptr instead.
@@ -257,12 +272,17 @@ public:
     TField* FieldByName(const QString& name) const;
     TField* FindField(const QString& name) const;
     // Defines a persistent field before opening; it keeps its object (and its Size) across reopens.
+    // A dataset with persistent fields shows only those. Size 0 or type ftUnknown take the column's.
     TField* AddField(const QString& fieldName, TFieldType type, int size = 0);
 
-    // Editing. Insert and Append start a new record (events: BeforeInsert, state dsInsert, OnNewRecord,
-    // AfterInsert); Edit the current one (BeforeEdit, AfterEdit); Post writes it (data sources' UpdateData,
-    // BeforePost, write, dsBrowse, AfterPost); Cancel drops it (BeforeCancel with the fields still readable,
-    // dsBrowse, AfterCancel). An exception in a handler reaches the caller; Cancel works from AfterInsert.
+    // Editing. Insert and Append start a new record (events: BeforeInsert, BeforeScroll, state dsInsert,
+    // OnNewRecord, AfterInsert, AfterScroll; an exception in OnNewRecord or AfterInsert drops the new
+    // record); Edit the current one (BeforeEdit, AfterEdit; on an empty dataset Edit inserts); Post writes
+    // it (data sources' UpdateData, BeforePost, write, dsBrowse, AfterPost); Cancel drops it (BeforeCancel
+    // with the fields still readable, dsBrowse, AfterCancel); Delete (BeforeDelete, BeforeScroll, delete,
+    // AfterDelete, AfterScroll) moves to the next row, else the new last. An exception in a handler reaches
+    // the caller; Cancel works from AfterInsert. A read-only dataset refuses with
+    // "Cannot modify a read-only dataset".
     void Insert();
     void Append();
     void Edit();
@@ -272,17 +292,20 @@ public:
     // Posts a modified pending record, cancels an unmodified one.
     void CheckBrowseMode();
     bool Modified() const { return m_modified; }
+    bool CanModify() const;
 
     // Finds the first visible row, in dataset order, whose fields (names separated by ';') equal the values
     // (one value, or a QVariantList for several fields). Without options: exact and case-sensitive.
     // loPartialKey: the field's text starts with the value; loCaseInsensitive: letter case ignored.
-    // True moves there; false keeps the position. Throws on a closed dataset.
+    // Values compare by their text form (a NULL field reads as ""). True moves there; false keeps the
+    // position. Throws on a closed dataset.
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
 
     // Re-reads the rows and stays on the same record (by key), else its neighbour.
     void Refresh();
 
-    // Key fields (';'-separated) that identify a row: a table's primary key; for a query set by its user.
+    // Key fields (';'-separated) that identify a row: a table's primary key; for a query set by its user
+    // (a live query defaults to its table's key). Without key fields a bookmark holds every field.
     QString KeyFields() const;
     void SetKeyFields(const QString& keyFields) { m_keyFields = keyFields; }
     TBookmark GetBookmark() const;
@@ -290,21 +313,23 @@ public:
     bool GotoBookmark(const TBookmark& bookmark);
 
     // Filter expressions: comparisons `Field='text'` and `Field<>'text'`, joined by `and` (any letter case,
-    // with or without blanks around it). Booleans compare by their text form 'True'/'False'. Comparisons are
-    // exact and case-sensitive. Closing and reopening keeps Filter and Filtered.
+    // with or without blanks around it). Booleans compare by their text form 'True'/'False', a NULL field
+    // as ''. Comparisons are exact and case-sensitive. Closing and reopening keeps Filter and Filtered.
     QString Filter() const { return m_filter; }
     void SetFilter(const QString& filter);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
 
-    // Sorting of the visible rows by one field, used by grids' header clicks. Empty field: natural order.
+    // Sorting of the visible rows by one field, used by grids' header clicks; the current record stays
+    // current. Empty field: natural order.
     void SetSortField(const QString& fieldName, bool ascending = true);
     QString SortField() const { return m_sortField; }
     bool SortAscending() const { return m_sortAscending; }
 
     // Data sources that show this dataset (registered by TDataSource).
     const QList<TDataSource*>& DataSources() const { return m_dataSources; }
-    // While disabled, data sources hear nothing; enabling again tells them the record changed.
+    // While disabled, data sources (and this dataset's signals) hear nothing; enabling again tells them the
+    // record changed.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
@@ -318,42 +343,57 @@ public:
     TDataSetNotifyEvent BeforeDelete, AfterDelete;
     TDataSetNotifyEvent BeforeScroll, AfterScroll;
 
-    // Used by fields: the current record's value of column `index`, and writing it.
+    // Used by fields: the current record's value of column `index` as stored, and writing it.
     QVariant FieldValue(int index) const;
     void SetFieldValue(int index, const QVariant& value);
 
 signals:
-    void StateChanged();                // Active, edit state
-    void RecordChanged();               // scrolled, reopened, posted, cancelled, refreshed
-    void FieldChanged(TField* field);   // a field written while editing
-    void RowsChanged();                 // the set of visible rows changed (open, refresh, sort, filter)
+    void StateChanged();              // Active, edit state
+    void RecordChanged();             // scrolled, reopened, posted, cancelled, refreshed
+    void FieldChanged(TField* field); // a field written while editing
+    void RowsChanged();               // the set of visible rows changed (open, refresh, sort, filter, post)
 
 protected:
-    // Implementation hooks for TTable and TQuery.
-    virtual void InternalOpen() = 0;    // builds fields, positions on the first row
+    // Implementation hooks for TTable and TQuery. Rows hold values as stored, in field order.
+    virtual void InternalOpen() = 0; // builds fields, positions on the first row
     virtual void InternalClose() = 0;
     virtual void InternalFirst() = 0;
     virtual void InternalLast() = 0;
-    virtual bool InternalNext() = 0;    // false at the end: position unchanged
+    virtual bool InternalNext() = 0; // false at the end: position unchanged
     virtual bool InternalPrior() = 0;
     virtual bool InternalIsEmpty() const = 0;
     virtual int InternalRecordCount() const = 0;
-    virtual QVariantList InternalCurrentRow() const = 0;
-    virtual bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options) = 0;
+    virtual const QVariantList& InternalCurrentRow() const = 0; // empty when there is no row
+    // Finds the row; on success calls beforeMove, then moves there.
+    virtual bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options,
+                                const std::function<void()>& beforeMove) = 0;
     virtual void InternalRefresh() = 0;
+    virtual void InternalEdit() {} // before the current row is copied for editing
+    // Writes the pending record and stands on it; m_appending tells Append from Insert.
     virtual void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) = 0;
+    // Deletes the current row (by oldRow's key while editing) and stands on the next, else the new last.
     virtual void InternalDelete() = 0;
     virtual void InternalApplyView() = 0; // filter or sort changed while open
     virtual QStringList DefaultKeyFields() const = 0;
+    virtual bool InternalCanModify() const = 0;
 
-    void SetFieldsFromColumns(const QList<TColumnInfo>& columns);
+    // Matches the fields to the columns: persistent fields keep their objects, otherwise one field a
+    // column (fields of the same name are kept). Returns each field's column index.
+    QList<int> BindFields(const QList<TColumnInfo>& columns);
     void NotifyRecordChanged();
     void NotifyRowsChanged();
+    void CheckActive() const;
+    // Runs a move (returning whether it moved) with the scroll events around it; tells the data sources.
+    void Scroll(const std::function<bool()>& move);
+    // A dynamic field whose column declares no type takes the type of the values it holds.
+    void RefineFieldType(int index, TFieldType type);
     void SetEofBof(bool eof, bool bof)
     {
         m_eof = eof;
         m_bof = bof;
     }
+    // The text of a Filter as a condition on the fields' columns, and its values; empty when unfiltered.
+    QString FilterCondition(QVariantList& values) const;
 
     QString m_databaseName;
     QString m_keyFields;
@@ -361,22 +401,31 @@ protected:
     bool m_filtered = false;
     QString m_sortField;
     bool m_sortAscending = true;
+    bool m_appending = false;
 
 private:
     void SetState(TDataSetState state);
-    void BeginNewRecord();
+    void BeginNewRecord(bool append);
+    void DropPendingRecord();
+    void ApplyView();
+    bool LocateRow(const QStringList& fields, const QVariantList& values, TLocateOptions options);
+    void FireStateChangeToSources();
+    void FireDataChangeToSources(TField* field);
+    QList<TField*> FieldList(const QString& names) const;
     friend class TDataSource;
 
     TDataSetState m_state = TDataSetState::dsInactive;
     QList<TField*> m_fields;
     QList<TField*> m_persistentFields;
     QList<TDataSource*> m_dataSources;
-    QVariantList m_editRow;     // the record being edited or inserted
-    QVariantList m_oldRow;      // its values before the edit
+    QVariantList m_editRow; // the record being edited or inserted
+    QVariantList m_oldRow;  // its values before the edit
     bool m_modified = false;
     bool m_eof = true;
     bool m_bof = true;
     int m_disableCount = 0;
+    bool m_pendingState = false;
+    bool m_pendingRows = false;
 };
 
 // A table in key order: it reads rows on demand, so it never holds a large table in memory, and sees rows
@@ -389,7 +438,7 @@ public:
     explicit TTable(QObject* owner = nullptr);
     ~TTable() override;
 
-    // The table's name in any letter case, with or without ".db"/".DB".
+    // The table's name in any letter case, with or without ".db"/".DB". Changing it closes the table.
     QString TableName() const { return m_tableName; }
     void SetTableName(const QString& name);
 
@@ -398,6 +447,7 @@ public:
 
     int RecNo() const override;
     void SetRecNo(int recNo) override;
+    QVariantList RowValues(int recNo) override;
 
 protected:
     void InternalOpen() override;
@@ -408,13 +458,16 @@ protected:
     bool InternalPrior() override;
     bool InternalIsEmpty() const override;
     int InternalRecordCount() const override;
-    QVariantList InternalCurrentRow() const override;
-    bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options) override;
+    const QVariantList& InternalCurrentRow() const override;
+    bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options,
+                        const std::function<void()>& beforeMove) override;
     void InternalRefresh() override;
+    void InternalEdit() override;
     void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
     void InternalDelete() override;
     void InternalApplyView() override;
     QStringList DefaultKeyFields() const override;
+    bool InternalCanModify() const override { return true; }
 
 private:
     struct Private;
@@ -424,8 +477,9 @@ private:
 
 // A query: SQL text as lines joined with CR LF, `:name` parameters. Its rows are fetched as they are
 // needed. With a master data source, parameters not set by the program take the master's field of the same
-// name, and the query runs again when the master moves to another record. A live query (RequestLive) whose
-// SELECT reads one table posts and deletes through that table by its primary key.
+// name (NULL while the master is closed; a field the open master lacks raises), and the query runs again
+// when the master moves to another record. A live query (RequestLive) whose SELECT reads one table posts and
+// deletes through that table by its primary key; other queries are read-only.
 class TQuery : public TDataSet
 {
     Q_OBJECT
@@ -434,7 +488,8 @@ public:
     explicit TQuery(QObject* owner = nullptr);
     ~TQuery() override;
 
-    // Changing the SQL closes the query and re-reads its parameter names.
+    // Changing the SQL closes the query and re-reads its parameter names; parameters whose names stay
+    // keep their objects and values.
     QStringList SQL() const { return m_sql; }
     void SetSQL(const QStringList& lines);
     void SetSQL(const QString& text);
@@ -455,6 +510,10 @@ public:
 
     int RecNo() const override;
     void SetRecNo(int recNo) override;
+    QVariantList RowValues(int recNo) override;
+    int FetchedRecordCount() const override;
+    bool CanFetchMore() const override;
+    void FetchMore(int count) override;
 
 protected:
     void InternalOpen() override;
@@ -465,16 +524,21 @@ protected:
     bool InternalPrior() override;
     bool InternalIsEmpty() const override;
     int InternalRecordCount() const override;
-    QVariantList InternalCurrentRow() const override;
-    bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options) override;
+    const QVariantList& InternalCurrentRow() const override;
+    bool InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options,
+                        const std::function<void()>& beforeMove) override;
     void InternalRefresh() override;
     void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
     void InternalDelete() override;
     void InternalApplyView() override;
     QStringList DefaultKeyFields() const override;
+    bool InternalCanModify() const override;
 
 private:
+    friend class TDataSource;
     struct Private;
+    void MasterChanged();
+    QVariantMap ParamValues() const;
     QStringList m_sql;
     QList<TParam*> m_params;
     QPointer<TDataSource> m_master;
@@ -514,10 +578,13 @@ signals:
 
 private:
     friend class TDataSet;
+    friend class TQuery;
     void FireDataChange(TField* field);
     void FireStateChange();
     void FireUpdateData();
 
     QPointer<TDataSet> m_dataSet;
     bool m_enabled = true;
+    // Detail queries are told directly, before the signal, so their errors reach the caller.
+    QList<QPointer<TQuery>> m_details;
 };

@@ -1,0 +1,397 @@
+#include "data/DMGlobals.h"
+
+#include "core/ErrorHandling.h"
+#include "platform/sys/Files.h"
+
+#include <array>
+
+TdmlGlobals* dmlGlobals = nullptr;
+
+namespace
+{
+
+// The list queries' SQL. Text literals are single-quoted; a joined row that is missing leaves its
+// columns empty, while a joined row with an empty part still shows the rest.
+const QStringList CallListSql{
+    QStringLiteral("Select C.CallNr, C.CustomerID, C.WorkerNr, Z.CompanyName, C.EquipmentSerialNr, "),
+    QStringLiteral(
+        "\t(CASE WHEN I.SerialNr IS NOT NULL THEN COALESCE(I.Brand, '') || ' ' || COALESCE(I.Model, '') "
+        "|| ' ' || COALESCE(I.Description, '') END) AS Item, "),
+    QStringLiteral(
+        "\t(CASE WHEN W.WorkerNR IS NOT NULL THEN COALESCE(W.Name, '') || ' '|| COALESCE(W.Surname, '') "
+        "END) AS Worker, "),
+    QStringLiteral("\tC.JobcardNumber, C.OrderNumber, C.Date_Time, C.Status, C.Priority"),
+    QStringLiteral("FROM Call C"),
+    QStringLiteral("LEFT OUTER JOIN Customer Z ON (C.CustomerID = Z.CustomerID)"),
+    QStringLiteral("LEFT OUTER JOIN Item I ON (C.EquipmentSerialNr = I.SerialNr)"),
+    QStringLiteral("LEFT OUTER JOIN Worker W ON (C.WorkerNr = W.WorkerNR)"),
+};
+
+const QStringList ItemListSql{
+    QStringLiteral(
+        "SELECT I.SerialNr, I.Brand, I.Model, I.Description, I.Owner, O.CompanyName, S.ServiceType "),
+    QStringLiteral("FROM Item I"),
+    QStringLiteral("LEFT OUTER JOIN Customer O ON (I.Owner = O.CustomerID)"),
+    QStringLiteral("LEFT OUTER JOIN ServiceContract S ON (I.SerialNr = S.ItemSerialNr)"),
+};
+
+const QStringList ServiceContractListSql{
+    QStringLiteral(
+        "SELECT S.ItemSerialNr, S.CustomerID, S.ServiceType, S.StillValid, S.Comments, C.CompanyName, "
+        "I.Brand, I.Model"),
+    QStringLiteral("FROM ServiceContract S"),
+    QStringLiteral("LEFT OUTER JOIN Customer C ON (S.CustomerID = C.CustomerID)"),
+    QStringLiteral("LEFT OUTER JOIN Item I ON (S.ItemSerialNr = I.SerialNr)"),
+};
+
+const QStringList WorkerListSql{
+    QStringLiteral("SELECT W.Name, W.Surname, W.IDNR, W.WorkerNR, COUNT(C.WorkerNr) AS CallCount"),
+    QStringLiteral("FROM Worker W "),
+    QStringLiteral("LEFT OUTER JOIN Call C ON (W.WorkerNR = C.WorkerNr)"),
+    QStringLiteral("GROUP BY W.Name, W.Surname, W.IDNR, W.WorkerNR"),
+};
+
+const QStringList CustomerListSql{QStringLiteral("Select * From Customer")};
+
+const QStringList RepresentativesSql{
+    QStringLiteral("Select * "),
+    QStringLiteral("From Representative"),
+    QStringLiteral("Where :ID = FK_Customer"),
+};
+
+constexpr auto S = TFieldType::ftString;
+constexpr auto I = TFieldType::ftInteger;
+constexpr auto B = TFieldType::ftBoolean;
+constexpr auto D = TFieldType::ftDate;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Construction
+
+TdmlGlobals::TdmlGlobals(QObject* owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("dmlGlobals"));
+    CreateComponents();
+    DatabasePath = UFiles::PathStr(UFiles::AppPath() + QStringLiteral("database/"));
+    DatabaseActive = false;
+    NewCallPending = false;
+    m_pCallTableAccess = std::make_unique<TDBTableAccess>(tblCall, sqlCall, QStringLiteral("CallNr"));
+    m_pCustomerTableAccess =
+        std::make_unique<TDBTableAccess>(tblCustomer, sqlCustomer, QStringLiteral("CustomerID"));
+    m_pItemTableAccess = std::make_unique<TDBTableAccess>(tblItem, sqlItem, QStringLiteral("SerialNr"));
+    m_pServiceContractTableAccess =
+        std::make_unique<TSCTableAccess>(tblServiceContract, sqlServiceContract, QString());
+    m_pWorkerTableAccess = std::make_unique<TDBTableAccess>(tblWorker, sqlWorker, QStringLiteral("WorkerNr"));
+    dmlGlobals = this;
+}
+
+TdmlGlobals::~TdmlGlobals()
+{
+    DataModuleDestroy();
+    if (dmlGlobals == this)
+        dmlGlobals = nullptr;
+}
+
+void TdmlGlobals::DataModuleDestroy()
+{
+    m_pCallTableAccess.reset();
+    m_pCustomerTableAccess.reset();
+    m_pItemTableAccess.reset();
+    m_pServiceContractTableAccess.reset();
+    m_pWorkerTableAccess.reset();
+}
+
+TTable* TdmlGlobals::NewTable(const char* name, const char* tableName, const char* sourceName,
+                              TDataSource*& source)
+{
+    auto* table = new TTable(this);
+    table->setObjectName(QLatin1String(name));
+    table->SetTableName(QLatin1String(tableName));
+    source = new TDataSource(this);
+    source->setObjectName(QLatin1String(sourceName));
+    source->SetDataSet(table);
+    return table;
+}
+
+TQuery* TdmlGlobals::NewQuery(const char* name, const QStringList& sql, const char* sourceName,
+                              TDataSource*& source)
+{
+    auto* query = new TQuery(this);
+    query->setObjectName(QLatin1String(name));
+    query->SetSQL(sql);
+    source = new TDataSource(this);
+    source->setObjectName(QLatin1String(sourceName));
+    source->SetDataSet(query);
+    return query;
+}
+
+void TdmlGlobals::AddFields(TTable* table, std::initializer_list<FieldDef> fields)
+{
+    for (const FieldDef& def : fields)
+        this->*def.member = table->AddField(QLatin1String(def.name), def.type, def.size);
+}
+
+void TdmlGlobals::CreateComponents()
+{
+    tblCustomer = NewTable("tblCustomer", "Customer.DB", "dsCustomer", dsCustomer);
+    tblWorker = NewTable("tblWorker", "Worker.DB", "dsWorker", dsWorker);
+    tblServiceContract =
+        NewTable("tblServiceContract", "ServiceContract.DB", "dsServiceContract", dsServiceContract);
+    tblCall = NewTable("tblCall", "Call.DB", "dsCall", dsCall);
+    tblItem = NewTable("tblItem", "Item.DB", "dsItem", dsItem);
+    tblCallComments = NewTable("tblCallComments", "CallComments.DB", "dsCallComments", dsCallComments);
+    tblStateTimes = NewTable("tblStateTimes", "StateTimes.DB", "dsStateTimes", dsStateTimes);
+    CreateFields();
+
+    sqlCall = NewQuery("sqlCall", CallListSql, "dsQCall", dsQCall);
+    sqlItem = NewQuery("sqlItem", ItemListSql, "dsQItem", dsQItem);
+    sqlServiceContract =
+        NewQuery("sqlServiceContract", ServiceContractListSql, "dsQServiceContract", dsQServiceContract);
+    sqlWorker = NewQuery("sqlWorker", WorkerListSql, "dsQWorker", dsQWorker);
+    sqlCustomer = NewQuery("sqlCustomer", CustomerListSql, "dsQCustomer", dsQCustomer);
+    sqlRepresentatives =
+        NewQuery("sqlRepresentatives", RepresentativesSql, "dsQRepresentatives", dsQRepresentatives);
+    sqlRepresentatives->SetRequestLive(true);
+    sqlRepresentatives->SetDataSource(dsCustomer);
+    sqlRepresentatives->ParamByName(QStringLiteral("ID"))->SetDataType(TFieldType::ftString);
+}
+
+void TdmlGlobals::CreateFields()
+{
+    AddFields(tblCustomer, {
+                               {&TdmlGlobals::tblCustomerCustomerID, "CustomerID", S, 20},
+                               {&TdmlGlobals::tblCustomerLastName, "LastName", S, 20},
+                               {&TdmlGlobals::tblCustomerFirstName, "FirstName", S, 20},
+                               {&TdmlGlobals::tblCustomerCompanyName, "CompanyName", S, 40},
+                               {&TdmlGlobals::tblCustomerTel, "Tel", S, 25},
+                               {&TdmlGlobals::tblCustomerFax, "Fax", S, 25},
+                               {&TdmlGlobals::tblCustomerCell, "Cell", S, 25},
+                               {&TdmlGlobals::tblCustomerEmail, "Email", S, 40},
+                               {&TdmlGlobals::tblCustomerPhysicalAddr, "PhysicalAddr", S, 80},
+                               {&TdmlGlobals::tblCustomerPhysicalCode, "PhysicalCode", S, 10},
+                               {&TdmlGlobals::tblCustomerPostalAddr, "PostalAddr", S, 80},
+                               {&TdmlGlobals::tblCustomerPostalCode, "PostalCode", S, 10},
+                               {&TdmlGlobals::tblCustomerCountry, "Country", S, 20},
+                               {&TdmlGlobals::tblCustomerNotes, "Notes", S, 254},
+                           });
+    tblCustomerEmail->SetDisplayWidth(50);
+
+    AddFields(tblWorker, {
+                             {&TdmlGlobals::tblWorkerWorkerNR, "WorkerNR", S, 10},
+                             {&TdmlGlobals::tblWorkerSurname, "Surname", S, 20},
+                             {&TdmlGlobals::tblWorkerName, "Name", S, 20},
+                             {&TdmlGlobals::tblWorkerIDNR, "IDNR", S, 13},
+                             {&TdmlGlobals::tblWorkerIDTypeIsPassport, "IDTypeIsPassport", B, 0},
+                             {&TdmlGlobals::tblWorkerCurrentlyEmployed, "CurrentlyEmployed", B, 0},
+                         });
+
+    AddFields(tblServiceContract, {
+                                      {&TdmlGlobals::tblServiceContractItemSerialNr, "ItemSerialNr", S, 20},
+                                      {&TdmlGlobals::tblServiceContractCustomerID, "CustomerID", S, 20},
+                                      {&TdmlGlobals::tblServiceContractServiceType, "ServiceType", S, 20},
+                                      {&TdmlGlobals::tblServiceContractComments, "Comments", S, 254},
+                                      {&TdmlGlobals::tblServiceContractStillValid, "StillValid", B, 0},
+                                  });
+
+    AddFields(tblCall, {
+                           {&TdmlGlobals::tblCallCallNr, "CallNr", S, 10},
+                           {&TdmlGlobals::tblCallCustomerID, "CustomerID", S, 20},
+                           {&TdmlGlobals::tblCallWorkerNr, "WorkerNr", S, 10},
+                           {&TdmlGlobals::tblCallEquipmentSerialNr, "EquipmentSerialNr", S, 20},
+                           {&TdmlGlobals::tblCallOrderNumber, "OrderNumber", S, 10},
+                           {&TdmlGlobals::tblCallJobcardNumber, "JobcardNumber", S, 10},
+                           {&TdmlGlobals::tblCallDate_Time, "Date_Time", D, 0},
+                           {&TdmlGlobals::tblCallStatus, "Status", S, 20},
+                           {&TdmlGlobals::tblCallPriority, "Priority", I, 0},
+                           {&TdmlGlobals::tblCallDate_TimeFinished, "Date_TimeFinished", D, 0},
+                           {&TdmlGlobals::tblCallProblemDescr, "ProblemDescr", S, 254},
+                           {&TdmlGlobals::tblCallComments2, "Comments", S, 254},
+                           {&TdmlGlobals::tblCallPartsUsedReplaced, "PartsUsedReplaced", S, 254},
+                           {&TdmlGlobals::tblCallBillTime, "BillTime", S, 10},
+                           {&TdmlGlobals::tblCallBilled, "Billed", B, 0},
+                           {&TdmlGlobals::tblCallCallout, "Callout", B, 0},
+                           {&TdmlGlobals::tblCallStorageArea, "StorageArea", S, 80},
+                           {&TdmlGlobals::tblCallMeterReading, "MeterReading", I, 0},
+                       });
+
+    AddFields(tblItem, {
+                           {&TdmlGlobals::tblItemSerialNr, "SerialNr", S, 20},
+                           {&TdmlGlobals::tblItemBrand, "Brand", S, 40},
+                           {&TdmlGlobals::tblItemModel, "Model", S, 30},
+                           {&TdmlGlobals::tblItemDescription, "Description", S, 254},
+                           {&TdmlGlobals::tblItemOwner, "Owner", S, 20},
+                       });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Running SQL
+
+std::unique_ptr<TQuery> TdmlGlobals::CreateQuery(const UStrings::ListStr& sql, bool active,
+                                                 const QVariantList& params)
+{
+    auto query = std::make_unique<TQuery>();
+    query->SetSQL(sql.Strings());
+    query->SetDatabaseName(DatabasePath.Str());
+    const QList<TParam*>& queryParams = query->Params();
+    if (!params.isEmpty() && params.size() != queryParams.size())
+        throw EDatabaseError(QStringLiteral("The statement takes %1 values, %2 were given")
+                                 .arg(queryParams.size())
+                                 .arg(params.size()));
+    for (qsizetype i = 0; i < params.size(); ++i)
+        queryParams[i]->SetValue(params[i]);
+    query->SetActive(active);
+    return query;
+}
+
+bool TdmlGlobals::IsQueryEmpty(const UStrings::ListStr& sql, const QVariantList& params)
+{
+    const std::unique_ptr<TQuery> query = CreateQuery(sql, true, params);
+    const bool empty = query->IsEmpty();
+    query->Close();
+    return empty;
+}
+
+void TdmlGlobals::ExecuteSQL(const QString& sql, const QVariantList& params)
+{
+    const std::unique_ptr<TQuery> query = CreateQuery(UStrings::ListStr(sql), false, params);
+    query->ExecSQL();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The database's state
+
+void TdmlGlobals::ActivateDataset(TDataSet* dataSet)
+{
+    try
+    {
+        if (!dataSet)
+            throw Exception(QStringLiteral("Null instance passed."));
+        dataSet->SetDatabaseName(DatabasePath.Str());
+        dataSet->Open();
+    }
+    catch (const Exception& e)
+    {
+        throw Exception(QStringLiteral("Error activating dataset:\r\n\r\n") + e.Message());
+    }
+    catch (...)
+    {
+        throw Exception(QStringLiteral("Unknown error activating dataset."));
+    }
+}
+
+void TdmlGlobals::ApplyDatabaseState(TDataSet* dataSet)
+{
+    if (DatabaseActive)
+    {
+        ActivateDataset(dataSet);
+        return;
+    }
+    if (dataSet)
+        dataSet->Close();
+}
+
+void TdmlGlobals::SetDatabaseActive(bool active)
+{
+    if (active == DatabaseActive)
+        return;
+    if (active)
+        OpenDatabase();
+    else
+        CloseDatabase();
+}
+
+void TdmlGlobals::OpenDatabase()
+{
+    try
+    {
+        if (!DirectoryExists(DatabasePath.Str()))
+            throw Exception(QStringLiteral("The database path could not be found: \r\n") +
+                            DatabasePath.Str());
+        const std::array<TDataSet*, 12> openingOrder{
+            tblCustomer, tblWorker, tblServiceContract, tblCall,   tblItem,    tblCallComments, tblStateTimes,
+            sqlCall,     sqlItem,   sqlServiceContract, sqlWorker, sqlCustomer};
+        for (TDataSet* dataSet : openingOrder)
+            ActivateDataset(dataSet);
+        DatabaseActive = true;
+        DatabaseSubject.Notify();
+    }
+    catch (const Exception& e)
+    {
+        DatabaseActive = false;
+        throw EFatalError(QStringLiteral("An error occurred while trying to activate the database:\r\n\r\n") +
+                          e.Message());
+    }
+    catch (...)
+    {
+        DatabaseActive = false;
+        throw EFatalError(QStringLiteral("Some of the database tables could not be opened!"));
+    }
+}
+
+void TdmlGlobals::CloseDatabase()
+{
+    const std::array<TDataSet*, 12> closingOrder{
+        tblCustomer, tblWorker,       tblServiceContract, tblCall,
+        tblItem,     tblCallComments, tblStateTimes,      sqlCall,
+        sqlItem,     sqlWorker,       sqlServiceContract, sqlCustomer};
+    for (TDataSet* dataSet : closingOrder)
+        dataSet->Close();
+    DatabaseActive = false;
+    // The observers close their own datasets when told, so the files are let go after them.
+    try
+    {
+        DatabaseSubject.Notify();
+    }
+    catch (...)
+    {
+        ReleaseDatabaseFiles();
+        throw;
+    }
+    ReleaseDatabaseFiles();
+}
+
+void TdmlGlobals::ReleaseDatabaseFiles()
+{
+    TDatabaseSession::ForFolder(DatabasePath.Str()).Release();
+}
+
+void TdmlGlobals::RefreshQueries()
+{
+    const std::array<TDataSet*, 5> lists{sqlCustomer, sqlWorker, sqlServiceContract, sqlCall, sqlItem};
+    for (TDataSet* list : lists)
+        list->Close();
+    for (TDataSet* list : lists)
+        ActivateDataset(list);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Service contracts: paired by serial number and customer ID
+
+TSCTableAccess::TSCTableAccess(TDataSet* table, TDataSet* view, const QString& keyField)
+    : TDBTableAccess(table, view, keyField)
+{
+}
+
+TSCTableAccess::~TSCTableAccess() = default;
+
+bool TSCTableAccess::SyncTableToView()
+{
+    return Sync(View, Table);
+}
+
+bool TSCTableAccess::SyncViewToTable()
+{
+    return Sync(Table, View);
+}
+
+bool TSCTableAccess::Sync(TDataSet* source, TDataSet* target)
+{
+    if (!CanSync(source, target))
+        return false;
+    const QString serialNr = source->FieldByName(QStringLiteral("ItemSerialNr"))->AsString();
+    const QString customerID = source->FieldByName(QStringLiteral("CustomerID"))->AsString();
+    if (serialNr.isEmpty() || customerID.isEmpty())
+        return false;
+    return target->Locate(QStringLiteral("ItemSerialNr;CustomerID"), QVariantList{serialNr, customerID});
+}

@@ -1,0 +1,177 @@
+#include "platform/db/DbSupport.h"
+
+using namespace DbSupport;
+
+namespace
+{
+bool IsNullValue(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TField
+
+TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType type, int size)
+    : m_dataSet(dataSet), m_fieldName(fieldName), m_type(type), m_size(size)
+{
+}
+
+TField::~TField() = default;
+
+int TField::Index() const
+{
+    return m_dataSet ? m_dataSet->Fields().indexOf(const_cast<TField*>(this)) : -1;
+}
+
+bool TField::IsNull() const
+{
+    return IsNullValue(m_dataSet->FieldValue(Index()));
+}
+
+QVariant TField::Value() const
+{
+    const QVariant stored = m_dataSet->FieldValue(Index());
+    if (IsNullValue(stored))
+        return QVariant();
+    switch (m_type)
+    {
+    case TFieldType::ftString:
+        return TextForm(stored, m_type);
+    case TFieldType::ftInteger:
+        return AsInteger();
+    case TFieldType::ftBoolean:
+        return AsBoolean();
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+        return AsDateTime();
+    case TFieldType::ftFloat:
+        return stored.toDouble();
+    case TFieldType::ftUnknown:
+        break;
+    }
+    return stored;
+}
+
+QString TField::AsString() const
+{
+    return TextForm(m_dataSet->FieldValue(Index()), m_type);
+}
+
+QString TField::TextOf(const QVariant& storedValue) const
+{
+    return TextForm(storedValue, m_type);
+}
+
+int TField::AsInteger() const
+{
+    const QVariant stored = m_dataSet->FieldValue(Index());
+    if (IsNullValue(stored))
+        return 0;
+    if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Double)
+        return int(stored.toLongLong());
+    bool ok = false;
+    const int number = stored.toString().trimmed().toInt(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(stored.toString()));
+    return number;
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant stored = m_dataSet->FieldValue(Index());
+    if (IsNullValue(stored))
+        return false;
+    bool ok = false;
+    const bool flag = BooleanOf(stored, &ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value").arg(stored.toString()));
+    return flag;
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant stored = m_dataSet->FieldValue(Index());
+    if (IsNullValue(stored))
+        return QDateTime();
+    return ParseDateTime(stored.toString());
+}
+
+void TField::SetValue(const QVariant& value)
+{
+    QVariant stored = StorageValue(value, m_type);
+    if (m_type == TFieldType::ftString && !IsNullValue(stored))
+        stored = CutToCharacters(stored.toString(), m_size);
+    m_dataSet->SetFieldValue(Index(), stored);
+}
+
+void TField::SetAsString(const QString& value)
+{
+    SetValue(value.isNull() ? QString(QLatin1String("")) : value);
+}
+
+void TField::SetAsInteger(int value)
+{
+    SetValue(value);
+}
+
+void TField::SetAsBoolean(bool value)
+{
+    SetValue(value);
+}
+
+void TField::SetAsDateTime(const QDateTime& value)
+{
+    SetValue(value.isValid() ? QVariant(value) : QVariant());
+}
+
+void TField::Clear()
+{
+    m_dataSet->SetFieldValue(Index(), QVariant());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TParam
+
+TParam::TParam(const QString& name, TFieldType type, int size) : m_name(name), m_type(type), m_size(size) {}
+
+void TParam::SetValue(const QVariant& value)
+{
+    m_value = value;
+    m_bound = true;
+}
+
+void TParam::SetAsString(const QString& value)
+{
+    if (m_type == TFieldType::ftUnknown)
+        m_type = TFieldType::ftString;
+    SetValue(value.isNull() ? QString(QLatin1String("")) : value);
+}
+
+void TParam::SetAsInteger(int value)
+{
+    if (m_type == TFieldType::ftUnknown)
+        m_type = TFieldType::ftInteger;
+    SetValue(value);
+}
+
+void TParam::SetAsBoolean(bool value)
+{
+    if (m_type == TFieldType::ftUnknown)
+        m_type = TFieldType::ftBoolean;
+    SetValue(value);
+}
+
+void TParam::SetAsDateTime(const QDateTime& value)
+{
+    if (m_type == TFieldType::ftUnknown)
+        m_type = TFieldType::ftDateTime;
+    SetValue(value);
+}
+
+void TParam::Clear()
+{
+    m_value = QVariant();
+    m_bound = false;
+}

@@ -1,0 +1,695 @@
+#include "platform/db/DbSupport.h"
+
+#include <QRegularExpression>
+
+using namespace DbSupport;
+
+namespace
+{
+
+bool IsNullValue(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// `:name` parameters in order of first use, skipping literals, quoted names and comments.
+QStringList ParameterNames(const QString& sql)
+{
+    QStringList names;
+    const int size = sql.size();
+    auto skipTo = [&](int from, const QString& end)
+    {
+        const int at = sql.indexOf(end, from);
+        return at < 0 ? size : at + int(end.size()) - 1;
+    };
+    for (int i = 0; i < size; ++i)
+    {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < size ? sql[i + 1] : QChar();
+        if (c == '\'' || c == '"' || c == '`')
+            i = skipTo(i + 1, QString(c));
+        else if (c == '[')
+            i = skipTo(i + 1, QStringLiteral("]"));
+        else if (c == '-' && next == '-')
+            i = skipTo(i + 2, QStringLiteral("\n"));
+        else if (c == '/' && next == '*')
+            i = skipTo(i + 2, QStringLiteral("*/"));
+        else if (c == ':' && next == ':')
+            ++i;
+        else if (c == ':' && (next.isLetter() || next == '_'))
+        {
+            int end = i + 1;
+            while (end < size && (sql[end].isLetterOrNumber() || sql[end] == '_'))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+// Named parameters from `named` (by lower-case name), anonymous ones from `anonymous` in order.
+void BindParameters(sqlite3_stmt* stmt, const QVariantMap& named, const QVariantList& anonymous)
+{
+    int nextAnonymous = 0;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i)
+    {
+        const char* name = sqlite3_bind_parameter_name(stmt, i);
+        if (!name)
+            BindValue(stmt, i, anonymous.value(nextAnonymous++));
+        else
+            BindValue(stmt, i, named.value(QString::fromUtf8(name + 1).toLower()));
+    }
+}
+
+QString WithoutTrailingSemicolons(const QString& sql)
+{
+    QString text = sql.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+    {
+        text.chop(1);
+        text = text.trimmed();
+    }
+    return text;
+}
+
+TFieldType TypeOfValue(const QVariant& value)
+{
+    switch (value.typeId())
+    {
+    case QMetaType::LongLong:
+        return TFieldType::ftInteger;
+    case QMetaType::Double:
+        return TFieldType::ftFloat;
+    default:
+        return TFieldType::ftString;
+    }
+}
+
+} // namespace
+
+// The rows are read from an open statement as far as they are needed and kept; the statement is given up
+// (after reading the rest) when the session closes its connection.
+struct TQuery::Private : TCursorClient
+{
+    TDatabaseSession* session = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    QList<QVariantList> rows;
+    bool allFetched = true;
+    int current = -1;
+    QList<int> fieldColumn;
+
+    // A live query's table, the table column of each field (empty when computed) and the key's fields.
+    bool live = false;
+    QString baseTable;
+    QStringList originColumns;
+    QStringList keyColumns;
+    QList<int> keyFields;
+
+    ~Private() override { finish(); }
+
+    void ReleaseCursor() override
+    {
+        try
+        {
+            fetchAll();
+        }
+        catch (...)
+        {
+            finish();
+        }
+    }
+
+    void start(sqlite3_stmt* opened)
+    {
+        finish();
+        rows.clear();
+        current = -1;
+        stmt = opened;
+        allFetched = false;
+        session->d->cursors << this;
+    }
+
+    void finish()
+    {
+        allFetched = true;
+        if (!stmt)
+            return;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        session->d->cursors.removeOne(this);
+    }
+
+    bool fetchOne()
+    {
+        if (allFetched)
+            return false;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+        {
+            QVariantList row;
+            row.reserve(fieldColumn.size());
+            for (int column : std::as_const(fieldColumn))
+                row << ColumnValue(stmt, column);
+            rows << row;
+            return true;
+        }
+        const QString message = rc == SQLITE_DONE ? QString() : ErrorText(sqlite3_db_handle(stmt));
+        finish();
+        if (!message.isEmpty())
+            throw EDatabaseError(message);
+        return false;
+    }
+
+    void fetchUpTo(int count)
+    {
+        while (rows.size() < count && fetchOne())
+        {
+        }
+    }
+
+    void fetchAll()
+    {
+        while (fetchOne())
+        {
+        }
+    }
+
+    // The first row whose fields hold exactly these stored values; -1 when none.
+    int find(const QList<int>& fields, const QVariantList& values)
+    {
+        for (int i = 0;; ++i)
+        {
+            if (i >= rows.size() && !fetchOne())
+                return -1;
+            bool same = true;
+            for (int f = 0; f < fields.size() && same; ++f)
+                same = SameStored(rows[i].value(fields[f]), values.value(f));
+            if (same)
+                return i;
+        }
+    }
+};
+
+TQuery::TQuery(QObject* owner) : TDataSet(owner), d(std::make_unique<Private>()) {}
+
+TQuery::~TQuery()
+{
+    if (Active())
+        InternalClose();
+    d->finish();
+    if (m_master)
+        m_master->m_details.removeAll(QPointer<TQuery>(this));
+    qDeleteAll(m_params);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQL and parameters
+
+void TQuery::SetSQL(const QStringList& lines)
+{
+    Close();
+    m_sql = lines;
+    QList<TParam*> params;
+    for (const QString& name : ParameterNames(SQLText()))
+    {
+        TParam* kept = nullptr;
+        for (TParam* param : std::as_const(m_params))
+        {
+            if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
+                kept = param;
+        }
+        if (kept)
+            m_params.removeOne(kept);
+        params << (kept ? kept : new TParam(name));
+    }
+    qDeleteAll(m_params);
+    m_params = params;
+}
+
+void TQuery::SetSQL(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineBreak);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    SetSQL(lines);
+}
+
+QString TQuery::SQLText() const
+{
+    return m_sql.join(QStringLiteral("\r\n"));
+}
+
+TParam* TQuery::ParamByName(const QString& name) const
+{
+    for (TParam* param : m_params)
+    {
+        if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return param;
+    }
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+QVariantMap TQuery::ParamValues() const
+{
+    QVariantMap values;
+    TDataSet* master = m_master ? m_master->DataSet() : nullptr;
+    for (const TParam* param : m_params)
+    {
+        QVariant value = param->Value();
+        if (!param->Bound() && master)
+            value = master->Active() ? master->FieldValue(master->FieldByName(param->Name())->Index())
+                                     : QVariant();
+        values.insert(param->Name().toLower(), value);
+    }
+    return values;
+}
+
+void TQuery::SetDataSource(TDataSource* master)
+{
+    if (m_master == master)
+        return;
+    if (master && master->DataSet() == this)
+        throw EDatabaseError(QStringLiteral("A query cannot be its own master"));
+    if (m_master)
+        m_master->m_details.removeAll(QPointer<TQuery>(this));
+    m_master = master;
+    if (master)
+        master->m_details << QPointer<TQuery>(this);
+}
+
+void TQuery::MasterChanged()
+{
+    TDataSet* master = m_master ? m_master->DataSet() : nullptr;
+    if (!Active() || !master || !master->Active())
+        return;
+    DisableControls();
+    try
+    {
+        Close();
+        Open();
+    }
+    catch (...)
+    {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+int TQuery::ExecSQL()
+{
+    TDatabaseSession& session = Session();
+    const QVariantMap params = ParamValues();
+    return session.d->execute(SQLText(), [&](sqlite3_stmt* stmt) { BindParameters(stmt, params, {}); });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opening
+
+void TQuery::InternalOpen()
+{
+    d->session = &Session();
+    sqlite3* db = d->session->Handle();
+    const QVariantMap params = ParamValues();
+    const QString inner = WithoutTrailingSemicolons(SQLText());
+
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, inner.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
+        Fail(db);
+    const Statement shape(raw);
+    const int columnCount = raw ? sqlite3_column_count(raw) : 0;
+    if (columnCount == 0)
+        throw EDatabaseError(QStringLiteral("The query returns no rows: %1").arg(m_sql.value(0)));
+    QList<TColumnInfo> columns;
+    for (int i = 0; i < columnCount; ++i)
+    {
+        TColumnInfo column;
+        column.name = QString::fromUtf8(sqlite3_column_name(raw, i));
+        column.type = TypeFromDeclared(QString::fromUtf8(sqlite3_column_decltype(raw, i)), &column.size);
+        columns << column;
+    }
+    d->fieldColumn = BindFields(columns);
+
+    QVariantList filterValues;
+    const QString filter = FilterCondition(filterValues);
+    QString view = inner;
+    if (!filter.isEmpty() || !m_sortField.isEmpty())
+    {
+        view = QStringLiteral("SELECT * FROM (\n") + inner + QStringLiteral("\n)");
+        if (!filter.isEmpty())
+            view += QStringLiteral(" WHERE ") + filter;
+        if (!m_sortField.isEmpty())
+            view += QStringLiteral(" ORDER BY ") + QuoteIdentifier(FieldByName(m_sortField)->FieldName()) +
+                    (m_sortAscending ? QString() : QStringLiteral(" DESC"));
+    }
+    sqlite3_stmt* opened = nullptr;
+    if (sqlite3_prepare_v2(db, view.toUtf8().constData(), -1, &opened, nullptr) != SQLITE_OK)
+        Fail(db);
+    BindParameters(opened, params, filterValues);
+    d->start(opened);
+    d->fetchOne();
+    d->current = d->rows.isEmpty() ? -1 : 0;
+    for (int i = 0; i < FieldCount(); ++i)
+        RefineFieldType(i, TypeOfValue(d->rows.isEmpty() ? QVariant() : d->rows.first().value(i)));
+
+    d->live = false;
+    if (m_requestLive)
+    {
+        QString table;
+        QString schema;
+        bool oneTable = true;
+        for (int i = 0; i < columnCount; ++i)
+        {
+            const char* origin = sqlite3_column_table_name(raw, i);
+            if (!origin)
+                continue;
+            const QString name = QString::fromUtf8(origin);
+            const QString database = QString::fromUtf8(sqlite3_column_database_name(raw, i));
+            if (table.isEmpty())
+            {
+                table = name;
+                schema = database;
+            }
+            oneTable = oneTable && name == table && database == schema;
+        }
+        d->baseTable = table;
+        d->originColumns.clear();
+        for (int column : std::as_const(d->fieldColumn))
+        {
+            const char* origin = sqlite3_column_origin_name(raw, column);
+            d->originColumns << (origin && sqlite3_column_table_name(raw, column) ? QString::fromUtf8(origin)
+                                                                                  : QString());
+        }
+        d->keyColumns.clear();
+        d->keyFields.clear();
+        if (oneTable && !table.isEmpty())
+        {
+            QList<TColumnInfo> key;
+            for (const TColumnInfo& column : d->session->TableColumns(table))
+            {
+                if (column.primaryKey)
+                    key << column;
+            }
+            std::sort(key.begin(), key.end(),
+                      [](const TColumnInfo& a, const TColumnInfo& b)
+                      { return a.keyPosition < b.keyPosition; });
+            for (const TColumnInfo& column : key)
+            {
+                d->keyColumns << column.name;
+                d->keyFields << d->originColumns.indexOf(column.name);
+            }
+            d->live = !key.isEmpty() && !d->keyFields.contains(-1);
+        }
+    }
+}
+
+void TQuery::InternalClose()
+{
+    d->finish();
+    d->rows.clear();
+    d->current = -1;
+    d->live = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Navigation
+
+void TQuery::InternalFirst()
+{
+    if (d->rows.isEmpty())
+        d->fetchOne();
+    d->current = d->rows.isEmpty() ? -1 : 0;
+}
+
+void TQuery::InternalLast()
+{
+    d->fetchAll();
+    d->current = int(d->rows.size()) - 1;
+}
+
+bool TQuery::InternalNext()
+{
+    if (d->current + 1 >= d->rows.size() && !d->fetchOne())
+        return false;
+    ++d->current;
+    return true;
+}
+
+bool TQuery::InternalPrior()
+{
+    if (d->current <= 0)
+        return false;
+    --d->current;
+    return true;
+}
+
+bool TQuery::InternalIsEmpty() const
+{
+    return d->rows.isEmpty() && !d->fetchOne();
+}
+
+int TQuery::InternalRecordCount() const
+{
+    d->fetchAll();
+    return int(d->rows.size());
+}
+
+const QVariantList& TQuery::InternalCurrentRow() const
+{
+    static const QVariantList none;
+    return d->current >= 0 && d->current < d->rows.size() ? d->rows[d->current] : none;
+}
+
+int TQuery::RecNo() const
+{
+    return Active() ? d->current : -1;
+}
+
+void TQuery::SetRecNo(int recNo)
+{
+    Scroll(
+        [&]
+        {
+            d->fetchUpTo(recNo + 1);
+            if (d->rows.isEmpty())
+                return false;
+            d->current = qBound(0, recNo, int(d->rows.size()) - 1);
+            SetEofBof(false, false);
+            return true;
+        });
+}
+
+QVariantList TQuery::RowValues(int recNo)
+{
+    if (!Active() || recNo < 0)
+        return {};
+    d->fetchUpTo(recNo + 1);
+    return d->rows.value(recNo);
+}
+
+int TQuery::FetchedRecordCount() const
+{
+    return Active() ? int(d->rows.size()) : 0;
+}
+
+bool TQuery::CanFetchMore() const
+{
+    return Active() && !d->allFetched;
+}
+
+void TQuery::FetchMore(int count)
+{
+    if (Active())
+        d->fetchUpTo(int(d->rows.size()) + count);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Locating, refreshing, the view
+
+bool TQuery::InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options,
+                            const std::function<void()>& beforeMove)
+{
+    QList<int> indexes;
+    QList<TFieldType> types;
+    QStringList wanted;
+    for (int i = 0; i < fields.size(); ++i)
+    {
+        const TField* field = FieldByName(fields[i]);
+        indexes << field->Index();
+        types << field->DataType();
+        wanted << WantedText(values[i], field->DataType());
+    }
+    for (int row = 0;; ++row)
+    {
+        if (row >= d->rows.size() && !d->fetchOne())
+            return false;
+        bool matches = true;
+        for (int f = 0; f < indexes.size() && matches; ++f)
+            matches = TextMatches(TextForm(d->rows[row].value(indexes[f]), types[f]), wanted[f], options);
+        if (matches)
+        {
+            beforeMove();
+            d->current = row;
+            return true;
+        }
+    }
+}
+
+// Runs the query again and stands on the same record, else on the row at the same place.
+void TQuery::InternalRefresh()
+{
+    QList<int> keyIndexes;
+    const QString keys = KeyFields();
+    if (keys.isEmpty())
+        for (int i = 0; i < FieldCount(); ++i)
+            keyIndexes << i;
+    else
+        for (const QString& name : SplitFieldNames(keys))
+            keyIndexes << FieldByName(name)->Index();
+    const int was = d->current;
+    QVariantList key;
+    for (int index : std::as_const(keyIndexes))
+        key << InternalCurrentRow().value(index);
+    InternalClose();
+    InternalOpen();
+    if (was < 0)
+        return;
+    const int found = d->find(keyIndexes, key);
+    if (found >= 0)
+    {
+        d->current = found;
+        return;
+    }
+    d->fetchUpTo(was + 1);
+    d->current = qMin(was, int(d->rows.size()) - 1);
+}
+
+void TQuery::InternalApplyView()
+{
+    InternalRefresh();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Writing through a live query
+
+void TQuery::InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow)
+{
+    // Read the rest first, so the open statement cannot bring the posted row a second time.
+    d->fetchAll();
+    const TDatabaseSession::Private::TableRef* ref = d->session->d->findTable(d->baseTable);
+    if (!ref)
+        throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(d->baseTable));
+    const QString from = QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name);
+    QVariantList newKey;
+    QVariantList oldKey;
+    for (int index : std::as_const(d->keyFields))
+    {
+        newKey << newRow.value(index);
+        oldKey << oldRow.value(index);
+    }
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (int i = 0; i < d->originColumns.size(); ++i)
+    {
+        if (d->originColumns[i].isEmpty() || (!inserting && SameStored(oldRow.value(i), newRow.value(i))))
+            continue;
+        const bool emptyText =
+            Fields()[i]->DataType() == TFieldType::ftString && IsNullValue(newRow.value(i));
+        columns << QuoteIdentifier(d->originColumns[i]);
+        marks << (inserting ? QStringLiteral("?")
+                            : QuoteIdentifier(d->originColumns[i]) + QStringLiteral(" = ?"));
+        values << (inserting && emptyText ? QVariant(QString(QLatin1String(""))) : newRow.value(i));
+    }
+    QString sql;
+    if (inserting)
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(from, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    else if (!columns.isEmpty())
+    {
+        QStringList conditions;
+        for (int k = 0; k < d->keyColumns.size(); ++k)
+        {
+            conditions << QuoteIdentifier(d->keyColumns[k]) + QStringLiteral(" IS ?");
+            values << oldKey[k];
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(from, marks.join(QStringLiteral(", ")), conditions.join(QStringLiteral(" AND ")));
+    }
+    if (!sql.isEmpty())
+    {
+        try
+        {
+            CachedStatement stmt = d->session->d->prepare(sql);
+            BindAll(stmt.get(), values);
+            stmt.Step();
+        }
+        catch (const ESqlError& error)
+        {
+            if (error.IsKeyViolation())
+                throw EDatabaseError(KeyViolationMessage(ref->name, d->keyColumns, newKey));
+            throw;
+        }
+        d->session->d->changed();
+    }
+    if (!inserting)
+    {
+        d->rows[d->current] = newRow;
+        return;
+    }
+    const int at = m_appending || d->current < 0 ? int(d->rows.size()) : d->current;
+    d->rows.insert(at, newRow);
+    d->current = at;
+}
+
+void TQuery::InternalDelete()
+{
+    d->fetchAll();
+    const TDatabaseSession::Private::TableRef* ref = d->session->d->findTable(d->baseTable);
+    if (!ref)
+        throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(d->baseTable));
+    QStringList conditions;
+    QVariantList values;
+    for (int k = 0; k < d->keyColumns.size(); ++k)
+    {
+        conditions << QuoteIdentifier(d->keyColumns[k]) + QStringLiteral(" IS ?");
+        values << InternalCurrentRow().value(d->keyFields[k]);
+    }
+    {
+        CachedStatement stmt =
+            d->session->d->prepare(QStringLiteral("DELETE FROM %1.%2 WHERE %3")
+                                       .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name),
+                                            conditions.join(QStringLiteral(" AND "))));
+        BindAll(stmt.get(), values);
+        stmt.Step();
+    }
+    d->session->d->changed();
+    d->rows.removeAt(d->current);
+    if (d->current < d->rows.size())
+        SetEofBof(false, false);
+    else
+    {
+        d->current = int(d->rows.size()) - 1;
+        SetEofBof(true, d->rows.isEmpty());
+    }
+}
+
+QStringList TQuery::DefaultKeyFields() const
+{
+    QStringList names;
+    if (!d->live)
+        return names;
+    for (int index : std::as_const(d->keyFields))
+        names << Fields()[index]->FieldName();
+    return names;
+}
+
+bool TQuery::InternalCanModify() const
+{
+    return d->live;
+}

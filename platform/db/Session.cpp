@@ -1,0 +1,589 @@
+#include "platform/db/DbSupport.h"
+#include "platform/sys/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+using namespace DbSupport;
+
+namespace
+{
+
+// The connection's own main database. Commits that touch several table files need a named main database
+// for SQLite to record them as one (its super-journal); the file holds nothing and goes when released.
+const QString kSessionFileName = QStringLiteral(".brenwick-session");
+const int kStatementCacheLimit = 200;
+
+struct Registry
+{
+    QHash<QString, TDatabaseSession*> sessions;
+    QHash<QString, QString> knownTables; // lower-case name -> the name as the table spells it
+};
+
+// Never freed: datasets of global objects may still reach their session while the program ends.
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+// Closes every connection when the program ends, so no session file stays behind.
+struct ReleaseAtExit
+{
+    ~ReleaseAtExit() { TDatabaseSession::ReleaseAll(); }
+} releaseAtExit;
+
+QString FolderKey(const QString& folder)
+{
+    return QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+}
+
+// "'Call.db'", "[CALL]", "Call.DB" -> "Call"
+QString StripTableName(const QString& name)
+{
+    QString bare = name.trimmed();
+    if (bare.size() >= 2)
+    {
+        const QChar first = bare.front();
+        const QChar last = bare.back();
+        if ((first == '\'' && last == '\'') || (first == '"' && last == '"') ||
+            (first == '[' && last == ']') || (first == '`' && last == '`'))
+            bare = bare.mid(1, bare.size() - 2).trimmed();
+    }
+    if (bare.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        bare.chop(3);
+    return bare;
+}
+
+QString SchemaFor(const QString& bareName)
+{
+    return QStringLiteral("t_") + bareName.toLower();
+}
+
+QString BareFileName(const QString& file)
+{
+    QString name = QFileInfo(file).fileName();
+    if (name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        name.chop(3);
+    return name;
+}
+
+void TextFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const QByteArray text =
+        TextForm(SqlValue(args[0]), static_cast<TFieldType>(sqlite3_value_int(args[1]))).toUtf8();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+void MatchFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const QString text = TextForm(SqlValue(args[0]), static_cast<TFieldType>(sqlite3_value_int(args[2])));
+    const QString wanted = SqlValue(args[1]).toString();
+    const TLocateOptions options = TLocateOptions::fromInt(sqlite3_value_int(args[3]));
+    sqlite3_result_int(context, TextMatches(text, wanted, options) ? 1 : 0);
+}
+
+// "UNIQUE constraint failed: Call.CallNr" -> "Key violation: Call already has a record with that CallNr."
+QString KeyViolationFromEngine(const QString& message)
+{
+    const int colon = message.lastIndexOf(QLatin1Char(':'));
+    QStringList tables;
+    QStringList columns;
+    for (const QString& part : message.mid(colon + 1).split(QLatin1Char(',')))
+    {
+        const QStringList names = part.trimmed().split(QLatin1Char('.'));
+        tables << names.first();
+        columns << names.last();
+    }
+    return QStringLiteral("Key violation: %1 already has a record with that %2.")
+        .arg(tables.value(0), columns.join(QStringLiteral(" and ")));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Connecting
+
+sqlite3* TDatabaseSession::Private::handle()
+{
+    if (!db)
+        connect();
+    return db;
+}
+
+void TDatabaseSession::Private::connect()
+{
+    if (!QFileInfo(folder).isDir())
+        throw EDatabaseError(
+            QStringLiteral("Database folder '%1' does not exist.").arg(QDir::toNativeSeparators(folder)));
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    mainFile = folder + kSessionFileName;
+    if (sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK)
+    {
+        // A folder we may not write to still opens its tables; only the all-files commit record is lost.
+        sqlite3_close(db);
+        mainFile.clear();
+        if (sqlite3_open_v2(":memory:", &db, flags, nullptr) != SQLITE_OK)
+        {
+            const QString message = ErrorText(db);
+            sqlite3_close(db);
+            db = nullptr;
+            throw EDatabaseError(QStringLiteral("Cannot open the database in '%1': %2").arg(folder, message));
+        }
+    }
+    try
+    {
+        sqlite3_extended_result_codes(db, 1);
+#ifdef SQLITE_DBCONFIG_DQS_DML
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+#endif
+        sqlite3_busy_timeout(db, 5000);
+        const int functionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(db, "brenwick_text", 2, functionFlags, nullptr, TextFunction, nullptr,
+                                   nullptr, nullptr);
+        sqlite3_create_function_v2(db, "brenwick_match", 4, functionFlags, nullptr, MatchFunction, nullptr,
+                                   nullptr, nullptr);
+        simpleExec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        QSet<QString> seen;
+        for (const QString& file : FindFilesNoCase(folder, QStringLiteral("*.db")))
+        {
+            const QString bare = BareFileName(file);
+            if (bare.isEmpty() || seen.contains(bare.toLower()))
+                continue;
+            seen.insert(bare.toLower());
+            attach(file, SchemaFor(bare), false);
+        }
+        simpleExec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        loadTables();
+    }
+    catch (...)
+    {
+        disconnect();
+        throw;
+    }
+    changed();
+}
+
+void TDatabaseSession::Private::disconnect()
+{
+    if (!db)
+        return;
+    const QList<TCursorClient*> holders = cursors;
+    for (TCursorClient* holder : holders)
+        holder->ReleaseCursor();
+    cursors.clear();
+    dropCache();
+    while (sqlite3_stmt* stray = sqlite3_next_stmt(db, nullptr))
+        sqlite3_finalize(stray);
+    sqlite3_close(db);
+    db = nullptr;
+    tables.clear();
+    columnsCache.clear();
+    depth = 0;
+    if (!mainFile.isEmpty())
+    {
+        QFile::remove(mainFile);
+        QFile::remove(mainFile + QStringLiteral("-journal"));
+    }
+    changed();
+}
+
+void TDatabaseSession::Private::attach(const QString& file, const QString& schema, bool create)
+{
+    const QString uri = QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(file, "/")) +
+                        (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sql = ("ATTACH DATABASE ? AS " + QuoteIdentifier(schema)).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
+        Fail(db);
+    Statement stmt(raw);
+    BindValue(raw, 1, uri);
+    if (sqlite3_step(raw) != SQLITE_DONE)
+        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2")
+                                 .arg(QDir::toNativeSeparators(file), ErrorText(db)));
+}
+
+void TDatabaseSession::Private::loadTables()
+{
+    tables.clear();
+    columnsCache.clear();
+    QList<QPair<QString, QString>> attached; // schema, file
+    {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &raw, nullptr);
+        Statement list(raw);
+        while (sqlite3_step(raw) == SQLITE_ROW)
+        {
+            const QString schema = ColumnValue(raw, 1).toString();
+            if (schema != QLatin1String("main") && schema != QLatin1String("temp"))
+                attached << qMakePair(schema, ColumnValue(raw, 2).toString());
+        }
+    }
+    for (const auto& [schema, file] : attached)
+    {
+        const QString display = QDir::toNativeSeparators(file);
+        const QByteArray sql =
+            ("SELECT name FROM " + QuoteIdentifier(schema) + ".sqlite_schema WHERE type = 'table'").toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
+            throw EDatabaseError(
+                QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+        Statement names(raw);
+        QStringList found;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+            found << ColumnValue(raw, 0).toString();
+        if (rc != SQLITE_DONE)
+            throw EDatabaseError(
+                QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+        const QString bare = BareFileName(file);
+        if (!found.contains(bare, Qt::CaseInsensitive))
+            throw EDatabaseError(
+                QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, bare));
+        for (const QString& name : found)
+        {
+            if (name.startsWith(QLatin1String("sqlite_")) || tables.contains(name.toLower()))
+                continue;
+            tables.insert(name.toLower(), TableRef{schema, name, file});
+            TheRegistry().knownTables.insert(name.toLower(), name);
+        }
+    }
+}
+
+const TDatabaseSession::Private::TableRef* TDatabaseSession::Private::findTable(const QString& name)
+{
+    handle();
+    const auto it = tables.constFind(StripTableName(name).toLower());
+    return it == tables.constEnd() ? nullptr : &it.value();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Statements
+
+CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
+{
+    handle();
+    const auto it = cache.constFind(sql);
+    if (it != cache.constEnd() && !*cacheInUse.value(sql))
+    {
+        *cacheInUse.value(sql) = true;
+        return CachedStatement(it.value(), cacheInUse.value(sql));
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
+    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
+                           nullptr) != SQLITE_OK)
+        Fail(db);
+    if (!keep)
+        return CachedStatement(raw, nullptr);
+    bool* inUse = new bool(true);
+    cache.insert(sql, raw);
+    cacheInUse.insert(sql, inUse);
+    return CachedStatement(raw, inUse);
+}
+
+void TDatabaseSession::Private::dropCache()
+{
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it)
+        sqlite3_finalize(it.value());
+    qDeleteAll(cacheInUse);
+    cache.clear();
+    cacheInUse.clear();
+}
+
+void TDatabaseSession::Private::simpleExec(const QString& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK)
+        return;
+    const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+    const int code = sqlite3_extended_errcode(db);
+    sqlite3_free(error);
+    throw ESqlError(message, code);
+}
+
+int TDatabaseSession::Private::execute(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
+{
+    handle();
+    int changedRows = 0;
+    if (createTable(sql, bind, &changedRows))
+        return changedRows;
+    return runStatements(sql, bind);
+}
+
+int TDatabaseSession::Private::runStatements(const QString& sql,
+                                             const std::function<void(sqlite3_stmt*)>& bind)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    int changedRows = 0;
+    while (tail < end)
+    {
+        sqlite3_stmt* raw = nullptr;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &next) != SQLITE_OK)
+            Fail(db);
+        tail = next;
+        if (!raw)
+            continue;
+        Statement stmt(raw);
+        bind(raw);
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        {
+        }
+        if (rc != SQLITE_DONE)
+        {
+            if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+                throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
+            Fail(db);
+        }
+        if (!sqlite3_stmt_readonly(raw))
+        {
+            changedRows = sqlite3_changes(db);
+            changed();
+        }
+    }
+    return changedRows;
+}
+
+// "CREATE TABLE Name (...)" goes into a file of its own, Name.db, made here; a failure leaves no file.
+bool TDatabaseSession::Private::createTable(const QString& sql,
+                                            const std::function<void(sqlite3_stmt*)>& bind, int* changedRows)
+{
+    static const QRegularExpression create(
+        QStringLiteral(
+            "^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?"
+            "('[^']*'|\"[^\"]*\"|\\[[^\\]]*\\]|`[^`]*`|[A-Za-z_][A-Za-z0-9_$]*(?:\\.[A-Za-z0-9_$]+)?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = create.match(sql);
+    if (!match.hasMatch())
+        return false;
+    const QString token = match.captured(2);
+    const bool quoted = !token.front().isLetter() && token.front() != '_';
+    if (!quoted && token.contains(QLatin1Char('.')) &&
+        !token.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        return false; // a schema-qualified name: SQLite's own business
+    const QString bare = StripTableName(token);
+    if (bare.isEmpty())
+        return false;
+    *changedRows = 0;
+    if (findTable(bare))
+    {
+        if (!match.captured(1).isEmpty())
+            return true;
+        throw EDatabaseError(QStringLiteral("Table '%1' already exists.").arg(bare));
+    }
+    if (depth > 0)
+        throw EDatabaseError(QStringLiteral("Table '%1' cannot be created inside a transaction.").arg(bare));
+    QString file = FindFileNoCase(folder, bare + QStringLiteral(".db"));
+    const bool existed = !file.isEmpty();
+    if (!existed)
+        file = folder + bare + QStringLiteral(".db");
+    const QString schema = SchemaFor(bare);
+    attach(file, schema, !existed);
+    try
+    {
+        const QString qualified = QuoteIdentifier(schema) + QLatin1Char('.') + QuoteIdentifier(bare);
+        runStatements(sql.left(match.capturedStart(2)) + qualified + sql.mid(match.capturedEnd(2)), bind);
+        simpleExec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QuoteIdentifier(schema)));
+        loadTables();
+    }
+    catch (...)
+    {
+        sqlite3_exec(db, ("DETACH DATABASE " + QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+        if (!existed)
+        {
+            QFile::remove(file);
+            QFile::remove(file + QStringLiteral("-journal"));
+        }
+        try
+        {
+            loadTables();
+        }
+        catch (...)
+        {
+        }
+        throw;
+    }
+    changed();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TDatabaseSession
+
+TDatabaseSession::TDatabaseSession(const QString& folder) : d(std::make_unique<Private>())
+{
+    d->folder = IncludeTrailingPathDelimiter(folder);
+}
+
+TDatabaseSession::~TDatabaseSession()
+{
+    d->disconnect();
+}
+
+TDatabaseSession& TDatabaseSession::ForFolder(const QString& folder)
+{
+    const QString key = FolderKey(folder);
+    TDatabaseSession*& session = TheRegistry().sessions[key];
+    if (!session)
+        session = new TDatabaseSession(key);
+    return *session;
+}
+
+void TDatabaseSession::ReleaseAll()
+{
+    for (TDatabaseSession* session : std::as_const(TheRegistry().sessions))
+        session->Release();
+}
+
+QString TDatabaseSession::Folder() const
+{
+    return d->folder;
+}
+
+sqlite3* TDatabaseSession::Handle()
+{
+    return d->handle();
+}
+
+int TDatabaseSession::Exec(const QString& sql, const QVariantList& params)
+{
+    return d->execute(sql,
+                      [&](sqlite3_stmt* stmt)
+                      {
+                          const int expected = sqlite3_bind_parameter_count(stmt);
+                          if (expected != params.size())
+                              throw EDatabaseError(
+                                  QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                                      .arg(expected)
+                                      .arg(params.size())
+                                      .arg(QString::fromUtf8(sqlite3_sql(stmt))));
+                          BindAll(stmt, params);
+                      });
+}
+
+void TDatabaseSession::Release()
+{
+    d->disconnect();
+}
+
+QList<TColumnInfo> TDatabaseSession::TableColumns(const QString& tableName)
+{
+    const Private::TableRef* table = d->findTable(tableName);
+    if (!table)
+        return {};
+    const QString key = table->name.toLower();
+    if (d->columnsCache.contains(key))
+        return d->columnsCache.value(key);
+    CachedStatement stmt =
+        d->prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1, ?2) ORDER BY cid"));
+    BindValue(stmt.get(), 1, table->name);
+    BindValue(stmt.get(), 2, table->schema);
+    QList<TColumnInfo> columns;
+    while (stmt.Step())
+    {
+        TColumnInfo column;
+        column.name = ColumnValue(stmt.get(), 0).toString();
+        column.type = TypeFromDeclared(ColumnValue(stmt.get(), 1).toString(), &column.size);
+        column.keyPosition = ColumnValue(stmt.get(), 2).toInt();
+        column.primaryKey = column.keyPosition > 0;
+        columns << column;
+    }
+    d->columnsCache.insert(key, columns);
+    return columns;
+}
+
+bool TDatabaseSession::TableExists(const QString& tableName)
+{
+    return d->findTable(tableName) != nullptr;
+}
+
+QString TDatabaseSession::TableFile(const QString& tableName) const
+{
+    const QString bare = StripTableName(tableName);
+    const auto it = d->tables.constFind(bare.toLower());
+    if (it != d->tables.constEnd())
+        return it->file;
+    const QString existing = FindFileNoCase(d->folder, bare + QStringLiteral(".db"));
+    return existing.isEmpty() ? d->folder + bare + QStringLiteral(".db") : existing;
+}
+
+QString TDatabaseSession::BareTableName(const QString& tableName)
+{
+    const QString bare = StripTableName(tableName);
+    return TheRegistry().knownTables.value(bare.toLower(), bare);
+}
+
+quint64 TDatabaseSession::ChangeCount() const
+{
+    return d->changes;
+}
+
+void TDatabaseSession::BeginTransaction()
+{
+    if (d->depth == 0)
+        d->simpleExec(QStringLiteral("BEGIN"));
+    ++d->depth;
+}
+
+void TDatabaseSession::Commit()
+{
+    if (d->depth == 0)
+        throw EDatabaseError(QStringLiteral("No transaction is active."));
+    if (d->depth == 1)
+        d->simpleExec(QStringLiteral("COMMIT"));
+    --d->depth;
+}
+
+void TDatabaseSession::Rollback()
+{
+    if (d->depth == 0)
+        return;
+    d->depth = 0;
+    if (d->db && !sqlite3_get_autocommit(d->db))
+        d->simpleExec(QStringLiteral("ROLLBACK"));
+    d->changed();
+}
+
+bool TDatabaseSession::InTransaction() const
+{
+    return d->depth > 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TTransaction
+
+TTransaction::TTransaction(TDatabaseSession& session) : m_session(session)
+{
+    m_session.BeginTransaction();
+}
+
+TTransaction::~TTransaction()
+{
+    if (m_done)
+        return;
+    try
+    {
+        m_session.Rollback();
+    }
+    catch (...)
+    {
+        // A destructor must not throw; the connection rolls back on its own when it closes.
+    }
+}
+
+void TTransaction::Commit()
+{
+    m_session.Commit();
+    m_done = true;
+}

@@ -1,0 +1,406 @@
+#include "data/Queries.h"
+#include "platform/db/DB.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace
+{
+
+// Files under `folder` that this process holds open.
+QStringList OpenFilesUnder(const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+    {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(root + QLatin1Char('/')))
+            open << target;
+    }
+    return open;
+}
+
+QStringList DbFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files, QDir::Name);
+}
+
+int RowCount(TestDatabase& db, const QString& table)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+QString Message(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const EDatabaseError& error)
+    {
+        return error.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestDbSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createTableMakesTheTablesFile_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Call") << SqlCreateCall << "Call.db";
+        QTest::newRow("CallComments") << SqlCreateCallComments << "CallComments.db";
+        QTest::newRow("Customer") << SqlCreateCustomer << "Customer.db";
+        QTest::newRow("Item") << SqlCreateItem << "Item.db";
+        QTest::newRow("Representative") << SqlCreateRepresentative << "Representative.db";
+        QTest::newRow("ServiceContract") << SqlCreateServiceContract << "ServiceContract.db";
+        QTest::newRow("StateTimes") << SqlCreateStateTimes << "StateTimes.db";
+        QTest::newRow("Worker") << SqlCreateWorker << "Worker.db";
+        QTest::newRow("quoted name with extension")
+            << "CREATE TABLE 'Notes.db' (ID CHAR(4), PRIMARY KEY (ID))"
+            << "Notes.db";
+    }
+    void createTableMakesTheTablesFile()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, file);
+        TestDatabase db;
+        db.exec(sql);
+        QCOMPARE(DbFiles(db.folder()), QStringList{file});
+        QVERIFY(db.session().TableExists(file));
+        // The file holds the table itself, readable by any SQLite client.
+        sqlite3* raw = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2((db.folder() + file).toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", -1, &stmt,
+                           nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(stmt, 0), 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+    }
+
+    void declaredTypesAreKnown_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<TFieldType>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("key");
+        QTest::newRow("CHAR key") << "Call"
+                                  << "CallNr" << TFieldType::ftString << 10 << true;
+        QTest::newRow("wide CHAR") << "Call"
+                                   << "ProblemDescr" << TFieldType::ftString << 254 << false;
+        QTest::newRow("INTEGER") << "Call"
+                                 << "Priority" << TFieldType::ftInteger << 0 << false;
+        QTest::newRow("BOOLEAN") << "Call"
+                                 << "Billed" << TFieldType::ftBoolean << 0 << false;
+        QTest::newRow("DATE") << "Call"
+                              << "Date_Time" << TFieldType::ftDate << 0 << false;
+        QTest::newRow("TIMESTAMP") << "CallComments"
+                                   << "DateTime" << TFieldType::ftDateTime << 0 << false;
+        QTest::newRow("Email 50") << "Customer"
+                                  << "Email" << TFieldType::ftString << 50 << false;
+    }
+    void declaredTypesAreKnown()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(TFieldType, type);
+        QFETCH(int, size);
+        QFETCH(bool, key);
+        TestDatabase db;
+        db.createTables({table});
+        const QList<TColumnInfo> columns = db.session().TableColumns(table.toUpper() + ".DB");
+        auto found = std::find_if(columns.begin(), columns.end(),
+                                  [&](const TColumnInfo& c) { return c.name == column; });
+        QVERIFY(found != columns.end());
+        QCOMPARE(found->type, type);
+        QCOMPARE(found->size, size);
+        QCOMPARE(found->primaryKey, key);
+    }
+
+    void aFailedCreationLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("syntax error") << "CREATE TABLE Broken (ID CHAR(4) PRIMARY KEY (ID))";
+        QTest::newRow("key on a missing column") << "CREATE TABLE Broken (ID CHAR(4), PRIMARY KEY (Nothing))";
+        QTest::newRow("two keys") << "CREATE TABLE Broken (A CHAR(4) PRIMARY KEY, B CHAR(4) PRIMARY KEY)";
+    }
+    void aFailedCreationLeavesNoFile()
+    {
+        QFETCH(QString, sql);
+        TestDatabase db;
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.exec(sql));
+        QCOMPARE(
+            QDir(db.folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).filter("Broken"),
+            QStringList());
+        QVERIFY(!db.session().TableExists("Broken"));
+        db.exec("CREATE TABLE Broken (ID CHAR(4), PRIMARY KEY (ID))");
+        QCOMPARE(DbFiles(db.folder()), QStringList{"Broken.db"});
+    }
+
+    void creatingAnExistingTableFails()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        QCOMPARE(Message([&] { db.exec(SqlCreateItem); }), QString("Table 'Item' already exists."));
+        db.exec("CREATE TABLE IF NOT EXISTS Item (X CHAR(1))");
+        QCOMPARE(db.session().TableColumns("Item").size(), 5);
+    }
+
+    void attachingNeverCreatesAFile()
+    {
+        TestDatabase db;
+        QVERIFY(!db.session().TableExists("Call"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.exec("INSERT INTO Call (CallNr) VALUES ('1')"));
+        TTable table;
+        table.SetDatabaseName(db.folder());
+        table.SetTableName("Call.DB");
+        QCOMPARE(Message([&] { table.Open(); }).startsWith("Table 'Call.DB' does not exist"), true);
+        QCOMPARE(DbFiles(db.folder()), QStringList());
+    }
+
+    void filesAreFoundWhateverTheirLetterCase()
+    {
+        TestDatabase db;
+        db.createTables({"Call", "Customer"});
+        db.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('000001', 'C1')");
+        db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES ('C1', 'Acme')");
+        db.session().Release();
+        QVERIFY(QFile::rename(db.folder() + "Call.db", db.folder() + "CALL.DB"));
+        QVERIFY(QFile::rename(db.folder() + "Customer.db", db.folder() + "customer.Db"));
+        QVERIFY(db.session().TableExists("call"));
+        QCOMPARE(db.session().TableFile("Call.db"), db.folder() + "CALL.DB");
+        QCOMPARE(db.scalar("SELECT Z.CompanyName FROM CALL C JOIN Customer Z ON C.CustomerID = Z.CustomerID")
+                     .toString(),
+                 QString("Acme"));
+        db.exec("INSERT INTO call (CallNr) VALUES ('000002')");
+        QCOMPARE(RowCount(db, "Call"), 2);
+        QCOMPARE(DbFiles(db.folder()), (QStringList{"CALL.DB", "customer.Db"}));
+    }
+
+    void aMissingFolderIsAClearError()
+    {
+        const QString folder = QDir::tempPath() + "/brenwick-no-such-folder-" +
+                               QString::number(QCoreApplication::applicationPid());
+        TDatabaseSession& session = TDatabaseSession::ForFolder(folder);
+        QCOMPARE(Message([&] { session.Exec("SELECT 1"); }),
+                 QString("Database folder '%1/' does not exist.").arg(folder));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void aDamagedOrForeignFileNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not SQLite") << "text"
+                                    << "Cannot open the table file '%1': file is not a database";
+        QTest::newRow("empty file") << "empty"
+                                    << "The table file '%1' does not hold the table 'Call'.";
+        QTest::newRow("another table") << "foreign"
+                                       << "The table file '%1' does not hold the table 'Call'.";
+    }
+    void aDamagedOrForeignFileNamesTheFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TestDatabase db;
+        db.createTables({"Customer"});
+        db.session().Release();
+        const QString file = db.folder() + "Call.db";
+        if (kind == "foreign")
+        {
+            TestDatabase other;
+            other.exec("CREATE TABLE Other (ID CHAR(4))");
+            other.session().Release();
+            QVERIFY(QFile::copy(other.folder() + "Other.db", file));
+        }
+        else
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            if (kind == "text")
+                out.write(QByteArray("This is a letter, not a table.\n").repeated(100));
+        }
+        QCOMPARE(Message([&] { db.session().Exec("SELECT COUNT(*) FROM Customer"); }), message.arg(file));
+        // Nothing was changed or left open; once the file is gone the folder works again.
+        QCOMPARE(OpenFilesUnder(db.folder()), QStringList());
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(RowCount(db, "Customer"), 0);
+    }
+
+    void releaseClosesEveryFileAndTheNextUseReconnects()
+    {
+        TestDatabase db;
+        db.createTables({"Call", "Customer"});
+        for (int i = 0; i < 300; ++i)
+            db.exec("INSERT INTO Call (CallNr, Status) VALUES (?, 'New')",
+                    {QString::number(i).rightJustified(6, '0')});
+        TTable table;
+        table.SetDatabaseName(db.folder());
+        table.SetTableName("Call");
+        table.Open();
+        table.Next();
+        TQuery query;
+        query.SetDatabaseName(db.folder());
+        query.SetSQL("SELECT CallNr FROM Call ORDER BY CallNr");
+        query.Open();
+        QVERIFY(query.CanFetchMore());
+        QVERIFY(!OpenFilesUnder(db.folder()).isEmpty());
+
+        db.session().Release();
+        QCOMPARE(OpenFilesUnder(db.folder()), QStringList());
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Call.db", "Customer.db"}));
+        // The open query keeps its rows.
+        QCOMPARE(query.RecordCount(), 300);
+        query.Last();
+        QCOMPARE(query.FieldByName("CallNr")->AsString(), QString("000299"));
+
+        // Replace the table file with another one holding a single call.
+        {
+            TestDatabase other;
+            other.createTables({"Call"});
+            other.exec("INSERT INTO Call (CallNr) VALUES ('777777')");
+            other.session().Release();
+            QVERIFY(QFile::remove(db.folder() + "Call.db"));
+            QVERIFY(QFile::copy(other.folder() + "Call.db", db.folder() + "Call.db"));
+        }
+        table.Refresh();
+        QCOMPARE(table.FieldByName("CallNr")->AsString(), QString("777777"));
+        QCOMPARE(table.RecordCount(), 1);
+        query.Close();
+        query.Open();
+        QCOMPARE(query.RecordCount(), 1);
+    }
+
+    void settingsOfTheConnection()
+    {
+        TestDatabase db;
+        db.createTables({"Call"});
+        QCOMPARE(db.scalar("PRAGMA t_call.journal_mode").toString(), QString("delete"));
+        QCOMPARE(db.scalar("PRAGMA foreign_keys").toInt(), 0);
+        // Double quotes name columns only; a text in double quotes is an error, not a literal.
+        QCOMPARE(Message([&] { db.scalar("SELECT \"no such text\" FROM Call"); }),
+                 QString("no such column: no such text"));
+    }
+
+    void valuesWithQuotesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("single quote") << "O'Brien";
+        QTest::newRow("double quote") << "The \"Best\" Ltd";
+        QTest::newRow("statement text") << "x'); DELETE FROM Customer; --";
+        QTest::newRow("colon name") << ":CustomerID";
+        QTest::newRow("non-latin") << "Ærø Åsa Þór 😀";
+    }
+    void valuesWithQuotesRoundTrip()
+    {
+        QFETCH(QString, value);
+        TestDatabase db;
+        db.createTables({"Customer"});
+        db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C1", value});
+        QCOMPARE(db.scalar("SELECT CompanyName FROM Customer WHERE CompanyName = :Name", {value}).toString(),
+                 value);
+        QCOMPARE(RowCount(db, "Customer"), 1);
+    }
+
+    void execChecksItsValues()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        QCOMPARE(db.exec("INSERT INTO Item (SerialNr, Brand) VALUES (?, ?)", {"S1", "Bosch"}), 1);
+        QCOMPARE(db.exec("UPDATE Item SET Brand = ? WHERE SerialNr <> ?", {"X", "none"}), 1);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.exec("UPDATE Item SET Brand = ?", {}));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.exec("UPDATE Item SET Brand = ?", {"a", "b"}));
+        QCOMPARE(Message([&] { db.exec("INSERT INTO Item (SerialNr) VALUES (?)", {"S1"}); }),
+                 QString("Key violation: Item already has a record with that SerialNr."));
+    }
+
+    void aTransactionSpansTheFiles()
+    {
+        TestDatabase db;
+        db.createTables({"Call", "CallComments"});
+        db.exec("INSERT INTO Call (CallNr) VALUES ('1')");
+        db.exec("INSERT INTO CallComments (CallNr, ID) VALUES ('1', 'a')");
+        {
+            TTransaction transaction(db.session());
+            db.exec("DELETE FROM CallComments WHERE CallNr = '1'");
+            db.exec("DELETE FROM Call WHERE CallNr = '1'");
+            QVERIFY(db.session().InTransaction());
+        } // not committed: rolled back
+        QVERIFY(!db.session().InTransaction());
+        QCOMPARE(RowCount(db, "Call"), 1);
+        QCOMPARE(RowCount(db, "CallComments"), 1);
+
+        try
+        {
+            TTransaction transaction(db.session());
+            db.exec("DELETE FROM CallComments");
+            db.exec("INSERT INTO Call (CallNr) VALUES ('1')"); // a key violation ends the transaction
+            transaction.Commit();
+        }
+        catch (const EDatabaseError&)
+        {
+        }
+        QCOMPARE(RowCount(db, "CallComments"), 1);
+
+        {
+            TTransaction outer(db.session());
+            db.exec("DELETE FROM CallComments");
+            {
+                TTransaction inner(db.session());
+                db.exec("DELETE FROM Call");
+                inner.Commit(); // only the outermost commits
+            }
+            QVERIFY(db.session().InTransaction());
+            outer.Commit();
+        }
+        db.session().Release();
+        QCOMPARE(RowCount(db, "Call"), 0);
+        QCOMPARE(RowCount(db, "CallComments"), 0);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.session().Commit());
+    }
+
+    void bareTableNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("bare");
+        QTest::newRow("lower with extension") << "call.db"
+                                              << "Call";
+        QTest::newRow("upper") << "CALL.DB"
+                               << "Call";
+        QTest::newRow("mixed extension") << "Worker.DB"
+                                         << "Worker";
+        QTest::newRow("bare") << "CALL"
+                              << "Call";
+        QTest::newRow("unknown keeps its spelling") << "Nothing.DB"
+                                                    << "Nothing";
+    }
+    void bareTableNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, bare);
+        TestDatabase db;
+        db.createTables({"Call", "Worker"});
+        QCOMPARE(TDatabaseSession::BareTableName(name), bare);
+    }
+};
+
+QTEST_MAIN(TestDbSession)
+#include "tst_db_session.moc"
