@@ -6,8 +6,6 @@
 #include <QMainWindow>
 #include <QSplitter>
 
-const QString kGuiLayoutKey = QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x\\GUI");
-
 namespace
 {
 

@@ -12,7 +12,7 @@ class QSplitter;
 class TRegistry;
 
 // The layout key of the tool panels and list windows.
-extern const QString kGuiLayoutKey; // "Software\\Marrowgate\\Brenwick\\1.x\\GUI"
+inline constexpr QLatin1String kGuiLayoutKey("Software\\Marrowgate\\Brenwick\\1.x\\GUI");
 
 // "<key>\<form>.<component>"; without a component, "<key>\<form>".
 QString LayoutKey(const QString& key, const QString& form, const QString& component = QString());
