@@ -16,18 +16,36 @@
 namespace
 {
 
-// A tab of a left or right edge: its text runs upwards.
-class TSideTabButton : public QToolButton
+// A tab of the strip; on a left or right edge its text runs upwards.
+class TTabButton : public QToolButton
 {
 public:
     using QToolButton::QToolButton;
 
-    QSize sizeHint() const override { return QToolButton::sizeHint().transposed(); }
-    QSize minimumSizeHint() const override { return QToolButton::minimumSizeHint().transposed(); }
+    void SetSideways(bool sideways)
+    {
+        m_sideways = sideways;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        return m_sideways ? QToolButton::sizeHint().transposed() : QToolButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return m_sideways ? QToolButton::minimumSizeHint().transposed() : QToolButton::minimumSizeHint();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        if (!m_sideways)
+        {
+            QToolButton::paintEvent(event);
+            return;
+        }
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
@@ -36,16 +54,23 @@ protected:
         option.rect = QRect(0, 0, height(), width());
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
+
+private:
+    bool m_sideways = false;
 };
 
 // The inner border of an open tool panel: dragging it reports how far the mouse went along the edge's axis.
 class TSizeGrip : public QWidget
 {
 public:
-    TSizeGrip(Qt::Orientation axis, std::function<void(int)> moved, QWidget* parent)
-        : QWidget(parent), m_axis(axis), m_moved(std::move(moved))
+    TSizeGrip(std::function<void(int)> moved, QWidget* parent) : QWidget(parent), m_moved(std::move(moved)) {}
+
+    void SetAxis(Qt::Orientation axis)
     {
         const int thickness = 5;
+        m_axis = axis;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         if (axis == Qt::Vertical)
         {
             setFixedHeight(thickness);
@@ -72,7 +97,7 @@ protected:
     }
 
 private:
-    Qt::Orientation m_axis;
+    Qt::Orientation m_axis = Qt::Vertical;
     std::function<void(int)> m_moved;
     QPoint m_last;
 };
@@ -92,6 +117,8 @@ const QString kSplitterSuffix = QStringLiteral(".Splitter");
 
 // ---------------------------------------------------------------------------------------------------
 // Tool panel
+
+TToolPanel::TToolPanel(QWidget* parent) : TToolPanel(QString(), parent) {}
 
 TToolPanel::TToolPanel(const QString& caption, QWidget* parent)
     : QWidget(parent), m_captionBar(new QLabel(this)), m_splitter(new QSplitter(Qt::Horizontal, this))
@@ -131,27 +158,43 @@ void TToolPanel::AddPanel(QWidget* panel)
 // ---------------------------------------------------------------------------------------------------
 // Tool-panel tab
 
-TToolPanelTab::TToolPanelTab(TToolPanelEdge edge, QWidget* parent)
-    : QWidget(parent), m_edge(edge), m_stack(new QStackedWidget(this))
+TToolPanelTab::TToolPanelTab(QWidget* parent, TToolPanelEdge edge)
+    : QWidget(parent), m_strip(new QWidget(this)), m_stack(new QStackedWidget(this)),
+      m_grip(new TSizeGrip([this](int delta) { DragSize(delta); }, this))
 {
-    const bool vertical = Vertical();
-    auto* strip = new QWidget(this);
-    m_tabStrip = new QBoxLayout(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, strip);
+    m_grip->setObjectName(QStringLiteral("sizeGrip"));
+    m_tabStrip = new QBoxLayout(QBoxLayout::LeftToRight, m_strip);
     m_tabStrip->setContentsMargins(0, 0, 0, 0);
     m_tabStrip->setSpacing(1);
     m_tabStrip->addStretch(1);
-    m_grip = new TSizeGrip(
-        vertical ? Qt::Horizontal : Qt::Vertical, [this](int delta) { DragSize(delta); }, this);
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    SetEdge(edge);
+}
 
+void TToolPanelTab::SetEdge(TToolPanelEdge edge)
+{
+    m_edge = edge;
+    const bool vertical = Vertical();
+    m_tabStrip->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_layout->setDirection(vertical ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    static_cast<TSizeGrip*>(m_grip)->SetAxis(vertical ? Qt::Horizontal : Qt::Vertical);
     // The tabs lie along the outer edge; the panel opens inwards from them, its grip innermost.
     const bool outerFirst = edge == TToolPanelEdge::Left || edge == TToolPanelEdge::Top;
-    auto* layout = new QBoxLayout(vertical ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     const QList<QWidget*> order =
-        outerFirst ? QList<QWidget*>{strip, m_stack, m_grip} : QList<QWidget*>{m_grip, m_stack, strip};
+        outerFirst ? QList<QWidget*>{m_strip, m_stack, m_grip} : QList<QWidget*>{m_grip, m_stack, m_strip};
     for (QWidget* widget : order)
-        layout->addWidget(widget);
+        m_layout->removeWidget(widget);
+    for (QWidget* widget : order)
+        m_layout->addWidget(widget);
+    for (Entry& entry : m_entries)
+    {
+        static_cast<TTabButton*>(entry.tab)->SetSideways(vertical);
+        entry.panel->SetOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+    }
+    m_stack->setMinimumSize(0, 0);
+    m_stack->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     UpdateView();
 }
 
@@ -163,7 +206,8 @@ TToolPanelTab::~TToolPanelTab()
 
 void TToolPanelTab::AddToolPanel(TToolPanel* panel)
 {
-    QToolButton* tab = Vertical() ? new TSideTabButton(this) : new QToolButton(this);
+    auto* tab = new TTabButton(this);
+    tab->SetSideways(Vertical());
     tab->setText(panel->Caption());
     tab->setCheckable(true);
     tab->setAutoRaise(true);

@@ -26,6 +26,7 @@ class TToolPanel : public QWidget
     Q_OBJECT
 
 public:
+    explicit TToolPanel(QWidget* parent = nullptr);
     explicit TToolPanel(const QString& caption, QWidget* parent = nullptr);
     ~TToolPanel() override;
 
@@ -54,11 +55,12 @@ class TToolPanelTab : public QWidget
     Q_OBJECT
 
 public:
-    explicit TToolPanelTab(TToolPanelEdge edge, QWidget* parent = nullptr);
+    explicit TToolPanelTab(QWidget* parent = nullptr, TToolPanelEdge edge = TToolPanelEdge::Bottom);
     // Saves the layout when a layout key is set.
     ~TToolPanelTab() override;
 
     TToolPanelEdge Edge() const { return m_edge; }
+    void SetEdge(TToolPanelEdge edge);
 
     // Takes the panel (it becomes a child of the tab). Its object name names it in the layout.
     void AddToolPanel(TToolPanel* panel);
@@ -112,7 +114,9 @@ private:
     bool m_hiddenForNoPanels = false;
     int m_panelSize = 150;
     QString m_layoutKey;
+    QBoxLayout* m_layout;
     QBoxLayout* m_tabStrip;
+    QWidget* m_strip;
     QStackedWidget* m_stack;
     QWidget* m_grip;
 };

@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <memory>
 
+Q_DECLARE_METATYPE(TToolPanelEdge)
+
 namespace
 {
 
@@ -46,7 +48,7 @@ std::unique_ptr<QTableView> MakeTable(QStandardItemModel& model)
 struct DetailsTab
 {
     std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
-    TToolPanelTab* tab = new TToolPanelTab(TToolPanelEdge::Bottom, form.get());
+    TToolPanelTab* tab = new TToolPanelTab(form.get());
     TToolPanel* details = new TToolPanel(QStringLiteral("Call Details"));
     TToolPanel* notes = new TToolPanel(QStringLiteral("Notes"));
 
@@ -275,6 +277,34 @@ private slots:
         panel.tab->SetPanelVisible(panel.notes, true);
         QVERIFY(panel.tab->isVisible());
         QCOMPARE(panel.tab->ActivePanel(), panel.notes);
+    }
+
+    void draggingTheGripTowardsTheFormGrowsThePanel_data()
+    {
+        QTest::addColumn<TToolPanelEdge>("edge");
+        QTest::addColumn<QPoint>("towardsTheForm");
+        QTest::newRow("bottom") << TToolPanelEdge::Bottom << QPoint(0, -30);
+        QTest::newRow("top") << TToolPanelEdge::Top << QPoint(0, 30);
+        QTest::newRow("left") << TToolPanelEdge::Left << QPoint(30, 0);
+        QTest::newRow("right") << TToolPanelEdge::Right << QPoint(-30, 0);
+    }
+    void draggingTheGripTowardsTheFormGrowsThePanel()
+    {
+        QFETCH(TToolPanelEdge, edge);
+        QFETCH(QPoint, towardsTheForm);
+        DetailsTab panel{QString()};
+        panel.tab->SetEdge(edge);
+        panel.tab->SetOpen(true);
+        panel.tab->SetPanelSize(150);
+        QCoreApplication::processEvents();
+        auto* grip = panel.tab->findChild<QWidget*>(QStringLiteral("sizeGrip"));
+        QVERIFY(grip && grip->isVisible());
+        const QPoint start = grip->rect().center();
+        QTest::mousePress(grip, Qt::LeftButton, {}, start);
+        QTest::mouseMove(grip, start + towardsTheForm);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start + towardsTheForm);
+        QCOMPARE(panel.tab->PanelSize(), 180);
+        QCOMPARE(panel.tab->Edge(), edge);
     }
 
     void panelSizeHasAFloor()
