@@ -481,6 +481,28 @@ private slots:
         QCOMPARE(f.grid.Row(), 0);
     }
 
+    void theGridFollowsItsDataSourceToAnotherDataset()
+    {
+        GridFixture f;
+        f.Show(f.query, false);
+        TQuery names;
+        names.SetDatabaseName(f.db.folder());
+        names.SetSQL(QStringLiteral("SELECT Name FROM Gadget WHERE Price > 40"));
+        names.Open();
+        names.Next();
+        f.source.SetDataSet(&names);
+        QCOMPARE(f.grid.model()->columnCount(), 1);
+        QCOMPARE(f.grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        QCOMPARE(f.grid.model()->rowCount(), 2);
+        QCOMPARE(f.Cell(0, 0), QStringLiteral("Anvil"));
+        QCOMPARE(f.grid.Row(), 1);
+        f.query.Next(); // the old dataset is no longer followed
+        QCOMPARE(f.grid.Row(), 1);
+        f.source.SetDataSet(nullptr);
+        QCOMPARE(f.grid.model()->rowCount(), 0);
+        QCOMPARE(f.grid.model()->columnCount(), 0);
+    }
+
     void editsShowAtOnceAndPostsReorderTheRows()
     {
         GridFixture f;
