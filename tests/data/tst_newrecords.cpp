@@ -3,6 +3,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/KeyState.h"
 #include "support/DataModuleFixture.h"
+#include "support/ExceptionMessage.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QtTest>
@@ -173,15 +174,7 @@ void TestNewRecords::callNumberFailsWhenNoneCanFollow()
     OpenDataModule f;
     f.addCalls(existing);
 
-    try
-    {
-        f.dm->NewCallNumber();
-        QFAIL("a number was made");
-    }
-    catch (const Exception& e)
-    {
-        QCOMPARE(e.Message(), message);
-    }
+    QCOMPARE(ExceptionMessage([&] { f.dm->NewCallNumber(); }), message);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -365,16 +358,7 @@ void TestNewRecords::failedNewCallLeavesNothingBehind()
     for (const std::optional<QString>& input : inputs)
         dialogs.inputs.enqueue(input);
 
-    try
-    {
-        f.dm->tblCall->Insert();
-        QFAIL("the call was added");
-    }
-    catch (const Exception& e)
-    {
-        QCOMPARE(e.Message(), message);
-    }
-
+    QCOMPARE(ExceptionMessage([&] { f.dm->tblCall->Insert(); }), message);
     QCOMPARE(dialogs.texts(), shown);
     QCOMPARE(f.dm->tblCall->State(), TDataSetState::dsBrowse);
     QCOMPARE(f.dm->tblCallCallNr->AsString(), current);
@@ -512,20 +496,13 @@ void TestNewRecords::customerIDFailureLeavesTheReceiver()
         f.exec("INSERT INTO Customer (CustomerID) VALUES (:ID)", {QStringLiteral("CUST%1").arg(start)});
 
     int received = 77;
-    try
-    {
-        f.dm->NewCustomerID(start, received);
-        QFAIL("an ID was made");
-    }
-    catch (const Exception& e)
-    {
-        QVERIFY2(e.Message().startsWith(CustomerIDFailed), qPrintable(e.Message()));
-        const QString rest = e.Message().mid(CustomerIDFailed.size());
-        if (reason.isEmpty())
-            QVERIFY2(rest.contains("Customer"), qPrintable(rest));
-        else
-            QCOMPARE(rest, reason);
-    }
+    const QString message = ExceptionMessage([&] { f.dm->NewCustomerID(start, received); });
+    QVERIFY2(message.startsWith(CustomerIDFailed), qPrintable(message));
+    const QString rest = message.mid(CustomerIDFailed.size());
+    if (reason.isEmpty())
+        QVERIFY2(rest.contains("Customer"), qPrintable(rest));
+    else
+        QCOMPARE(rest, reason);
     QCOMPARE(received, 77);
 }
 
