@@ -2,6 +2,7 @@
 // The application object: owns the long-lived forms, runs the message loop, tells the program when the
 // queue runs empty and hands it every exception that a handler of ours let through.
 #include "platform/sys/Exception.h"
+#include "platform/ui/Forms.h"
 
 #include <QApplication>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <utility>
 
 class QEventLoop;
-class TForm;
 
 class TApplication : public QObject
 {

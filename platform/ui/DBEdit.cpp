@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -196,19 +197,13 @@ QString TranslateEditMask(const QString& editMask)
 
 // ---------------------------------------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataControl(this), m_button(new QToolButton(this))
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataControl(this)
 {
     m_link->OnLoad = [this](TField* field) { SetTextQuietly(field ? field->AsString() : QString()); };
     m_link->OnWrite = [this](TField* field) { WriteFieldText(field, text()); };
     ForwardFocusEvents(this);
     connect(this, &QLineEdit::textChanged, this, &TDBEdit::TextChanged);
     setValidator(new TypingValidator(this));
-
-    m_button->setText(QStringLiteral("..."));
-    m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setCursor(Qt::ArrowCursor);
-    m_button->hide();
-    connect(m_button, &QToolButton::clicked, this, &TDBEdit::ClickBtn);
 }
 
 void TDBEdit::setText(const QString& text)
@@ -238,36 +233,6 @@ void TDBEdit::setEditMask(const QString& mask)
     setInputMask(TranslateEditMask(mask));
 }
 
-void TDBEdit::setButtonWidth(int width)
-{
-    m_buttonWidth = qMax(0, width);
-    m_button->setVisible(m_buttonWidth > 0);
-    setTextMargins(0, 0, m_buttonWidth, 0);
-    PlaceButton();
-}
-
-QString TDBEdit::buttonCaption() const
-{
-    return m_button->text();
-}
-
-void TDBEdit::setButtonCaption(const QString& caption)
-{
-    m_button->setText(caption);
-}
-
-void TDBEdit::resizeEvent(QResizeEvent* event)
-{
-    QLineEdit::resizeEvent(event);
-    PlaceButton();
-}
-
-void TDBEdit::PlaceButton()
-{
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    m_button->setGeometry(width() - frame - m_buttonWidth, frame, m_buttonWidth, height() - 2 * frame);
-}
-
 void TDBEdit::SetTextQuietly(const QString& text)
 {
     ScopeCount unfiltered(m_unfiltered);
@@ -289,7 +254,7 @@ void TDBEdit::TextChanged(const QString& text)
 // ---------------------------------------------------------------------------------------------------
 
 TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
-    : QWidget(parent), m_edit(new TDBEdit(this)), m_label(new QLabel(this)),
+    : QWidget(parent), m_edit(new TDBEdit(this)), m_label(new QLabel(this)), m_button(new QToolButton(this)),
       m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -301,7 +266,48 @@ TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     connect(m_edit, &TDBEdit::Change, this, &TDBLabeledEdit::Change);
     connect(m_edit, &TDBEdit::Enter, this, &TDBLabeledEdit::Enter);
     connect(m_edit, &TDBEdit::Exit, this, &TDBLabeledEdit::Exit);
-    connect(m_edit, &TDBEdit::ClickBtn, this, &TDBLabeledEdit::ClickBtn);
+
+    m_button->setText(QStringLiteral("..."));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->hide();
+    connect(m_button, &QToolButton::clicked, this, &TDBLabeledEdit::ClickBtn);
+    m_edit->installEventFilter(this);
+}
+
+void TDBLabeledEdit::setButtonWidth(int width)
+{
+    m_buttonWidth = qMax(0, width);
+    m_button->setVisible(m_buttonWidth > 0);
+    m_edit->setTextMargins(0, 0, m_buttonWidth, 0);
+    PlaceButton();
+}
+
+QString TDBLabeledEdit::buttonCaption() const
+{
+    return m_button->text();
+}
+
+void TDBLabeledEdit::setButtonCaption(const QString& caption)
+{
+    m_button->setText(caption);
+}
+
+bool TDBLabeledEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlaceButton();
+    return false;
+}
+
+// Over the right end of the edit, inside its frame.
+void TDBLabeledEdit::PlaceButton()
+{
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_edit);
+    const QRect edit = m_edit->geometry();
+    m_button->setGeometry(edit.right() + 1 - frame - m_buttonWidth, edit.top() + frame, m_buttonWidth,
+                          edit.height() - 2 * frame);
+    m_button->raise();
 }
 
 QString TDBLabeledEdit::labelCaption() const

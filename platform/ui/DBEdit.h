@@ -1,6 +1,6 @@
 #pragma once
 // Data-aware line edits: the plain edit and the edit with a caption label, both with typing filters,
-// a typing limit, an optional edit mask and an optional "..." button inside the edit.
+// a typing limit and an optional edit mask; the labelled one may carry a "..." button inside its edit.
 #include "platform/ui/DataLink.h"
 
 #include <QLineEdit>
@@ -9,6 +9,7 @@
 class QLabel;
 class QBoxLayout;
 class QToolButton;
+
 class TDBEdit : public QLineEdit, public TDataControl
 {
     Q_OBJECT
@@ -18,8 +19,6 @@ class TDBEdit : public QLineEdit, public TDataControl
     Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(QString editMask READ editMask WRITE setEditMask)
-    Q_PROPERTY(int buttonWidth READ buttonWidth WRITE setButtonWidth)
-    Q_PROPERTY(QString buttonCaption READ buttonCaption WRITE setButtonCaption)
     Q_PROPERTY(QString text READ text WRITE setText USER true)
 
 public:
@@ -53,13 +52,6 @@ public:
     QString editMask() const { return m_editMask; }
     void setEditMask(const QString& mask);
 
-    // The "..." button inside the edit's right end; width 0 hides it. It never takes the focus.
-    int buttonWidth() const { return m_buttonWidth; }
-    void setButtonWidth(int width);
-    QString buttonCaption() const;
-    void setButtonCaption(const QString& caption);
-    QToolButton* button() const { return m_button; }
-
     // Text that may pass unfiltered: loading, or a set by the program.
     bool PassesUnfiltered() const { return m_unfiltered > 0; }
     QString ShownText() const { return m_shownText; }
@@ -69,27 +61,22 @@ signals:
     void Change();
     void Enter();
     void Exit();
-    void ClickBtn();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void TextChanged(const QString& text);
     void SetTextQuietly(const QString& text);
-    void PlaceButton();
 
-    QToolButton* m_button;
     InputMode m_inputMode = imNormal;
     int m_maxLength = 0;
-    int m_buttonWidth = 0;
     QString m_editMask;
     QString m_shownText;
     int m_unfiltered = 0;
     int m_quiet = 0;
 };
 
-// A data-aware edit with its caption label at its left or above it.
+// A data-aware edit with its caption label at its left or above it, and an optional "..." button over the
+// edit's right end. The button belongs to this widget rather than to the edit, so that a click on it
+// leaves the focus where it is.
 class TDBLabeledEdit : public QWidget
 {
     Q_OBJECT
@@ -118,6 +105,7 @@ public:
 
     TDBEdit* edit() const { return m_edit; }
     QLabel* label() const { return m_label; }
+    QToolButton* button() const { return m_button; }
 
     QString dataField() const { return m_edit->dataField(); }
     void setDataField(const QString& fieldName) { m_edit->setDataField(fieldName); }
@@ -143,10 +131,11 @@ public:
     void setReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }
     QString editMask() const { return m_edit->editMask(); }
     void setEditMask(const QString& mask) { m_edit->setEditMask(mask); }
-    int buttonWidth() const { return m_edit->buttonWidth(); }
-    void setButtonWidth(int width) { m_edit->setButtonWidth(width); }
-    QString buttonCaption() const { return m_edit->buttonCaption(); }
-    void setButtonCaption(const QString& caption) { m_edit->setButtonCaption(caption); }
+    // The button's width; 0 hides it.
+    int buttonWidth() const { return m_buttonWidth; }
+    void setButtonWidth(int width);
+    QString buttonCaption() const;
+    void setButtonCaption(const QString& caption);
 
 signals:
     void Change();
@@ -154,11 +143,18 @@ signals:
     void Exit();
     void ClickBtn();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void PlaceButton();
+
     TDBEdit* m_edit;
     QLabel* m_label;
+    QToolButton* m_button;
     QBoxLayout* m_layout;
     LabelPosition m_labelPosition = lpLeft;
+    int m_buttonWidth = 0;
 };
 
 struct TTypedText

@@ -1,5 +1,6 @@
 #include "data/Queries.h"
 #include "platform/db/DB.h"
+#include "support/Caught.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -34,19 +35,6 @@ QStringList DbFiles(const QString& folder)
 int RowCount(TestDatabase& db, const QString& table)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
-}
-
-QString Message(const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const EDatabaseError& error)
-    {
-        return error.Message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 } // namespace
@@ -158,7 +146,7 @@ private slots:
     {
         TestDatabase db;
         db.createTables({"Item"});
-        QCOMPARE(Message([&] { db.exec(SqlCreateItem); }), QString("Table 'Item' already exists."));
+        QCOMPARE(CaughtMessage([&] { db.exec(SqlCreateItem); }), QString("Table 'Item' already exists."));
         db.exec("CREATE TABLE IF NOT EXISTS Item (X CHAR(1))");
         QCOMPARE(db.session().TableColumns("Item").size(), 5);
     }
@@ -171,7 +159,7 @@ private slots:
         TTable table;
         table.SetDatabaseName(db.folder());
         table.SetTableName("Call.DB");
-        QCOMPARE(Message([&] { table.Open(); }).startsWith("Table 'Call.DB' does not exist"), true);
+        QCOMPARE(CaughtMessage([&] { table.Open(); }).startsWith("Table 'Call.DB' does not exist"), true);
         QCOMPARE(DbFiles(db.folder()), QStringList());
     }
 
@@ -199,7 +187,7 @@ private slots:
         const QString folder = QDir::tempPath() + "/brenwick-no-such-folder-" +
                                QString::number(QCoreApplication::applicationPid());
         TDatabaseSession& session = TDatabaseSession::ForFolder(folder);
-        QCOMPARE(Message([&] { session.Exec("SELECT 1"); }),
+        QCOMPARE(CaughtMessage([&] { session.Exec("SELECT 1"); }),
                  QString("Database folder '%1/' does not exist.").arg(folder));
         QVERIFY(!QFileInfo::exists(folder));
     }
@@ -237,7 +225,8 @@ private slots:
             if (kind == "text")
                 out.write(QByteArray("This is a letter, not a table.\n").repeated(100));
         }
-        QCOMPARE(Message([&] { db.session().Exec("SELECT COUNT(*) FROM Customer"); }), message.arg(file));
+        QCOMPARE(CaughtMessage([&] { db.session().Exec("SELECT COUNT(*) FROM Customer"); }),
+                 message.arg(file));
         // Nothing was changed or left open; once the file is gone the folder works again.
         QCOMPARE(OpenFilesUnder(db.folder()), QStringList());
         QVERIFY(QFile::remove(file));
@@ -296,7 +285,7 @@ private slots:
         QCOMPARE(db.scalar("PRAGMA t_call.journal_mode").toString(), QString("delete"));
         QCOMPARE(db.scalar("PRAGMA foreign_keys").toInt(), 0);
         // Double quotes name columns only; a text in double quotes is an error, not a literal.
-        QCOMPARE(Message([&] { db.scalar("SELECT \"no such text\" FROM Call"); }),
+        QCOMPARE(CaughtMessage([&] { db.scalar("SELECT \"no such text\" FROM Call"); }),
                  QString("no such column: no such text"));
     }
 
@@ -328,7 +317,7 @@ private slots:
         QCOMPARE(db.exec("UPDATE Item SET Brand = ? WHERE SerialNr <> ?", {"X", "none"}), 1);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.exec("UPDATE Item SET Brand = ?", {}));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.exec("UPDATE Item SET Brand = ?", {"a", "b"}));
-        QCOMPARE(Message([&] { db.exec("INSERT INTO Item (SerialNr) VALUES (?)", {"S1"}); }),
+        QCOMPARE(CaughtMessage([&] { db.exec("INSERT INTO Item (SerialNr) VALUES (?)", {"S1"}); }),
                  QString("Key violation: Item already has a record with that SerialNr."));
     }
 

@@ -45,5 +45,5 @@ QVariant TestDatabase::scalar(const QString& sql, const QVariantList& params) co
     for (int i = 0; i < params.size() && i < query.Params().size(); ++i)
         query.Params()[i]->SetValue(params[i]);
     query.Open();
-    return query.IsEmpty() ? QVariant() : query.Fields().first()->Value();
+    return query.IsEmpty() ? QVariant() : query.FieldValue(0);
 }

@@ -16,7 +16,8 @@ public:
     // Runs the program's CREATE TABLE statements for the named tables ("Call", "Customer", ...).
     void createTables(const QStringList& tables);
     int exec(const QString& sql, const QVariantList& params = {}) const;
-    // The single value the SELECT yields (NULL when it yields no row).
+    // The first value the SELECT yields, as stored (NULL when it yields no row). Parameters are `:name`s,
+    // given in order.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
 
     TempProgramFolder program;
