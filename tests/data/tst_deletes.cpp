@@ -2,7 +2,7 @@
 // messages of a failure and the cursor.
 #include "platform/ui/Screen.h"
 #include "support/DataModuleFixture.h"
-#include "support/ExceptionMessage.h"
+#include "support/Caught.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -336,7 +336,7 @@ void TestDeletes::failedDeleteKeepsEverything()
     f.refuseDeletes(refused);
     RefreshLog refreshes(*f.dm);
 
-    QCOMPARE(ExceptionMessage([&] { f.remove(op, key1, key2); }), message);
+    QCOMPARE(CaughtMessage([&] { f.remove(op, key1, key2); }), message);
     QCOMPARE(f.snapshot(), before);
     QVERIFY(refreshes.names.isEmpty());
     QCOMPARE(g_cursorsSeen, QList<TCursor>{crHourGlass});
@@ -369,7 +369,7 @@ void TestDeletes::deleteWithoutDatabaseNamesWhatWasNotDeleted()
     QFETCH(QString, message);
     Business f(DataModuleFixture::NoDatabaseFolder);
 
-    QCOMPARE(ExceptionMessage([&] { f.remove(op, "K", "K"); }), message);
+    QCOMPARE(CaughtMessage([&] { f.remove(op, "K", "K"); }), message);
     QCOMPARE(Screen->Cursor(), crDefault);
 }
 

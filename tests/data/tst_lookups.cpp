@@ -2,7 +2,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Guid.h"
 #include "support/DataModuleFixture.h"
-#include "support/ExceptionMessage.h"
+#include "support/Caught.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -256,8 +256,8 @@ void TestLookups::failedCommentLeavesTheLogInBrowse()
     else
         f.dm->SetDatabaseActive(false);
 
-    const QString raised = ExceptionMessage([&] { f.dm->AddCallComment("000001", "Second"); });
-    QVERIFY(raised != NoException);
+    const QString raised = CaughtMessage([&] { f.dm->AddCallComment("000001", "Second"); });
+    QVERIFY(raised != "<no error>");
     if (!message.isEmpty())
         QCOMPARE(raised, message);
 
@@ -305,7 +305,7 @@ void TestLookups::representativeFailureReachesTheCaller()
 {
     DataModuleFixture f(DataModuleFixture::EmptyFolder);
     const QString message =
-        ExceptionMessage([&] { f.dm->AddRepresentative("CUST0001", "Anna", "Smith", "", ""); });
+        CaughtMessage([&] { f.dm->AddRepresentative("CUST0001", "Anna", "Smith", "", ""); });
     QVERIFY2(message.contains("Representative"), qPrintable(message));
 }
 

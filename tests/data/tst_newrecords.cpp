@@ -3,7 +3,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/KeyState.h"
 #include "support/DataModuleFixture.h"
-#include "support/ExceptionMessage.h"
+#include "support/Caught.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QtTest>
@@ -174,7 +174,7 @@ void TestNewRecords::callNumberFailsWhenNoneCanFollow()
     OpenDataModule f;
     f.addCalls(existing);
 
-    QCOMPARE(ExceptionMessage([&] { f.dm->NewCallNumber(); }), message);
+    QCOMPARE(CaughtMessage([&] { f.dm->NewCallNumber(); }), message);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -358,7 +358,7 @@ void TestNewRecords::failedNewCallLeavesNothingBehind()
     for (const std::optional<QString>& input : inputs)
         dialogs.inputs.enqueue(input);
 
-    QCOMPARE(ExceptionMessage([&] { f.dm->tblCall->Insert(); }), message);
+    QCOMPARE(CaughtMessage([&] { f.dm->tblCall->Insert(); }), message);
     QCOMPARE(dialogs.texts(), shown);
     QCOMPARE(f.dm->tblCall->State(), TDataSetState::dsBrowse);
     QCOMPARE(f.dm->tblCallCallNr->AsString(), current);
@@ -496,7 +496,7 @@ void TestNewRecords::customerIDFailureLeavesTheReceiver()
         f.exec("INSERT INTO Customer (CustomerID) VALUES (:ID)", {QStringLiteral("CUST%1").arg(start)});
 
     int received = 77;
-    const QString message = ExceptionMessage([&] { f.dm->NewCustomerID(start, received); });
+    const QString message = CaughtMessage([&] { f.dm->NewCustomerID(start, received); });
     QVERIFY2(message.startsWith(CustomerIDFailed), qPrintable(message));
     const QString rest = message.mid(CustomerIDFailed.size());
     if (reason.isEmpty())
