@@ -1,5 +1,6 @@
 #include "data/DMGlobals.h"
 
+#include "core/Debugctrl.h"
 #include "core/ErrorHandling.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
@@ -7,6 +8,7 @@
 #include "platform/sys/KeyState.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
+#include "shell/Interfaces.h"
 
 #include <array>
 #include <functional>
@@ -636,6 +638,36 @@ bool TdmlGlobals::ServiceContractExists(const QString& serialNr, const QString& 
                   QStringLiteral("Select * FROM ServiceContract Where (ItemSerialNr = :ItemSerialNr) AND "
                                  "(CustomerID = :CustomerID)"),
                   {serialNr, customerID});
+}
+
+bool TdmlGlobals::GotoRecord(char kind, const QString& key1, const QString& key2)
+{
+    struct Target
+    {
+        TQuery* TdmlGlobals::*list;
+        const char* fields;
+        char view;
+    };
+    static const std::array<Target, 5> targets{
+        {{&TdmlGlobals::sqlCall, "CallNr", 0},
+         {&TdmlGlobals::sqlCustomer, "CustomerID", 2},
+         {&TdmlGlobals::sqlItem, "SerialNr", 1},
+         {&TdmlGlobals::sqlServiceContract, "ItemSerialNr;CustomerID", 3},
+         {&TdmlGlobals::sqlWorker, "WorkerNr", 4}}};
+    const int index = kind;
+    if (index < 0 || index >= int(targets.size()))
+        return false;
+    const Target& target = targets[index];
+    const QVariant values =
+        target.list == &TdmlGlobals::sqlServiceContract ? QVariant(QVariantList{key1, key2}) : QVariant(key1);
+    if (!(this->*target.list)->Locate(QLatin1String(target.fields), values, loCaseInsensitive))
+        return false;
+    if (g_pDataView)
+        g_pDataView->ActivateDataView(target.view);
+    else
+        DebugTrace(QStringLiteral("DMGlobals"), QStringLiteral("TdmlGlobals::GotoRecord"),
+                   QStringLiteral("g_pDataView is NULL"));
+    return true;
 }
 
 QString TdmlGlobals::AddCallComment(const QString& callNr, const QString& comment)

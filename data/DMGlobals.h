@@ -220,6 +220,10 @@ public:
     bool ItemExists(const QString& serialNr);
     bool CustomerExists(const QString& customerID);
     bool ServiceContractExists(const QString& serialNr, const QString& customerID);
+    // Moves a list query to a record, ignoring letter case, and brings its list window to the front. Kind
+    // 0 a call, 1 a customer, 2 an item, 3 the service contract of serial number `key1` and customer ID
+    // `key2`, 4 a worker. False, and nothing moves, when the list shows no such record.
+    bool GotoRecord(char kind, const QString& key1, const QString& key2 = QString());
     // Appends a line to the call's comment log, time-stamped now; returns the new comment's ID. The
     // comment table stands on the new row afterwards.
     QString AddCallComment(const QString& callNr, const QString& comment);

@@ -1,6 +1,8 @@
 // Looking records up by key, the call comment log and the representatives the import adds.
+#include "core/Debugctrl.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Guid.h"
+#include "shell/Interfaces.h"
 #include "support/DataModuleFixture.h"
 #include "support/Caught.h"
 
@@ -23,6 +25,8 @@ public:
         exec("INSERT INTO Item (SerialNr, Owner) VALUES ('SN1', 'CUST0001'), ('SN''2', 'O''BRIEN')");
         exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID) VALUES ('SN1', 'CUST0001'), "
              "('SN''2', 'O''BRIEN')");
+        exec("INSERT INTO Call (CallNr, Status) VALUES ('000001', 'New'), ('000002', 'Busy'), ('X''3', "
+             "'New')");
         dm->SetDatabaseActive(true);
     }
 };
@@ -36,6 +40,30 @@ bool Exists(TdmlGlobals& dm, const QString& check, const QString& key1, const QS
     if (check == "customer")
         return dm.CustomerExists(key1);
     return dm.ServiceContractExists(key1, key2);
+}
+
+// The list windows brought to the front, by view number.
+class RecordingDataView : public Interfaces::IDataView
+{
+public:
+    RecordingDataView() { g_pDataView = this; }
+    ~RecordingDataView() { g_pDataView = nullptr; }
+    RecordingDataView(const RecordingDataView&) = delete;
+    RecordingDataView& operator=(const RecordingDataView&) = delete;
+
+    void ActivateDataView(char view) override { views << int(view); }
+    QList<int> views;
+};
+
+// The keys of the row each list query stands on.
+QStringList ListPositions(const TdmlGlobals& dm)
+{
+    return {dm.sqlCall->FieldByName("CallNr")->AsString(),
+            dm.sqlCustomer->FieldByName("CustomerID")->AsString(),
+            dm.sqlItem->FieldByName("SerialNr")->AsString(),
+            dm.sqlServiceContract->FieldByName("ItemSerialNr")->AsString() + "/" +
+                dm.sqlServiceContract->FieldByName("CustomerID")->AsString(),
+            dm.sqlWorker->FieldByName("WorkerNR")->AsString()};
 }
 
 // A generator of the IDs given, in turn, while it lives.
@@ -58,10 +86,16 @@ class TestLookups : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { m_readOnly.reset(); }
     void existenceChecks_data();
     void existenceChecks();
     void existenceChecksFindNothingWhenTheyCannotLook_data();
     void existenceChecksFindNothingWhenTheyCannotLook();
+
+    void gotoRecordMovesTheListAndShowsIt_data();
+    void gotoRecordMovesTheListAndShowsIt();
+    void gotoRecordWithoutMainWindowOnlyMovesTheList();
+    void gotoRecordOnAClosedListFails();
 
     void commentIsAppendedToTheLog();
     void commentsGetTheirOwnIDs();
@@ -71,6 +105,16 @@ private slots:
     void representativeIsStoredAsGiven_data();
     void representativeIsStoredAsGiven();
     void representativeFailureReachesTheCaller();
+
+private:
+    // For the checks that only read: made once.
+    LookupData& readOnly()
+    {
+        if (!m_readOnly)
+            m_readOnly = std::make_unique<LookupData>();
+        return *m_readOnly;
+    }
+    std::unique_ptr<LookupData> m_readOnly;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -145,9 +189,8 @@ void TestLookups::existenceChecks()
     QFETCH(QString, key1);
     QFETCH(QString, key2);
     QFETCH(bool, exists);
-    LookupData f;
 
-    QCOMPARE(Exists(*f.dm, check, key1, key2), exists);
+    QCOMPARE(Exists(*readOnly().dm, check, key1, key2), exists);
 }
 
 void TestLookups::existenceChecksFindNothingWhenTheyCannotLook_data()
@@ -189,6 +232,102 @@ void TestLookups::existenceChecksFindNothingWhenTheyCannotLook()
     }
     DataModuleFixture noFolder(DataModuleFixture::NoDatabaseFolder);
     QVERIFY(!Exists(*noFolder.dm, check, key1, key2));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Going to a record in its list
+
+void TestLookups::gotoRecordMovesTheListAndShowsIt_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key1");
+    QTest::addColumn<QString>("key2");
+    QTest::addColumn<int>("view"); // -1: not found
+    QTest::addColumn<int>("list"); // which position moves: calls, customers, items, contracts, workers
+    QTest::addColumn<QString>("position");
+
+    QTest::newRow("call") << 0 << "000002"
+                          << "" << 0 << 0 << "000002";
+    QTest::newRow("call with a quote, other case") << 0 << "x'3"
+                                                   << "" << 0 << 0 << "X'3";
+    QTest::newRow("customer, other letter case") << 1 << "cust0001"
+                                                 << "" << 2 << 1 << "CUST0001";
+    QTest::newRow("customer with a quote") << 1 << "O'BRIEN"
+                                           << "" << 2 << 1 << "O'BRIEN";
+    QTest::newRow("item") << 2 << "sn1"
+                          << "" << 1 << 2 << "SN1";
+    QTest::newRow("contract") << 3 << "sn'2"
+                              << "o'brien" << 3 << 3 << "SN'2/O'BRIEN";
+    QTest::newRow("worker") << 4 << "w'2"
+                            << "" << 4 << 4 << "W'2";
+    QTest::newRow("no such customer") << 1 << "CUST9999"
+                                      << "" << -1 << 1 << "";
+    QTest::newRow("part of a customer ID") << 1 << "CUST"
+                                           << "" << -1 << 1 << "";
+    QTest::newRow("contract under another customer") << 3 << "SN1"
+                                                     << "O'BRIEN" << -1 << 3 << "";
+    QTest::newRow("call the list's filter hides") << 0 << "000002"
+                                                  << "" << -1 << 0 << "filtered";
+    QTest::newRow("kind beyond the lists") << 5 << "000001"
+                                           << "" << -1 << 0 << "";
+    QTest::newRow("negative kind") << -1 << "000001"
+                                   << "" << -1 << 0 << "";
+}
+
+void TestLookups::gotoRecordMovesTheListAndShowsIt()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key1);
+    QFETCH(QString, key2);
+    QFETCH(int, view);
+    QFETCH(int, list);
+    QFETCH(QString, position);
+    LookupData f;
+    if (position == "filtered")
+    {
+        f.dm->sqlCall->SetFilter("Status='New'");
+        f.dm->sqlCall->SetFiltered(true);
+    }
+    for (TDataSet* dataSet :
+         {static_cast<TDataSet*>(f.dm->sqlCall), static_cast<TDataSet*>(f.dm->sqlCustomer),
+          static_cast<TDataSet*>(f.dm->sqlItem), static_cast<TDataSet*>(f.dm->sqlServiceContract),
+          static_cast<TDataSet*>(f.dm->sqlWorker)})
+        dataSet->Last();
+    QStringList expected = ListPositions(*f.dm);
+    if (view >= 0)
+        expected[list] = position;
+    RecordingDataView dataView;
+
+    QCOMPARE(f.dm->GotoRecord(char(kind), key1, key2), view >= 0);
+
+    QCOMPARE(dataView.views, view >= 0 ? QList<int>{view} : QList<int>());
+    QCOMPARE(ListPositions(*f.dm), expected);
+}
+
+void TestLookups::gotoRecordWithoutMainWindowOnlyMovesTheList()
+{
+    LookupData f;
+    QStringList traced;
+    SetDebugTraceListener([&](const QString& unit, const QString& function, const QString& message)
+                          { traced << unit + "|" + function + "|" + message; });
+    f.dm->sqlCustomer->Last();
+
+    const bool found = f.dm->GotoRecord(1, "cust0001");
+    SetDebugTraceListener({});
+
+    QVERIFY(found);
+    QCOMPARE(f.dm->sqlCustomer->FieldByName("CustomerID")->AsString(), "CUST0001");
+    QCOMPARE(traced, QStringList{"DMGlobals|TdmlGlobals::GotoRecord|g_pDataView is NULL"});
+}
+
+void TestLookups::gotoRecordOnAClosedListFails()
+{
+    LookupData f;
+    RecordingDataView dataView;
+    f.dm->SetDatabaseActive(false);
+
+    QVERIFY(CaughtMessage([&] { f.dm->GotoRecord(1, "CUST0001"); }) != "<no error>");
+    QVERIFY(dataView.views.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------------
