@@ -258,15 +258,15 @@ private:
         int size;
     };
 
-    TTable* NewTable(const char* name, const char* tableName, const char* sourceName, TDataSource*& source);
-    TQuery* NewQuery(const char* name, const QStringList& sql, const char* sourceName, TDataSource*& source);
-    void AddFields(TTable* table, std::initializer_list<FieldDef> fields);
     struct DeleteStep
     {
         QString sql;
         QString failText;
     };
 
+    TTable* NewTable(const char* name, const char* tableName, const char* sourceName, TDataSource*& source);
+    TQuery* NewQuery(const char* name, const QStringList& sql, const char* sourceName, TDataSource*& source);
+    void AddFields(TTable* table, std::initializer_list<FieldDef> fields);
     void CreateComponents();
     void CreateFields();
     void BindTableEvents();
