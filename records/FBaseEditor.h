@@ -23,7 +23,8 @@ class TfrmBaseEditor : public TForm
     Q_OBJECT
 
 public:
-    // A derived editor builds its controls into ClientArea(), then sets EntityName and DataSet.
+    // A derived editor builds its controls into ClientArea() (its layout file's setupUi takes that widget),
+    // sets EntityName and DataSet and calls WatchDataControls.
     explicit TfrmBaseEditor(QObject* owner);
     ~TfrmBaseEditor() override;
 
@@ -63,7 +64,7 @@ public:
 
 protected:
     // The part of the dialog above the buttons; a derived editor lays out its controls in it. The dialog
-    // takes the size its layout asks for.
+    // has a fixed size: the one its layout asks for.
     QWidget* ClientArea() const;
 
     // Connects the change signal of every data-aware control on the form to SetModified(true), so that a
