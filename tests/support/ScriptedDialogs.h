@@ -33,6 +33,7 @@ public:
 
     QList<ShownMessage> shown;
     QStringList inputPrompts;
+    QStringList inputInitialValues; // the text each input query's edit started with
     QList<TSaveDialogRequest> saveRequests;
     // Class names of the forms shown modally, in turn.
     QStringList modalForms;
@@ -48,6 +49,7 @@ public:
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
     {
         inputPrompts << caption + QLatin1Char('|') + prompt;
+        inputInitialValues << value;
         if (inputs.isEmpty())
             return false;
         const std::optional<QString> answer = inputs.dequeue();
