@@ -7,6 +7,7 @@
 #include "platform/ui/CaptionPanel.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "records/FBaseEditor.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,6 +26,12 @@ const QString kUnit = QStringLiteral("FDataList");
 QString HeaderHtml(const QString& title)
 {
     return QStringLiteral("<B><P align=\"center\">") + title + QStringLiteral("</P></B>");
+}
+
+void ProcessPendingMessages()
+{
+    if (Application)
+        Application->ProcessMessages();
 }
 
 } // namespace
@@ -79,7 +86,12 @@ TfrmDataList::TfrmDataList(QObject* owner, bool bPopup)
     SetWindowState(wsMinimized);
 }
 
-TfrmDataList::~TfrmDataList() = default;
+TfrmDataList::~TfrmDataList()
+{
+    // The main window must not reach a list that is gone.
+    if (g_pActiveDataList == this)
+        g_pActiveDataList = nullptr;
+}
 
 void TfrmDataList::BuildLayout()
 {
@@ -129,7 +141,8 @@ void TfrmDataList::BuildLayout()
     layout->addWidget(dbcGrid, 1);
 
     Connect(edtSearch, &TDBLabeledEdit::Change, this, &TfrmDataList::edtSearchChange);
-    Connect(cbxSearchBy, &QComboBox::currentIndexChanged, this, &TfrmDataList::cbxSearchByChange);
+    // Only the user's choice is a change: the program setting the index is not.
+    Connect(cbxSearchBy, &QComboBox::activated, this, &TfrmDataList::cbxSearchByChange);
     dbcGrid->OnClick = [this](TDBGrid* sender) { dbcGridClick(sender); };
     dbcGrid->OnDblClick = [this](TDBGrid* sender) { dbcGridDblClick(sender); };
     dbcGrid->OnCanSort = [this](TDBGrid* sender, int column, bool& allow)
@@ -147,9 +160,9 @@ void TfrmDataList::MakePopup()
 
 void TfrmDataList::ApplySearchByEntries()
 {
-    const QSignalBlocker quiet(cbxSearchBy);
     cbxSearchBy->clear();
     cbxSearchBy->addItems(m_SearchByList.GetCaptions().Strings());
+    m_SearchByList.SetActiveIndex(0);
 }
 
 QColor TfrmDataList::ActiveCaptionColor()
@@ -180,6 +193,16 @@ bool TfrmDataList::DeleteCurrentRecord()
                    QStringLiteral("NULL dataset"));
         return false;
     }
+    return ConfirmAndDelete(
+        [this]
+        {
+            ProcessPendingMessages();
+            m_pDataset->Delete();
+        });
+}
+
+bool TfrmDataList::ConfirmAndDelete(const std::function<void()>& deleteRecord)
+{
     if (!ConfirmDelete())
         return false;
     if (m_pTableAccess && !m_pTableAccess->SyncTableToView())
@@ -187,8 +210,7 @@ bool TfrmDataList::DeleteCurrentRecord()
         ShowDeleteNotFound();
         return true;
     }
-    Application->ProcessMessages();
-    m_pDataset->Delete();
+    deleteRecord();
     if (m_pTableAccess)
         m_pTableAccess->RefreshView();
     return true;
@@ -243,7 +265,15 @@ bool TfrmDataList::EditCurrentRecord()
         DebugTrace(kUnit, QStringLiteral("TfrmDataList::EditCurrentRecord"), QStringLiteral("No Editor"));
         return false;
     }
-    return false;
+    // The editor edits the record its table stands on: when that cannot be the list's row, nothing opens,
+    // so no other record is ever changed in its place.
+    if (m_pTableAccess && !m_pTableAccess->SyncTableToView())
+    {
+        ShowEditNotFound();
+        return false;
+    }
+    m_pEditor->SetEditMode(true);
+    return RunEditor();
 }
 
 bool TfrmDataList::AppendRecord()
@@ -258,7 +288,27 @@ bool TfrmDataList::AppendRecord()
         DebugTrace(kUnit, QStringLiteral("TfrmDataList::AppendRecord"), QStringLiteral("NULL Editor"));
         return false;
     }
-    return false;
+    m_pEditor->SetEditMode(false);
+    return RunEditor();
+}
+
+bool TfrmDataList::RunEditor()
+{
+    const bool stored = m_pEditor->Execute();
+    // Apply stores the record too, so a dialog cancelled after an Apply still leaves a changed record to
+    // show.
+    if ((stored || m_pEditor->Applied) && m_pTableAccess)
+    {
+        // Lets the closed dialog be painted away before the list is read again.
+        ProcessPendingMessages();
+        m_pTableAccess->RefreshView();
+    }
+    return stored;
+}
+
+void TfrmDataList::ShowEditNotFound()
+{
+    MessageDlg(QStringLiteral("Error editing record: Record not found!"), mtError, mbOK, 0);
 }
 
 QString TfrmDataList::ExecutePopup(const QString& keyField)

@@ -123,8 +123,12 @@ protected:
     void RefocusGrid();
     // Fills the "Search By" box from the entries and makes the first one active.
     void ApplySearchByEntries();
-    // Shows "Error deleting record: Record not found!".
+    // Asks, makes sure the table still holds the list's row, runs `deleteRecord` and reads the list again.
+    // False when the user said No; true once asked, also when the row was gone and nothing was deleted.
+    bool ConfirmAndDelete(const std::function<void()>& deleteRecord);
+    // Show "Error deleting record: Record not found!" and "Error editing record: Record not found!".
     static void ShowDeleteNotFound();
+    static void ShowEditNotFound();
 
     bool m_bDetailsDirty;
     TfrmBaseEditor* m_pEditor;
@@ -137,6 +141,8 @@ protected:
     QString m_SortKey;
 
 private:
+    // Runs the editor in the mode set; once it stored the record, the list is read again onto it.
+    bool RunEditor();
     void BuildLayout();
     void MakePopup();
 };
