@@ -4,6 +4,7 @@
 #include "platform/ui/Layouts.h"
 #include "platform/ui/LivePointers.h"
 
+#include <QActionEvent>
 #include <QEvent>
 #include <QMainWindow>
 #include <QToolBar>
@@ -32,17 +33,39 @@ protected:
     }
 };
 
+// A toolbar button that keeps a glyph of its own rather than its action's image.
+class TGlyphButton : public QToolButton
+{
+public:
+    TGlyphButton(const QIcon& glyph, QWidget* parent) : QToolButton(parent), m_glyph(glyph) {}
+
+protected:
+    void actionEvent(QActionEvent* event) override
+    {
+        QToolButton::actionEvent(event);
+        if (!m_glyph.isNull())
+            setIcon(m_glyph);
+    }
+
+private:
+    QIcon m_glyph;
+};
+
 } // namespace
 
-QToolButton* AddToolButton(QToolBar* bar, QAction* action, const QString& name, int size)
+QToolButton* AddToolButton(QToolBar* bar, QAction* action, const QString& name, int size, const QIcon& glyph,
+                           bool visible)
 {
-    bar->addAction(action);
-    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
-    if (!button)
-        return nullptr;
+    auto* button = new TGlyphButton(glyph, bar);
     button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(size, size);
     button->setIconSize(QSize(size - 8, size - 8));
+    button->setDefaultAction(action);
+    if (!glyph.isNull())
+        button->setIcon(glyph);
+    bar->addWidget(button)->setVisible(visible);
     return button;
 }
 

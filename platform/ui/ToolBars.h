@@ -1,6 +1,7 @@
 #pragma once
 // Toolbars: buttons bound to actions, and the dock along one side of a main window whose toolbars keep
 // their order, lines and visibility in the current user's registry.
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,11 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 
-// A button named `name` for `action`, `size` pixels square, its image `size` - 8 pixels.
-QToolButton* AddToolButton(QToolBar* bar, QAction* action, const QString& name, int size);
+// Appends a button named `name` that runs `action`: `size` pixels square, showing `glyph` (the action's own
+// image when it is null) at `size` - 8 pixels; the glyph's disabled look shows while the action is disabled.
+// An invisible button takes no room; the action stays as it is.
+QToolButton* AddToolButton(QToolBar* bar, QAction* action, const QString& name, int size,
+                           const QIcon& glyph = QIcon(), bool visible = true);
 
 // Whether a widget shows its tooltip (the hint of the action behind a button).
 void SetShowHint(QWidget* widget, bool show);
