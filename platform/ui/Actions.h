@@ -59,6 +59,7 @@ public:
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int index);
 
+    // A hidden action is disabled too: nothing can run it.
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
     bool Enabled() const { return isEnabled(); }
