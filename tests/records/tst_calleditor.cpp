@@ -208,8 +208,10 @@ private slots:
     void statusChangeLogsOneComment();
     void completeSetsCompletionTime_data();
     void completeSetsCompletionTime();
+    void completionFollowsExactStatusText();
     void billedEnablesBillTime_data();
     void billedEnablesBillTime();
+    void billTimeAloneIsStored();
     void itemAndCustomerDetailsStoredWithCall_data();
     void itemAndCustomerDetailsStoredWithCall();
     void detailsTakeTypingOnlyWithARecord_data();
@@ -595,6 +597,29 @@ void TestCallEditor::completeSetsCompletionTime()
         QCOMPARE(f.call(QStringLiteral("Status"), callNr), picks.last());
 }
 
+void TestCallEditor::completionFollowsExactStatusText()
+{
+    // The built-in list writes its statuses with an "x" in front: none of them is "Complete".
+    CallEditorFixture f(kBuiltInStatuses);
+    QString shownStatus;
+    bool enabled = true;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  shownStatus = editor.cbxStatus->currentText();
+                  Pick(editor.cbxStatus, QStringLiteral("xComplete"));
+                  enabled = editor.dteCompleted->isEnabled();
+                  Play(editor, {"ok"});
+              });
+
+    QCOMPARE(shownStatus, QString());
+    QVERIFY(!enabled);
+    QCOMPARE(f.call(QStringLiteral("Status"), QStringLiteral("000001")), QStringLiteral("xComplete"));
+    QCOMPARE(f.call(QStringLiteral("Date_TimeFinished"), QStringLiteral("000001")), QString());
+    QCOMPARE(f.comments(QStringLiteral("000001")),
+             (QStringList{"Call Created.", "Status changed to xComplete"}));
+}
+
 void TestCallEditor::billedEnablesBillTime_data()
 {
     QTest::addColumn<QString>("callNr");
@@ -640,6 +665,25 @@ void TestCallEditor::billedEnablesBillTime()
     QVERIFY(stored);
     QCOMPARE(f.call(QStringLiteral("Billed"), callNr), billed);
     QCOMPARE(f.call(QStringLiteral("BillTime"), callNr), billTime);
+}
+
+void TestCallEditor::billTimeAloneIsStored()
+{
+    CallEditorFixture f;
+    bool apply = false;
+    const bool stored = f.execute(QStringLiteral("000002"),
+                                  [&](TfrmCallEdtr& editor)
+                                  {
+                                      TDBEdit* edit = editor.edtBillTime->edit();
+                                      edit->home(false);
+                                      QTest::keyClicks(edit, "0024500");
+                                      apply = editor.btnApply->isEnabled();
+                                      Play(editor, {"ok"});
+                                  });
+
+    QVERIFY(apply);
+    QVERIFY(stored);
+    QCOMPARE(f.call(QStringLiteral("BillTime"), QStringLiteral("000002")), QStringLiteral("002:45:00"));
 }
 
 void TestCallEditor::itemAndCustomerDetailsStoredWithCall_data()
@@ -841,6 +885,19 @@ void TestCallEditor::pagesAndTabOrder()
                                  "tsCallStats:Call Statistics", "tsCallCard:Call Card"}));
     QCOMPARE(editor.Caption(), QStringLiteral("Call Editor"));
     QVERIFY(editor.btnOk->isDefault());
+    QCOMPARE(editor.Button1->text(), QStringLiteral("Call Card"));
+    // The call card button at the left end of the row of OK, Cancel and Apply.
+    QRect card, apply;
+    f.execute(QString(),
+              [&](TfrmCallEdtr& shown)
+              {
+                  card = shown.Button1->geometry();
+                  apply = shown.btnApply->geometry();
+                  Play(shown, {"cancel"});
+              });
+    QCOMPARE(card.top(), apply.top());
+    QVERIFY(card.right() < apply.left());
+    QVERIFY(card.left() < editor.width() / 4);
 
     // The order in which Tab visits the controls.
     const QStringList order{"edtBrand",        "edtModel",      "edtDescription", "edtMeterReading",
