@@ -315,6 +315,7 @@ public:
     // Filter expressions: comparisons `Field='text'` and `Field<>'text'`, joined by `and` (any letter case,
     // with or without blanks around it). Booleans compare by their text form 'True'/'False', a NULL field
     // as ''. Comparisons are exact and case-sensitive. Closing and reopening keeps Filter and Filtered.
+    // A change of the filter while open goes to the first visible row.
     QString Filter() const { return m_filter; }
     void SetFilter(const QString& filter);
     bool Filtered() const { return m_filtered; }
@@ -373,7 +374,8 @@ protected:
     virtual void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) = 0;
     // Deletes the current row (by oldRow's key while editing) and stands on the next, else the new last.
     virtual void InternalDelete() = 0;
-    virtual void InternalApplyView() = 0; // filter or sort changed while open
+    // The filter or sort changed while open: read again, on the same record (a sort) or the first (a filter).
+    virtual void InternalApplyView(bool keepRecord) = 0;
     virtual QStringList DefaultKeyFields() const = 0;
     virtual bool InternalCanModify() const = 0;
 
@@ -407,7 +409,7 @@ private:
     void SetState(TDataSetState state);
     void BeginNewRecord(bool append);
     void DropPendingRecord();
-    void ApplyView();
+    void ApplyView(bool keepRecord);
     bool LocateRow(const QStringList& fields, const QVariantList& values, TLocateOptions options);
     void FireStateChangeToSources();
     void FireDataChangeToSources(TField* field);
@@ -465,7 +467,7 @@ protected:
     void InternalEdit() override;
     void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
     void InternalDelete() override;
-    void InternalApplyView() override;
+    void InternalApplyView(bool keepRecord) override;
     QStringList DefaultKeyFields() const override;
     bool InternalCanModify() const override { return true; }
 
@@ -530,7 +532,7 @@ protected:
     void InternalRefresh() override;
     void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
     void InternalDelete() override;
-    void InternalApplyView() override;
+    void InternalApplyView(bool keepRecord) override;
     QStringList DefaultKeyFields() const override;
     bool InternalCanModify() const override;
 

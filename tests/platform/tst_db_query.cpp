@@ -224,10 +224,12 @@ private slots:
         TQuery query;
         query.SetDatabaseName(db.folder());
         query.SetSQL(NumberedRows(100000));
-        query.SetFilter("Status='New'");
-        query.SetFiltered(true);
         query.Open();
+        QVERIFY(query.Locate("Nr", 50000));
+        query.SetFilter("Status='New'");
+        query.SetFiltered(true); // a new filter starts at the first row
         QCOMPARE(query.FetchedRecordCount(), 1);
+        QCOMPARE(query.RecNo(), 0);
         QCOMPARE(query.FieldByName("Nr")->AsInteger(), 3);
         query.Next();
         QCOMPARE(query.FieldByName("Nr")->AsInteger(), 6);
