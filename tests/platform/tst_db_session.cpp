@@ -278,6 +278,27 @@ private slots:
         QCOMPARE(query.RecordCount(), 1);
     }
 
+    void statementsRunWhileAQueryIsReading()
+    {
+        TestDatabase db;
+        db.createTables({"Call"});
+        for (int i = 0; i < 50; ++i)
+            db.exec("INSERT INTO Call (CallNr) VALUES (?)", {QString::number(i).rightJustified(6, '0')});
+        TQuery query;
+        query.SetDatabaseName(db.folder());
+        query.SetSQL("SELECT CallNr FROM Call ORDER BY CallNr");
+        query.Open();
+        QVERIFY(query.CanFetchMore());
+        db.createTables({"Worker"}); // attaches a new file
+        {
+            TTransaction transaction(db.session());
+            db.exec("INSERT INTO Worker (WorkerNR) VALUES ('1')");
+        } // rolled back
+        db.exec("UPDATE Call SET Status = 'New'");
+        QCOMPARE(query.RecordCount(), 50);
+        QCOMPARE(RowCount(db, "Worker"), 0);
+    }
+
     void settingsOfTheConnection()
     {
         TestDatabase db;
