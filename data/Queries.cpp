@@ -1,13 +1,18 @@
 #include "data/Queries.h"
 
 // Running a CREATE TABLE makes the table's file in the database folder (Call.db for table Call).
-// Text literals are single-quoted; a missing joined row leaves its columns empty.
+// Text literals are single-quoted. A joined row that is missing leaves its columns empty, while a joined
+// row with an empty part (a brand without a model) still shows the rest. The calls list's text ends with a
+// line break so that conditions can be appended to it.
 namespace Queries
 {
 
 const QString SqlCallsList = QStringLiteral(
     "Select C.CallNr, C.WorkerNr, C.CustomerID, Z.CompanyName, C.EquipmentSerialNr,   "
-    "(I.Brand || ' ' || I.Model || ' ' || I.Description) AS Item,\t(W.Name || ' ' || W.Surname) AS Worker,\t"
+    "(CASE WHEN I.SerialNr IS NOT NULL THEN COALESCE(I.Brand, '') || ' ' || COALESCE(I.Model, '') || ' ' || "
+    "COALESCE(I.Description, '') END) AS Item,\t"
+    "(CASE WHEN W.WorkerNR IS NOT NULL THEN COALESCE(W.Name, '') || ' ' || COALESCE(W.Surname, '') END) AS "
+    "Worker,\t"
     "C.JobcardNumber, C.OrderNumber, C.Date_Time, C.Status, C.Priority, C.Billed\r\n"
     "FROM Call C\r\n"
     "LEFT OUTER JOIN Customer Z ON (C.CustomerID = Z.CustomerID)\r\n"
@@ -15,7 +20,8 @@ const QString SqlCallsList = QStringLiteral(
     "LEFT OUTER JOIN Worker W ON (C.WorkerNr = W.WorkerNR)\r\n");
 
 const QString SqlCreateCall = QStringLiteral(
-    "CREATE TABLE Call (  CallNr CHAR(10),  CustomerID CHAR(20),  WorkerNr CHAR(10),  EquipmentSerialNr CHAR(20),  "
+    "CREATE TABLE Call (  CallNr CHAR(10),  CustomerID CHAR(20),  WorkerNr CHAR(10),  EquipmentSerialNr "
+    "CHAR(20),  "
     "OrderNumber CHAR(10),  JobcardNumber CHAR(10),  Date_Time DATE,  Status CHAR(20),  Priority INTEGER,  "
     "Date_TimeFinished DATE,  ProblemDescr CHAR(254),  Comments CHAR(254),  PartsUsedReplaced CHAR(254),  "
     "BillTime CHAR(10),  Billed BOOLEAN,  Callout BOOLEAN,  StorageArea CHAR(80),  MeterReading INTEGER,"
@@ -25,28 +31,34 @@ const QString SqlCreateCallComments = QStringLiteral(
     "CREATE TABLE CallComments (  CallNr CHAR(10),  ID CHAR(40),  DateTime TIMESTAMP,  CommentLine CHAR(255),"
     "PRIMARY KEY (ID));");
 
-const QString SqlCreateCustomer = QStringLiteral(
-    "CREATE TABLE Customer (  CustomerID CHAR(20),  LastName CHAR(20),  FirstName CHAR(20),  CompanyName CHAR(40),  "
-    "Tel CHAR(25),  Fax CHAR(25),  Cell CHAR(25),  Email CHAR(50),  PhysicalAddr CHAR(80),  PhysicalCode CHAR(10),  "
-    "PostalAddr CHAR(80),  PostalCode CHAR(10),  Country CHAR(20),  Notes CHAR(255),PRIMARY KEY (CustomerID));");
+const QString SqlCreateCustomer = QStringLiteral("CREATE TABLE Customer (  CustomerID CHAR(20),  LastName "
+                                                 "CHAR(20),  FirstName CHAR(20),  CompanyName CHAR(40),  "
+                                                 "Tel CHAR(25),  Fax CHAR(25),  Cell CHAR(25),  Email "
+                                                 "CHAR(50),  PhysicalAddr CHAR(80),  PhysicalCode CHAR(10),  "
+                                                 "PostalAddr CHAR(80),  PostalCode CHAR(10),  Country "
+                                                 "CHAR(20),  Notes CHAR(255),PRIMARY KEY (CustomerID));");
 
 const QString SqlCreateItem = QStringLiteral(
     "CREATE TABLE Item (  SerialNr CHAR(20),  Brand CHAR(40),  Model CHAR(30),  Description CHAR(254),  "
     "Owner CHAR(20),PRIMARY KEY (SerialNr));");
 
-const QString SqlCreateRepresentative = QStringLiteral(
-    "CREATE TABLE Representative (   RecID CHAR(40),   FK_Customer CHAR(20),   Name CHAR(25),   Surname CHAR(25),   "
-    "Mobile CHAR(20),   Email CHAR(60),PRIMARY KEY (RecID));");
+const QString SqlCreateRepresentative =
+    QStringLiteral("CREATE TABLE Representative (   RecID CHAR(40),   FK_Customer CHAR(20),   Name CHAR(25), "
+                   "  Surname CHAR(25),   "
+                   "Mobile CHAR(20),   Email CHAR(60),PRIMARY KEY (RecID));");
 
-const QString SqlCreateServiceContract = QStringLiteral(
-    "CREATE TABLE ServiceContract (   ItemSerialNr CHAR(20),   CustomerID CHAR(20),   ServiceType CHAR(20),   "
-    "Comments CHAR(254),   StillValid BOOLEAN, PRIMARY KEY (ItemSerialNr));");
+const QString SqlCreateServiceContract =
+    QStringLiteral("CREATE TABLE ServiceContract (   ItemSerialNr CHAR(20),   CustomerID CHAR(20),   "
+                   "ServiceType CHAR(20),   "
+                   "Comments CHAR(254),   StillValid BOOLEAN, PRIMARY KEY (ItemSerialNr));");
 
-const QString SqlCreateStateTimes = QStringLiteral(
-    "CREATE TABLE StateTimes (   CallNR CHAR(10),   State CHAR(20),   DT DATE,   GUID CHAR(40),PRIMARY KEY (CallNR));");
+const QString SqlCreateStateTimes =
+    QStringLiteral("CREATE TABLE StateTimes (   CallNR CHAR(10),   State CHAR(20),   DT DATE,   GUID "
+                   "CHAR(40),PRIMARY KEY (CallNR));");
 
-const QString SqlCreateWorker = QStringLiteral(
-    "CREATE TABLE Worker (   WorkerNR CHAR(10),   Surname CHAR(20),   Name CHAR(20),   IDTypeIsPassport BOOLEAN,   "
-    "CurrentlyEmployed BOOLEAN,   IDNr CHAR(13),PRIMARY KEY (WorkerNR));");
+const QString SqlCreateWorker =
+    QStringLiteral("CREATE TABLE Worker (   WorkerNR CHAR(10),   Surname CHAR(20),   Name CHAR(20),   "
+                   "IDTypeIsPassport BOOLEAN,   "
+                   "CurrentlyEmployed BOOLEAN,   IDNr CHAR(13),PRIMARY KEY (WorkerNR));");
 
 } // namespace Queries

@@ -1,0 +1,13 @@
+#pragma once
+// The program's clock. Every "now" the program stores or prints comes from here, so tests can fix it.
+#include <QDateTime>
+#include <functional>
+
+// The current local date and time, to the millisecond.
+QDateTime Now();
+
+// Replaces the clock (tests); an empty function puts the system clock back. Returns the one replaced.
+using ClockFunction = std::function<QDateTime()>;
+ClockFunction SetClock(ClockFunction clock);
+// Stops the clock at `moment`; an invalid moment lets the system clock run again.
+void FixClock(const QDateTime& moment);

@@ -1,0 +1,327 @@
+#include "platform/ui/DBEdit.h"
+
+#include "platform/db/DB.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QValidator>
+
+namespace
+{
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsAsciiLetterOrDigit(QChar c)
+{
+    return IsAsciiDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+QString FilterByMode(const QString& typed, TDBEdit::InputMode mode)
+{
+    switch (mode)
+    {
+    case TDBEdit::imNormal:
+        return typed;
+    case TDBEdit::imUpperCase:
+        return typed.toUpper();
+    case TDBEdit::imDigits:
+    case TDBEdit::imAlphaNumeric:
+    {
+        QString kept;
+        for (QChar c : typed)
+        {
+            if (mode == TDBEdit::imDigits ? IsAsciiDigit(c) : IsAsciiLetterOrDigit(c))
+                kept += c;
+        }
+        return kept;
+    }
+    }
+    return typed;
+}
+
+// Where typing put its characters: after[start, end) replaced some part of `before`.
+struct TypedRange
+{
+    int start;
+    int end;
+};
+
+TypedRange FindTypedRange(const QString& before, const QString& after, int cursor)
+{
+    // The cursor stands after what was typed, so everything right of it was there before: trust it when
+    // it agrees with the texts, which tells apart typing into a run of equal characters.
+    int suffix = after.size() - cursor;
+    const bool cursorFits = cursor >= 0 && suffix >= 0 && suffix <= before.size() &&
+                            QStringView(after).right(suffix) == QStringView(before).right(suffix);
+    if (!cursorFits)
+    {
+        suffix = 0;
+        const int most = qMin(before.size(), after.size());
+        while (suffix < most && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+            ++suffix;
+    }
+    const int end = after.size() - suffix;
+    const int most = qMin(end, before.size() - suffix);
+    int start = 0;
+    while (start < most && before[start] == after[start])
+        ++start;
+    return {start, end};
+}
+
+// Applies the edit's typing rules to every user change; texts the program sets pass untouched.
+class TypingValidator : public QValidator
+{
+public:
+    explicit TypingValidator(TDBEdit* edit) : QValidator(edit), m_edit(edit) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (m_edit->PassesUnfiltered() || !m_edit->inputMask().isEmpty())
+            return Acceptable;
+        const QString before = m_edit->ShownText();
+        const TTypedText kept =
+            FilterTypedText(before, input, pos, m_edit->inputMode(), m_edit->typingLimit());
+        // Nothing of what was typed is kept: refuse it, so the edit does not even report a change.
+        if (kept.text == before && input != before)
+            return Invalid;
+        input = kept.text;
+        pos = kept.cursor;
+        return Acceptable;
+    }
+
+private:
+    TDBEdit* m_edit;
+};
+
+// Counts a scope during which the edit's text changes are not typing.
+struct ScopeCount
+{
+    explicit ScopeCount(int& count) : m_count(count) { ++m_count; }
+    ~ScopeCount() { --m_count; }
+    int& m_count;
+};
+
+} // namespace
+
+TTypedText FilterTypedText(const QString& before, const QString& after, int cursor, TDBEdit::InputMode mode,
+                           int limit)
+{
+    if (before == after)
+        return {after, cursor};
+    const TypedRange range = FindTypedRange(before, after, cursor);
+    QString typed = FilterByMode(after.mid(range.start, range.end - range.start), mode);
+    const int untouched = range.start + (after.size() - range.end);
+    if (limit > 0 && untouched + typed.size() > limit && untouched + typed.size() > before.size())
+        typed.truncate(qMax(0, qMax(limit, before.size()) - untouched));
+    return {after.left(range.start) + typed + after.mid(range.end), range.start + int(typed.size())};
+}
+
+QString TranslateEditMask(const QString& editMask)
+{
+    if (editMask.isEmpty())
+        return {};
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    const QString mask = parts.value(0);
+    const QString blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2].left(1) : QStringLiteral("_");
+    static const QString qtMaskCharacters = QStringLiteral("AaNnXx90Dd#HhBb><!;[]{}\\");
+    QString out;
+    for (int i = 0; i < mask.size(); ++i)
+    {
+        const QChar c = mask[i];
+        switch (c.unicode())
+        {
+        case '!':
+            break;
+        case '0':
+            out += QLatin1Char('9');
+            break;
+        case '9':
+            out += QLatin1Char('0');
+            break;
+        case '#':
+            out += QLatin1Char('#');
+            break;
+        case 'L':
+            out += QLatin1Char('A');
+            break;
+        case 'l':
+            out += QLatin1Char('a');
+            break;
+        case 'A':
+            out += QLatin1Char('N');
+            break;
+        case 'a':
+            out += QLatin1Char('n');
+            break;
+        case 'C':
+            out += QLatin1Char('X');
+            break;
+        case 'c':
+            out += QLatin1Char('x');
+            break;
+        case '>':
+            out += QLatin1Char('>');
+            break;
+        case '<':
+            if (i + 1 < mask.size() && mask[i + 1] == QLatin1Char('>'))
+            {
+                out += QLatin1Char('!');
+                ++i;
+            }
+            else
+                out += QLatin1Char('<');
+            break;
+        case '_':
+            out += QLatin1Char(' ');
+            break;
+        case '\\':
+            if (i + 1 < mask.size())
+                out += QLatin1Char('\\') + mask[++i];
+            break;
+        default:
+            if (qtMaskCharacters.contains(c))
+                out += QLatin1Char('\\');
+            out += c;
+            break;
+        }
+    }
+    return out + QLatin1Char(';') + blank;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataControl(this)
+{
+    m_link->OnLoad = [this](TField* field) { SetTextQuietly(field ? field->AsString() : QString()); };
+    m_link->OnWrite = [this](TField* field) { WriteFieldText(field, text()); };
+    ForwardFocusEvents(this);
+    connect(this, &QLineEdit::textChanged, this, &TDBEdit::TextChanged);
+    setValidator(new TypingValidator(this));
+}
+
+void TDBEdit::setText(const QString& text)
+{
+    if (text == QLineEdit::text())
+        return;
+    ScopeCount unfiltered(m_unfiltered);
+    QLineEdit::setText(text);
+}
+
+int TDBEdit::typingLimit() const
+{
+    return TypingLimit(m_maxLength);
+}
+
+void TDBEdit::setReadOnly(bool readOnly)
+{
+    QLineEdit::setReadOnly(readOnly);
+    ShowReadOnly(this, readOnly);
+}
+
+void TDBEdit::setEditMask(const QString& mask)
+{
+    m_editMask = mask;
+    ScopeCount unfiltered(m_unfiltered);
+    ScopeCount quiet(m_quiet);
+    setInputMask(TranslateEditMask(mask));
+}
+
+void TDBEdit::SetTextQuietly(const QString& text)
+{
+    ScopeCount unfiltered(m_unfiltered);
+    ScopeCount quiet(m_quiet);
+    if (text != QLineEdit::text())
+        QLineEdit::setText(text);
+    m_shownText = QLineEdit::text();
+}
+
+void TDBEdit::TextChanged(const QString& text)
+{
+    if (text == m_shownText)
+        return;
+    m_shownText = text;
+    if (m_quiet == 0 && NoteChange())
+        emit Change();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
+    : QWidget(parent), m_edit(new TDBEdit(this)), m_label(new QLabel(this)), m_button(new QToolButton(this)),
+      m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_label);
+    m_layout->addWidget(m_edit, 1);
+    m_label->setBuddy(m_edit);
+    setFocusProxy(m_edit);
+    setSizePolicy(m_edit->sizePolicy());
+    connect(m_edit, &TDBEdit::Change, this, &TDBLabeledEdit::Change);
+    connect(m_edit, &TDBEdit::Enter, this, &TDBLabeledEdit::Enter);
+    connect(m_edit, &TDBEdit::Exit, this, &TDBLabeledEdit::Exit);
+
+    m_button->setText(QStringLiteral("..."));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->hide();
+    connect(m_button, &QToolButton::clicked, this, &TDBLabeledEdit::ClickBtn);
+    m_edit->installEventFilter(this);
+}
+
+void TDBLabeledEdit::setButtonWidth(int width)
+{
+    m_buttonWidth = qMax(0, width);
+    m_button->setVisible(m_buttonWidth > 0);
+    m_edit->setTextMargins(0, 0, m_buttonWidth, 0);
+    PlaceButton();
+}
+
+QString TDBLabeledEdit::buttonCaption() const
+{
+    return m_button->text();
+}
+
+void TDBLabeledEdit::setButtonCaption(const QString& caption)
+{
+    m_button->setText(caption);
+}
+
+bool TDBLabeledEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlaceButton();
+    return false;
+}
+
+// Over the right end of the edit, inside its frame.
+void TDBLabeledEdit::PlaceButton()
+{
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_edit);
+    const QRect edit = m_edit->geometry();
+    m_button->setGeometry(edit.right() + 1 - frame - m_buttonWidth, edit.top() + frame, m_buttonWidth,
+                          edit.height() - 2 * frame);
+    m_button->raise();
+}
+
+QString TDBLabeledEdit::labelCaption() const
+{
+    return m_label->text();
+}
+
+void TDBLabeledEdit::setLabelCaption(const QString& caption)
+{
+    m_label->setText(caption);
+}
+
+void TDBLabeledEdit::setLabelPosition(LabelPosition position)
+{
+    m_labelPosition = position;
+    m_layout->setDirection(position == lpAbove ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
