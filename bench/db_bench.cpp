@@ -23,6 +23,12 @@ QString Padded(int number, int width = 6)
     return QString::number(number).rightJustified(width, '0');
 }
 
+// Spreads call i over `count` customers or items; 64-bit, as i * step exceeds an int.
+int Spread(int i, int step, int count)
+{
+    return int(qint64(i) * step % count);
+}
+
 void Time(const char* what, const std::function<QString()>& action)
 {
     QElapsedTimer timer;
@@ -51,9 +57,9 @@ void Fill(TDatabaseSession& session)
     for (int i = 0; i < kCalls; ++i)
         session.Exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, Date_Time, Status, "
                      "Priority, Billed) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                     {Padded(i + 1), "C" + Padded((i * 7919) % kCustomers), "W" + Padded(i % kWorkers, 3),
-                      "S" + Padded((i * 104729) % kItems), start.addSecs(qint64(i) * 2700), statuses[i % 5],
-                      1 + i % 3, i % 5 == 4 && i % 2 == 0});
+                     {Padded(i + 1), "C" + Padded(Spread(i, 7919, kCustomers)), "W" + Padded(i % kWorkers, 3),
+                      "S" + Padded(Spread(i, 104729, kItems)), start.addSecs(qint64(i) * 2700),
+                      statuses[i % 5], 1 + i % 3, i % 5 == 4 && i % 2 == 0});
     transaction.Commit();
 }
 
@@ -81,7 +87,7 @@ int main(int argc, char* argv[])
     Time("connect and open the calls list",
          [&] { return (calls.Open(), QString("%1 fetched").arg(calls.FetchedRecordCount())); });
     // The customer whose first call comes last among the first calls of all customers.
-    const QString late = "Company " + Padded(((kCustomers - 1) * 7919) % kCustomers);
+    const QString late = "Company " + Padded(Spread(kCustomers - 1, 7919, kCustomers));
     Time("partial Locate on CompanyName (late row)",
          [&]
          {
