@@ -356,11 +356,13 @@ private slots:
         f.db.exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('R9', 'C1A', 'Dee')");
         f.customers.Post();
         QCOMPARE(Column(f.representatives, "Name"), QStringList{"Dee"});
-        // A closed master gives NULL.
+        // A closed master gives NULL; opening it runs the detail again.
         f.customers.Close();
         f.representatives.Close();
         f.representatives.Open();
         QVERIFY(f.representatives.IsEmpty());
+        f.customers.Open();
+        QCOMPARE(Column(f.representatives, "Name"), (QStringList{"Ann", "Bob"}));
     }
 
     void boundParametersAreKeptAndMissingMasterFieldsRaise()
