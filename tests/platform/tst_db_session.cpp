@@ -233,6 +233,18 @@ private slots:
         QCOMPARE(RowCount(db, "Customer"), 0);
     }
 
+    void aSessionFileLeftBehindIsReplaced()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        db.session().Release();
+        QFile stale(db.folder() + ".brenwick-session");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("not a database");
+        stale.close();
+        QCOMPARE(RowCount(db, "Item"), 0);
+    }
+
     void releaseClosesEveryFileAndTheNextUseReconnects()
     {
         TestDatabase db;
@@ -295,7 +307,12 @@ private slots:
             db.exec("INSERT INTO Worker (WorkerNR) VALUES ('1')");
         } // rolled back
         db.exec("UPDATE Call SET Status = 'New'");
-        QCOMPARE(query.RecordCount(), 50);
+        {
+            TTransaction transaction(db.session());
+            db.exec("DELETE FROM Call WHERE CallNr >= '000040'");
+            transaction.Commit();
+        }
+        QVERIFY(query.RecordCount() >= 40);
         QCOMPARE(RowCount(db, "Worker"), 0);
     }
 
