@@ -1,7 +1,9 @@
-#include <QApplication>
+#include "platform/ui/Application.h"
+#include "shell/Brenwick.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    TQtApplication qtApplication(argc, argv);
+    TApplication application;
+    return RunBrenwick();
 }

@@ -1,9 +1,19 @@
 #include "data/DMGlobals.h"
 
+#include "core/Debugctrl.h"
 #include "core/ErrorHandling.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
+#include "platform/sys/Guid.h"
+#include "platform/sys/KeyState.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Screen.h"
+#include "shell/Interfaces.h"
 
 #include <array>
+#include <functional>
+#include <limits>
+#include <optional>
 
 TdmlGlobals* dmlGlobals = nullptr;
 
@@ -83,6 +93,7 @@ TdmlGlobals::TdmlGlobals(QObject* owner) : QObject(owner)
     m_pServiceContractTableAccess =
         std::make_unique<TSCTableAccess>(tblServiceContract, sqlServiceContract, QString());
     m_pWorkerTableAccess = std::make_unique<TDBTableAccess>(tblWorker, sqlWorker, QStringLiteral("WorkerNr"));
+    BindTableEvents();
     dmlGlobals = this;
 }
 
@@ -155,6 +166,16 @@ void TdmlGlobals::CreateComponents()
     sqlRepresentatives->SetRequestLive(true);
     sqlRepresentatives->SetDataSource(dsCustomer);
     sqlRepresentatives->ParamByName(QStringLiteral("ID"))->SetDataType(TFieldType::ftString);
+}
+
+void TdmlGlobals::BindTableEvents()
+{
+    tblCall->AfterInsert = [this](TDataSet* dataSet) { tblCallAfterInsert(dataSet); };
+    tblCall->AfterPost = [this](TDataSet* dataSet) { tblCallAfterPost(dataSet); };
+    tblCall->BeforeCancel = [this](TDataSet* dataSet) { tblCallBeforeCancel(dataSet); };
+    tblCustomer->AfterInsert = [this](TDataSet* dataSet) { tblCustomerAfterInsert(dataSet); };
+    tblWorker->AfterInsert = [this](TDataSet* dataSet) { tblWorkerAfterInsert(dataSet); };
+    tblServiceContract->AfterInsert = [this](TDataSet* dataSet) { tblServiceContractAfterInsert(dataSet); };
 }
 
 void TdmlGlobals::CreateFields()
@@ -394,4 +415,426 @@ bool TSCTableAccess::Sync(TDataSet* source, TDataSet* target)
     if (serialNr.isEmpty() || customerID.isEmpty())
         return false;
     return target->Locate(QStringLiteral("ItemSerialNr;CustomerID"), QVariantList{serialNr, customerID});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// New records
+
+namespace
+{
+
+const QString CallNrInUseSql = QStringLiteral("SELECT CallNr FROM Call WHERE CallNr = :CallNr");
+// A call number is stored in ten characters; automatic numbers have at least six digits.
+constexpr int CallNrSize = 10;
+constexpr int CallNrDigits = 6;
+
+// The text's integer, blanks around it allowed; the class library's message when it is none.
+qint64 StrToInt64(const QString& text)
+{
+    bool ok = false;
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return number;
+}
+
+QString ZeroPadded(qint64 number, int digits)
+{
+    return QString::number(number).rightJustified(digits, QLatin1Char('0'));
+}
+
+Exception NoCallNumberLeft()
+{
+    return Exception(QStringLiteral("No call number of at most %1 characters is left.").arg(CallNrSize));
+}
+
+} // namespace
+
+QString TdmlGlobals::NewCallNumber()
+{
+    try
+    {
+        qint64 last = 0;
+        {
+            // The last number in text order, without reading every number there is.
+            const std::unique_ptr<TQuery> query =
+                CreateQuery(UStrings::ListStr("SELECT CallNr FROM Call ORDER BY CallNr DESC LIMIT 1"), true);
+            if (!query->IsEmpty())
+                last = StrToInt64(query->FieldByName(QStringLiteral("CallNr"))->AsString());
+        }
+        // Text order is not number order: the walk goes on past every number already in use.
+        for (qint64 number = last;;)
+        {
+            if (number == std::numeric_limits<qint64>::max())
+                throw NoCallNumberLeft();
+            const QString candidate = ZeroPadded(++number, CallNrDigits);
+            if (candidate.size() > CallNrSize)
+                throw NoCallNumberLeft();
+            if (!CallNumberInUse(candidate))
+                return candidate;
+        }
+    }
+    catch (const Exception& e)
+    {
+        throw Exception(QStringLiteral("Error Creating a new Call Number: \r\n\r\n") + e.Message());
+    }
+}
+
+QString TdmlGlobals::NewCustomerID(int start, int& used)
+{
+    try
+    {
+        for (int number = start;; ++number)
+        {
+            const QString id = QStringLiteral("CUST") + ZeroPadded(number, 4);
+            if (IsQueryEmpty(
+                    UStrings::ListStr("SELECT CustomerID FROM Customer WHERE CustomerID = :CustomerID"),
+                    {id}))
+            {
+                used = number;
+                return id;
+            }
+            if (number == std::numeric_limits<int>::max())
+                throw Exception(QStringLiteral("No customer number is left."));
+        }
+    }
+    catch (const Exception& e)
+    {
+        throw Exception(QStringLiteral("Error generating a new Customer ID: \r\n\r\n") + e.Message());
+    }
+}
+
+bool TdmlGlobals::CallNumberInUse(const QString& callNr)
+{
+    return !IsQueryEmpty(UStrings::ListStr(CallNrInUseSql), {callNr});
+}
+
+bool TdmlGlobals::ManualNumberingRequested() const
+{
+    return m_manualNumberingSuppressed == 0 && IsCtrlKeyDown();
+}
+
+QString TdmlGlobals::AskCallNumber()
+{
+    QString callNr;
+    if (!InputQuery(QStringLiteral("Provide Call #"),
+                    QStringLiteral("Please type a unique number for the call."), callNr))
+        throw Exception(QStringLiteral("No Call record created: Cancelled by user!"));
+    QString refusal;
+    if (callNr.isEmpty())
+        refusal = QStringLiteral("Call Number cannot be null.\nPlease try again.");
+    else if (callNr.size() > CallNrSize)
+        refusal = QStringLiteral("A call number cannot be longer than %1 characters.\nPlease try again.")
+                      .arg(CallNrSize);
+    else if (CallNumberInUse(callNr))
+        refusal = QStringLiteral("The specified call number is not unique.\nPlease try again.");
+    if (refusal.isEmpty())
+        return callNr;
+    MessageDlg(refusal, mtError, mbOK);
+    return {};
+}
+
+void TdmlGlobals::tblCallAfterInsert(TDataSet* dataSet)
+{
+    // A failure leaves this handler as it is: the dataset then drops the new record without its cancel
+    // events, so the table is back in browse, NewCallPending keeps its value, and no comment is left
+    // (writing the comment is the last step that can fail, and it takes its own row back).
+    dataSet->FieldByName(QStringLiteral("Billed"))->SetAsBoolean(false);
+    dataSet->FieldByName(QStringLiteral("Callout"))->SetAsBoolean(false);
+    dataSet->FieldByName(QStringLiteral("Date_Time"))->SetAsDateTime(Now());
+    dataSet->FieldByName(QStringLiteral("Priority"))->SetAsInteger(1);
+    dataSet->FieldByName(QStringLiteral("Status"))->SetAsString(QStringLiteral("New"));
+    dataSet->FieldByName(QStringLiteral("MeterReading"))->SetAsInteger(0);
+
+    QString callNr;
+    if (!ManualNumberingRequested())
+        callNr = NewCallNumber();
+    while (callNr.isEmpty())
+        callNr = AskCallNumber();
+    dataSet->FieldByName(QStringLiteral("CallNr"))->SetAsString(callNr);
+
+    AddCallComment(callNr, QStringLiteral("Call Created."));
+    NewCallPending = true;
+}
+
+void TdmlGlobals::tblCallAfterPost(TDataSet*)
+{
+    NewCallPending = false;
+}
+
+void TdmlGlobals::tblCallBeforeCancel(TDataSet* dataSet)
+{
+    if (!NewCallPending)
+        return;
+    NewCallPending = false;
+    try
+    {
+        ExecSQLOrFail(QStringLiteral("DELETE FROM CallComments WHERE CallNr = :CallNr"),
+                      QStringLiteral("Unable to delete relating call comments: \r\n"),
+                      {dataSet->FieldByName(QStringLiteral("CallNr"))->AsString()});
+    }
+    catch (const std::exception&)
+    {
+        // The cancel goes on whatever happens to the comments.
+    }
+}
+
+void TdmlGlobals::tblServiceContractAfterInsert(TDataSet* dataSet)
+{
+    dataSet->FieldByName(QStringLiteral("StillValid"))->SetAsBoolean(true);
+}
+
+void TdmlGlobals::tblWorkerAfterInsert(TDataSet* dataSet)
+{
+    dataSet->FieldByName(QStringLiteral("IDTypeIsPassport"))->SetAsBoolean(false);
+    dataSet->FieldByName(QStringLiteral("CurrentlyEmployed"))->SetAsBoolean(true);
+}
+
+void TdmlGlobals::tblCustomerAfterInsert(TDataSet*)
+{
+    // A new customer has no defaults.
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Look-ups, comments and representatives
+
+namespace
+{
+
+// Whether the SELECT yields a row; a look-up that cannot run finds nothing.
+bool AnyRow(TdmlGlobals& dataModule, const QString& sql, const QVariantList& params)
+{
+    try
+    {
+        return !dataModule.IsQueryEmpty(UStrings::ListStr(sql), params);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+} // namespace
+
+bool TdmlGlobals::WorkerExists(const QString& workerNr)
+{
+    return AnyRow(*this, QStringLiteral("Select * FROM Worker Where WorkerNr = :WorkerNr"), {workerNr});
+}
+
+bool TdmlGlobals::ItemExists(const QString& serialNr)
+{
+    return AnyRow(*this, QStringLiteral("Select * FROM Item Where SerialNr = :SerialNr"), {serialNr});
+}
+
+bool TdmlGlobals::CustomerExists(const QString& customerID)
+{
+    return AnyRow(*this, QStringLiteral("Select * FROM Customer Where CustomerID = :CustomerID"),
+                  {customerID});
+}
+
+bool TdmlGlobals::ServiceContractExists(const QString& serialNr, const QString& customerID)
+{
+    return AnyRow(*this,
+                  QStringLiteral("Select * FROM ServiceContract Where (ItemSerialNr = :ItemSerialNr) AND "
+                                 "(CustomerID = :CustomerID)"),
+                  {serialNr, customerID});
+}
+
+bool TdmlGlobals::GotoRecord(char kind, const QString& key1, const QString& key2)
+{
+    struct Target
+    {
+        TQuery* TdmlGlobals::*list;
+        const char* fields;
+        char view;
+    };
+    static const std::array<Target, 5> targets{
+        {{&TdmlGlobals::sqlCall, "CallNr", 0},
+         {&TdmlGlobals::sqlCustomer, "CustomerID", 2},
+         {&TdmlGlobals::sqlItem, "SerialNr", 1},
+         {&TdmlGlobals::sqlServiceContract, "ItemSerialNr;CustomerID", 3},
+         {&TdmlGlobals::sqlWorker, "WorkerNr", 4}}};
+    const int index = kind;
+    if (index < 0 || index >= int(targets.size()))
+        return false;
+    const Target& target = targets[index];
+    const QVariant values =
+        target.list == &TdmlGlobals::sqlServiceContract ? QVariant(QVariantList{key1, key2}) : QVariant(key1);
+    if (!(this->*target.list)->Locate(QLatin1String(target.fields), values, loCaseInsensitive))
+        return false;
+    if (g_pDataView)
+        g_pDataView->ActivateDataView(target.view);
+    else
+        DebugTrace(QStringLiteral("DMGlobals"), QStringLiteral("TdmlGlobals::GotoRecord"),
+                   QStringLiteral("g_pDataView is NULL"));
+    return true;
+}
+
+QString TdmlGlobals::AddCallComment(const QString& callNr, const QString& comment)
+{
+    const QString id = NewGuidString();
+    try
+    {
+        tblCallComments->Append();
+        tblCallComments->FieldByName(QStringLiteral("DateTime"))->SetAsDateTime(Now());
+        tblCallComments->FieldByName(QStringLiteral("ID"))->SetAsString(id);
+        tblCallComments->FieldByName(QStringLiteral("CallNr"))->SetAsString(callNr);
+        tblCallComments->FieldByName(QStringLiteral("CommentLine"))->SetAsString(comment);
+        tblCallComments->Post();
+    }
+    catch (...)
+    {
+        tblCallComments->Cancel();
+        throw;
+    }
+    return id;
+}
+
+QString TdmlGlobals::AddRepresentative(const QString& customerID, const QString& name, const QString& surname,
+                                       const QString& mobile, const QString& email)
+{
+    const QString recID = NewGuidString();
+    ExecuteSQL(QStringLiteral("INSERT INTO Representative (RecID, FK_Customer, Name, Surname, Mobile, Email) "
+                              "VALUES (:RecID, :FK_Customer, :Name, :Surname, :Mobile, :Email)"),
+               {recID, customerID, name, surname, mobile, email});
+    return recID;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Deletes
+
+namespace
+{
+
+const QString CallTableFailed = QStringLiteral("Unable to delete record from the Call table: \r\n");
+const QString CommentsFailed = QStringLiteral("Unable to delete relating call comments: \r\n");
+const QString ItemFailed = QStringLiteral("Unable to delete Item record: \r\n");
+const QString CallsFailed = QStringLiteral("Unable to delete relating Calls: \r\n");
+const QString ContractsFailed = QStringLiteral("Unable to delete relating Service Contracts: \r\n");
+
+// Runs the delete; a failure's message comes after the prefix.
+void WithPrefix(const QString& prefix, const std::function<void()>& remove)
+{
+    try
+    {
+        remove();
+    }
+    catch (const Exception& e)
+    {
+        throw Exception(prefix + e.Message());
+    }
+}
+
+} // namespace
+
+void TdmlGlobals::ExecSQLOrFail(const QString& sql, const QString& failText, const QVariantList& params)
+{
+    try
+    {
+        ExecuteSQL(sql, params);
+    }
+    catch (const Exception&)
+    {
+        throw Exception(failText);
+    }
+}
+
+void TdmlGlobals::RunDelete(std::initializer_list<DeleteStep> steps, const QVariantList& key,
+                            std::initializer_list<TDataSet*> refreshed)
+{
+    const QString& firstFailText = steps.begin()->failText;
+    TCursorGuard hourglass;
+    std::optional<TTransaction> transaction;
+    try
+    {
+        transaction.emplace(TDatabaseSession::ForFolder(DatabasePath.Str()));
+    }
+    catch (const Exception&)
+    {
+        throw Exception(firstFailText);
+    }
+    for (const DeleteStep& step : steps)
+        ExecSQLOrFail(step.sql, step.failText, key);
+    try
+    {
+        transaction->Commit();
+    }
+    catch (const Exception&)
+    {
+        throw Exception(firstFailText);
+    }
+    for (TDataSet* table : refreshed)
+        table->Refresh();
+}
+
+void TdmlGlobals::DeleteCall(const QString& callNr)
+{
+    WithPrefix(QStringLiteral("Error Deleting Call: \r\n\r\n"),
+               [&]
+               {
+                   RunDelete(
+                       {{QStringLiteral("DELETE FROM Call WHERE CallNr = :CallNr"), CallTableFailed},
+                        {QStringLiteral("DELETE FROM CallComments WHERE CallNr = :CallNr"), CommentsFailed}},
+                       {callNr}, {tblCall});
+               });
+}
+
+void TdmlGlobals::DeleteWorker(const QString& workerNr)
+{
+    RunDelete({{QStringLiteral("DELETE FROM Worker WHERE WorkerNr = :WorkerNr"),
+                QStringLiteral("Unable to delete Worker: \r\n")}},
+              {workerNr}, {tblWorker});
+}
+
+void TdmlGlobals::DeleteItem(const QString& serialNr)
+{
+    WithPrefix(QStringLiteral("Error Deleting Item: \r\n\r\n"),
+               [&]
+               {
+                   RunDelete(
+                       {{QStringLiteral("DELETE FROM Item WHERE SerialNr = :SerialNr"), ItemFailed},
+                        {QStringLiteral("DELETE FROM CallComments WHERE CallNr IN "
+                                        "(SELECT CallNr FROM Call WHERE EquipmentSerialNr = :SerialNr)"),
+                         CommentsFailed},
+                        {QStringLiteral("DELETE FROM Call WHERE EquipmentSerialNr = :SerialNr"), CallsFailed},
+                        {QStringLiteral("DELETE FROM ServiceContract WHERE ItemSerialNr = :SerialNr"),
+                         ContractsFailed}},
+                       {serialNr}, {tblItem, tblCall, tblServiceContract});
+               });
+}
+
+void TdmlGlobals::DeleteCustomer(const QString& customerID)
+{
+    WithPrefix(QStringLiteral("Error Deleting Customer: \r\n\r\n"),
+               [&]
+               {
+                   RunDelete(
+                       {{QStringLiteral("DELETE FROM Customer WHERE CustomerID = :CustomerID"),
+                         QStringLiteral("Unable to delete Customer record: \r\n")},
+                        {QStringLiteral("DELETE FROM Item WHERE Owner = :CustomerID"), ItemFailed},
+                        {QStringLiteral("DELETE FROM CallComments WHERE CallNr IN "
+                                        "(SELECT CallNr FROM Call WHERE CustomerID = :CustomerID)"),
+                         CommentsFailed},
+                        {QStringLiteral("DELETE FROM Call WHERE CustomerID = :CustomerID"), CallsFailed},
+                        {QStringLiteral("DELETE FROM ServiceContract WHERE CustomerID = :CustomerID"),
+                         ContractsFailed},
+                        {QStringLiteral("DELETE FROM Representative WHERE FK_Customer = :CustomerID"),
+                         QStringLiteral("Unable to delete relating Representatives: \r\n")}},
+                       {customerID}, {tblCustomer, tblItem, tblCall, tblServiceContract});
+               });
+}
+
+void TdmlGlobals::DeleteServiceContract(const QString& serialNr, const QString& customerID)
+{
+    RunDelete({{QStringLiteral("DELETE FROM ServiceContract WHERE ItemSerialNr = :ItemSerialNr AND "
+                               "CustomerID = :CustomerID"),
+                QStringLiteral("Unable to delete Service Contract: \r\n")}},
+              {serialNr, customerID}, {tblServiceContract});
+}
+
+void TdmlGlobals::DeleteRepresentative(const QString& recID)
+{
+    RunDelete({{QStringLiteral("DELETE FROM Representative WHERE RecID = :RecID"),
+                QStringLiteral("Unable to delete Representative: \r\n")}},
+              {recID}, {});
 }

@@ -145,6 +145,7 @@ private:
     std::unique_ptr<TDBTableAccess> m_pItemTableAccess;
     std::unique_ptr<TDBTableAccess> m_pServiceContractTableAccess;
     std::unique_ptr<TDBTableAccess> m_pWorkerTableAccess;
+    int m_manualNumberingSuppressed = 0;
 
 public:
     // Told after every opening and closing of the database, in the order the observers attached.
@@ -182,13 +183,65 @@ public:
     TDBTableAccess* GetWorkerTableAccess() const { return m_pWorkerTableAccess.get(); }
 
     // --- New records: call numbers, customer IDs and the tables' insert, post and cancel handlers ---
-    //     (not built yet)
+    // The next free number after the last one in text order, in digits, at least six of them.
+    QString NewCallNumber();
+    // "CUST" and the first free number from `start` on, at least four digits; `used` receives the number.
+    QString NewCustomerID(int start, int& used);
+    // A new call's defaults, its number (typed when Ctrl is held) and its "Call Created." comment.
+    void tblCallAfterInsert(TDataSet* dataSet);
+    void tblCallAfterPost(TDataSet* dataSet);
+    // Cancelling a new call takes the comments written for it away again.
+    void tblCallBeforeCancel(TDataSet* dataSet);
+    void tblServiceContractAfterInsert(TDataSet* dataSet);
+    void tblWorkerAfterInsert(TDataSet* dataSet);
+    void tblCustomerAfterInsert(TDataSet* dataSet);
+
+    // While one lives, a held Ctrl key does not ask for the new call's number. The Ctrl of the add
+    // command's own shortcut (Ctrl+Insert) is not a request to type the number, so whoever runs the add
+    // command from its shortcut holds one.
+    class SuppressManualNumbering
+    {
+    public:
+        explicit SuppressManualNumbering(TdmlGlobals& dataModule) : m_dataModule(dataModule)
+        {
+            ++m_dataModule.m_manualNumberingSuppressed;
+        }
+        ~SuppressManualNumbering() { --m_dataModule.m_manualNumberingSuppressed; }
+        SuppressManualNumbering(const SuppressManualNumbering&) = delete;
+        SuppressManualNumbering& operator=(const SuppressManualNumbering&) = delete;
+
+    private:
+        TdmlGlobals& m_dataModule;
+    };
 
     // --- Look-ups, navigation to a record, call comments and representatives -----------------------
-    //     (not built yet)
+    // True when a row has the key (exact letter case); false also when the look-up fails.
+    bool WorkerExists(const QString& workerNr);
+    bool ItemExists(const QString& serialNr);
+    bool CustomerExists(const QString& customerID);
+    bool ServiceContractExists(const QString& serialNr, const QString& customerID);
+    // Moves a list query to a record, ignoring letter case, and brings its list window to the front. Kind
+    // 0 a call, 1 a customer, 2 an item, 3 the service contract of serial number `key1` and customer ID
+    // `key2`, 4 a worker. False, and nothing moves, when the list shows no such record.
+    bool GotoRecord(char kind, const QString& key1, const QString& key2 = QString());
+    // Appends a line to the call's comment log, time-stamped now; returns the new comment's ID. The
+    // comment table stands on the new row afterwards.
+    QString AddCallComment(const QString& callNr, const QString& comment);
+    // Stores a representative of the customer; returns its RecID.
+    QString AddRepresentative(const QString& customerID, const QString& name, const QString& surname,
+                              const QString& mobile, const QString& email);
 
     // --- Deletes that carry over to dependent records ----------------------------------------------
-    //     (not built yet)
+    // Runs one statement that yields no rows; any failure becomes an exception with `failText` alone.
+    void ExecSQLOrFail(const QString& sql, const QString& failText, const QVariantList& params = {});
+    // Each removes the record and what depends on it, all or nothing, then re-reads the data module's
+    // tables it touched. The list query that shows the record is left to its window.
+    void DeleteCall(const QString& callNr);
+    void DeleteWorker(const QString& workerNr);
+    void DeleteItem(const QString& serialNr);
+    void DeleteCustomer(const QString& customerID);
+    void DeleteServiceContract(const QString& serialNr, const QString& customerID);
+    void DeleteRepresentative(const QString& recID);
 
     // --- Maintenance: clearing, removing inconsistent rows, backup and restore with their zip
     //     components and progress handlers; the menu image list --------------------------------------
@@ -205,11 +258,26 @@ private:
         int size;
     };
 
+    struct DeleteStep
+    {
+        QString sql;
+        QString failText;
+    };
+
     TTable* NewTable(const char* name, const char* tableName, const char* sourceName, TDataSource*& source);
     TQuery* NewQuery(const char* name, const QStringList& sql, const char* sourceName, TDataSource*& source);
     void AddFields(TTable* table, std::initializer_list<FieldDef> fields);
     void CreateComponents();
     void CreateFields();
+    void BindTableEvents();
+    bool ManualNumberingRequested() const;
+    // One answer of the manual-number dialog: the number, or empty when it was refused and is asked again.
+    QString AskCallNumber();
+    bool CallNumberInUse(const QString& callNr);
+    // Runs the steps with the same key values in one transaction under the hourglass, then re-reads the
+    // tables. Failing to start or to finish the transaction fails with the first step's text.
+    void RunDelete(std::initializer_list<DeleteStep> steps, const QVariantList& key,
+                   std::initializer_list<TDataSet*> refreshed);
     void OpenDatabase();
     void CloseDatabase();
     void ReleaseDatabaseFiles();

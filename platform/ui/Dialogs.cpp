@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Forms.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -13,11 +15,16 @@ QMessageBox::Icon IconFor(TMsgDlgType type)
 {
     switch (type)
     {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
+    case mtWarning:
+        return QMessageBox::Warning;
+    case mtError:
+        return QMessageBox::Critical;
+    case mtInformation:
+        return QMessageBox::Information;
+    case mtConfirmation:
+        return QMessageBox::Question;
+    case mtCustom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -26,11 +33,16 @@ QString CaptionFor(TMsgDlgType type)
 {
     switch (type)
     {
-    case mtWarning: return QStringLiteral("Warning");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Information");
-    case mtConfirmation: return QStringLiteral("Confirm");
-    case mtCustom: break;
+    case mtWarning:
+        return QStringLiteral("Warning");
+    case mtError:
+        return QStringLiteral("Error");
+    case mtInformation:
+        return QStringLiteral("Information");
+    case mtConfirmation:
+        return QStringLiteral("Confirm");
+    case mtCustom:
+        break;
     }
     return QApplication::applicationDisplayName();
 }
@@ -49,9 +61,12 @@ public:
             TModalResult result;
         };
         static const Choice choices[] = {
-            {mbYes, QMessageBox::Yes, mrYes},          {mbNo, QMessageBox::No, mrNo},
-            {mbOK, QMessageBox::Ok, mrOk},             {mbCancel, QMessageBox::Cancel, mrCancel},
-            {mbAbort, QMessageBox::Abort, mrAbort},    {mbRetry, QMessageBox::Retry, mrRetry},
+            {mbYes, QMessageBox::Yes, mrYes},
+            {mbNo, QMessageBox::No, mrNo},
+            {mbOK, QMessageBox::Ok, mrOk},
+            {mbCancel, QMessageBox::Cancel, mrCancel},
+            {mbAbort, QMessageBox::Abort, mrAbort},
+            {mbRetry, QMessageBox::Retry, mrRetry},
             {mbIgnore, QMessageBox::Ignore, mrIgnore},
         };
         for (const Choice& c : choices)
@@ -118,9 +133,20 @@ IDialogHost* g_host = nullptr;
 
 } // namespace
 
-IDialogHost& DialogHost() { return g_host ? *g_host : g_qtHost; }
+TModalResult IDialogHost::ShowModal(TForm& form)
+{
+    return form.RunModalLoop();
+}
 
-void SetDialogHost(IDialogHost* host) { g_host = host; }
+IDialogHost& DialogHost()
+{
+    return g_host ? *g_host : g_qtHost;
+}
+
+void SetDialogHost(IDialogHost* host)
+{
+    g_host = host;
+}
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
 {
@@ -138,4 +164,23 @@ QString DisplayText(const QString& text)
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
+}
+
+QString QtFileFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+    {
+        QString description = parts[i].trimmed();
+        const QString masks = parts[i + 1].trimmed();
+        QString qtMasks = masks;
+        qtMasks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString shown = QLatin1Char('(') + qtMasks + QLatin1Char(')');
+        description.replace(QLatin1Char('(') + masks + QLatin1Char(')'), shown);
+        filters << (description.contains(shown) ? description : description + QLatin1Char(' ') + shown);
+    }
+    if (filters.isEmpty() && !filter.trimmed().isEmpty())
+        filters << filter.trimmed();
+    return filters.join(QStringLiteral(";;"));
 }

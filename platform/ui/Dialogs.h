@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class TForm;
+
 enum TMsgDlgType
 {
     mtWarning,
@@ -43,8 +45,8 @@ struct TSaveDialogRequest
     QString title;
     QString initialDir;
     QString fileName;
-    QString filter;       // Qt filter text, "XML files (*.xml)"
-    QString defaultExt;   // without the dot
+    QString filter;     // Qt filter text, "XML files (*.xml)"
+    QString defaultExt; // without the dot
     bool confirmOverwrite = true;
 };
 
@@ -53,13 +55,16 @@ class IDialogHost
 public:
     virtual ~IDialogHost() = default;
     // Returns the modal result of the button pressed; a question closed with its close box answers mrNo.
-    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) = 0;
+    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                    int helpCtx) = 0;
     // Returns false when cancelled; on OK `value` holds the text typed.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // Returns the chosen file name, empty when cancelled.
     virtual QString SaveFileName(const TSaveDialogRequest& request) = 0;
     virtual QString OpenFileName(const QString& title, const QString& initialDir, const QString& filter) = 0;
     virtual QString FolderName(const QString& title, const QString& initialDir) = 0;
+    // Shows a form modally and returns its modal result; the product runs the form's own modal loop.
+    virtual TModalResult ShowModal(TForm& form);
 };
 
 // The host in use; the product's Qt host unless a test installed another.
@@ -69,6 +74,10 @@ void SetDialogHost(IDialogHost* host);
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+
+// A filter in the class library's form, "XML Files (*.xml)|*.xml|All (*.*)|*.*", as Qt's name filters
+// ("XML Files (*.xml);;All (*.*)"); a description that does not show its masks gets them appended.
+QString QtFileFilter(const QString& filter);
 
 // Shows "\r\n" line breaks as single line breaks; message texts themselves keep "\r\n".
 QString DisplayText(const QString& text);

@@ -31,6 +31,15 @@ void DataModuleFixture::exec(const QString& sql, const QVariantList& params) con
     dm->ExecuteSQL(sql, params);
 }
 
+QStringList DataModuleFixture::column(const QString& sql, const QVariantList& params) const
+{
+    const std::unique_ptr<TQuery> query = dm->CreateQuery(UStrings::ListStr(sql), true, params);
+    QStringList values;
+    for (; !query->Eof(); query->Next())
+        values << query->Fields().first()->AsString();
+    return values;
+}
+
 QStringList FieldNames(const TDataSet* dataSet)
 {
     QStringList names;

@@ -28,6 +28,8 @@ public:
 
     // Runs a statement through the data module.
     void exec(const QString& sql, const QVariantList& params = {}) const;
+    // The first column of every row the SELECT yields, as text, in the order it yields them.
+    QStringList column(const QString& sql, const QVariantList& params = {}) const;
 
     TempProgramFolder folder;
     std::unique_ptr<TdmlGlobals> dm;

@@ -1,9 +1,11 @@
 #pragma once
 // A dialog host for tests: answers from a script and remembers every box that was shown.
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 
 #include <QList>
 #include <QQueue>
+#include <functional>
 #include <optional>
 
 struct ShownMessage
@@ -25,8 +27,16 @@ public:
     QQueue<std::optional<QString>> inputs;
     QQueue<QString> fileNames;
 
+    // Run in turn, each while its form is shown modally (click its buttons, fill it in); a form still open
+    // afterwards is closed as by its close box. None left: the form is shown and closed at once.
+    QQueue<std::function<void(TForm&)>> modalScripts;
+
     QList<ShownMessage> shown;
     QStringList inputPrompts;
+    QStringList inputInitialValues; // the text each input query's edit started with
+    QList<TSaveDialogRequest> saveRequests;
+    // Class names of the forms shown modally, in turn.
+    QStringList modalForms;
 
     TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
     {
@@ -39,6 +49,7 @@ public:
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
     {
         inputPrompts << caption + QLatin1Char('|') + prompt;
+        inputInitialValues << value;
         if (inputs.isEmpty())
             return false;
         const std::optional<QString> answer = inputs.dequeue();
@@ -48,9 +59,21 @@ public:
         return true;
     }
 
-    QString SaveFileName(const TSaveDialogRequest&) override { return nextFile(); }
+    QString SaveFileName(const TSaveDialogRequest& request) override
+    {
+        saveRequests.append(request);
+        return nextFile();
+    }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return nextFile(); }
     QString FolderName(const QString&, const QString&) override { return nextFile(); }
+
+    TModalResult ShowModal(TForm& form) override
+    {
+        modalForms << QString::fromLatin1(form.metaObject()->className());
+        const std::function<void(TForm&)> script =
+            modalScripts.isEmpty() ? std::function<void(TForm&)>([](TForm&) {}) : modalScripts.dequeue();
+        return form.RunModalLoop(script);
+    }
 
     QStringList texts() const
     {

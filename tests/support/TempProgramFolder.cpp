@@ -1,6 +1,7 @@
 #include "TempProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 
 TempProgramFolder::TempProgramFolder()
     : m_oldHome(qgetenv("BRENWICK_HOME")), m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
@@ -16,7 +17,10 @@ TempProgramFolder::~TempProgramFolder()
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
 }
 
-QString TempProgramFolder::path() const { return m_dir.path() + QLatin1Char('/'); }
+QString TempProgramFolder::path() const
+{
+    return m_dir.path() + QLatin1Char('/');
+}
 
 QString TempProgramFolder::databasePath(bool create) const
 {
@@ -24,4 +28,11 @@ QString TempProgramFolder::databasePath(bool create) const
     if (create)
         QDir().mkpath(db);
     return db;
+}
+
+bool TempProgramFolder::installBuiltFile(const QString& name) const
+{
+    const QString built = qEnvironmentVariable("BRENWICK_RESOURCES") + QLatin1Char('/') + name;
+    QFile::remove(path() + name);
+    return QFile::copy(built, path() + name);
 }

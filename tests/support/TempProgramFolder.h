@@ -13,6 +13,9 @@ public:
     QString path() const;
     // database/ under the program folder, ending in '/', created on request.
     QString databasePath(bool create = true) const;
+    // Copies a file that the build puts beside the program (Ostrel.rcc, Countries.dat) into the program
+    // folder; false when the build has no such file.
+    bool installBuiltFile(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,530 @@
+#include "platform/ui/Forms.h"
+
+#include "platform/ui/Application.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace
+{
+
+const char* const kModalResultProperty = "modalResult";
+const char* const kCancelProperty = "cancel";
+const char* const kWiredProperty = "brenwickModalResultWired";
+
+TForm* FormOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+    {
+        if (auto* form = qobject_cast<TForm*>(w))
+            return form;
+    }
+    return nullptr;
+}
+
+void WireButton(QAbstractButton* button)
+{
+    if (button->property(kWiredProperty).toBool())
+        return;
+    button->setProperty(kWiredProperty, true);
+    Connect(button, &QAbstractButton::clicked, button,
+            [button]
+            {
+                const TModalResult result = button->property(kModalResultProperty).toInt();
+                if (result == mrNone)
+                    return;
+                if (TForm* form = FormOf(button))
+                    form->SetModalResult(result);
+            });
+}
+
+// Buttons of nested forms belong to those forms.
+bool BelongsTo(const QWidget* widget, const TForm* form)
+{
+    return FormOf(const_cast<QWidget*>(widget)) == form;
+}
+
+} // namespace
+
+// Activation of MDI children follows the area's current sub-window. The area reports "none active" whenever
+// its window loses the focus; that is not a change of the current child, so it is ignored.
+class TMDIActivation : public QObject
+{
+public:
+    static void Watch(QMdiArea* area)
+    {
+        if (!Of(area))
+            area->setProperty(kProperty, QVariant::fromValue<QObject*>(new TMDIActivation(area)));
+    }
+
+    // A form going away is no longer the current child, and is told nothing more.
+    static void Forget(QMdiArea* area, TForm* form)
+    {
+        if (TMDIActivation* activation = area ? Of(area) : nullptr;
+            activation && activation->m_current == form)
+            activation->m_current = nullptr;
+    }
+
+private:
+    static constexpr const char* kProperty = "brenwickMdiActivation";
+
+    static TMDIActivation* Of(QMdiArea* area)
+    {
+        return static_cast<TMDIActivation*>(area->property(kProperty).value<QObject*>());
+    }
+
+    explicit TMDIActivation(QMdiArea* area) : QObject(area), m_area(area)
+    {
+        connect(area, &QMdiArea::subWindowActivated, this, &TMDIActivation::Activated);
+    }
+
+    void Activated(QMdiSubWindow* subWindow)
+    {
+        TForm* form = subWindow ? qobject_cast<TForm*>(subWindow->widget()) : nullptr;
+        if (!subWindow && !m_area->subWindowList().isEmpty() && !m_area->window()->isActiveWindow())
+            return;
+        if (form == m_current)
+            return;
+        if (TForm* previous = m_current)
+            Guarded([previous] { previous->DoDeactivate(); });
+        m_current = form;
+        if (form)
+            Guarded([form] { form->DoActivate(); });
+    }
+
+    QMdiArea* m_area;
+    QPointer<TForm> m_current;
+};
+
+TForm::TForm(QObject* owner) : QWidget(qobject_cast<QWidget*>(owner), Qt::Window)
+{
+    if (auto* application = qobject_cast<TApplication*>(owner))
+        application->InsertComponent(this);
+}
+
+TForm::~TForm()
+{
+    TMDIActivation::Forget(m_mdiArea, this);
+}
+
+void TForm::Show()
+{
+    PlaceOnFirstShow();
+    m_showSeen = false;
+    {
+        m_inShow = true;
+        const auto reset = qScopeGuard([this] { m_inShow = false; });
+        QWidget::show();
+        if (m_subWindow)
+            m_subWindow->show();
+    }
+    if (!m_showSeen)
+        return;
+    m_showSeen = false;
+    DoShow();
+}
+
+void TForm::Hide()
+{
+    WindowWidget()->hide();
+}
+
+void TForm::Close()
+{
+    if (m_modalLoop)
+    {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = m_formStyle == fsMDIChild ? caMinimize : caHide;
+    if (OnClose)
+        OnClose(action);
+    if (action == caNone)
+        return;
+    if (Application && Application->MainForm() == this)
+    {
+        Application->Terminate();
+        return;
+    }
+    switch (action)
+    {
+    case caHide:
+        Hide();
+        break;
+    case caMinimize:
+        SetWindowState(wsMinimized);
+        break;
+    case caFree:
+        Release();
+        break;
+    case caNone:
+        break;
+    }
+}
+
+bool TForm::CloseQuery()
+{
+    // A frame may close only when every one of its MDI children agrees.
+    if (QMdiArea* area = MDIArea())
+    {
+        for (QMdiSubWindow* sub : area->subWindowList())
+        {
+            if (auto* child = qobject_cast<TForm*>(sub->widget()); child && !child->CloseQuery())
+                return false;
+        }
+    }
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+    return canClose;
+}
+
+void TForm::Release()
+{
+    WindowWidget()->deleteLater();
+}
+
+void TForm::BringToFront()
+{
+    if (m_subWindow)
+    {
+        if (QMdiArea* area = m_subWindow->mdiArea())
+        {
+            if (m_subWindow->isHidden())
+                m_subWindow->show();
+            area->setActiveSubWindow(m_subWindow);
+        }
+        m_subWindow->raise();
+        return;
+    }
+    raise();
+    activateWindow();
+}
+
+void TForm::Repaint()
+{
+    WindowWidget()->repaint();
+}
+
+TModalResult TForm::ShowModal()
+{
+    return DialogHost().ShowModal(*this);
+}
+
+TModalResult TForm::RunModalLoop(const std::function<void(TForm&)>& whileShown)
+{
+    if (m_modalLoop || isVisible())
+        throw Exception(QStringLiteral("Cannot make a visible window modal"));
+    QPointer<TForm> self(this);
+    QEventLoop loop;
+    m_modalResult = mrNone;
+    m_modalLoop = &loop;
+    m_modalEnding = false;
+    const auto cleanup = qScopeGuard(
+        [this, self]
+        {
+            if (!self)
+                return;
+            m_modalLoop = nullptr;
+            m_modalEnding = false;
+            hide();
+            setWindowModality(Qt::NonModal);
+        });
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+    if (whileShown)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, whileShown]
+            {
+                Guarded([&] { whileShown(*this); });
+                QMetaObject::invokeMethod(
+                    this, [this] { FinishScriptedModal(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
+    if (Application)
+        Application->RunLoop(loop);
+    else
+        loop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return mrCancel;
+    // A loop ended by the application's end has no result of its own.
+    if (m_modalResult == mrNone)
+        m_modalResult = mrCancel;
+    return m_modalResult;
+}
+
+void TForm::FinishScriptedModal()
+{
+    if (!m_modalLoop || m_modalEnding)
+        return;
+    Guarded([this] { Close(); });
+    QMetaObject::invokeMethod(
+        this,
+        [this]
+        {
+            if (!m_modalLoop || m_modalEnding)
+                return;
+            m_modalResult = mrCancel;
+            EndModalLoop();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::SetModalResult(TModalResult result)
+{
+    if (m_modalEnding)
+        return;
+    m_modalResult = result;
+    if (!m_modalLoop || result == mrNone)
+        return;
+    // Like the class library, the loop looks at the result once the current handler has finished, so the
+    // handler may still take it back.
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { CheckModalEnd(); }); }, Qt::QueuedConnection);
+}
+
+void TForm::CheckModalEnd()
+{
+    if (!m_modalLoop || m_modalEnding || m_modalResult == mrNone)
+        return;
+    TCloseAction action = caNone;
+    try
+    {
+        if (CloseQuery())
+        {
+            action = caHide;
+            if (OnClose)
+                OnClose(action);
+        }
+    }
+    catch (...)
+    {
+        m_modalResult = mrNone;
+        throw;
+    }
+    if (action == caNone)
+    {
+        m_modalResult = mrNone;
+        return;
+    }
+    if (action == caFree)
+        Release();
+    EndModalLoop();
+}
+
+void TForm::EndModalLoop()
+{
+    m_modalEnding = true;
+    m_modalLoop->exit(0);
+}
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    if (style == m_formStyle)
+        return;
+    if (style != fsMDIChild)
+    {
+        m_formStyle = style;
+        return;
+    }
+    QMdiArea* area = Application && Application->MainForm() ? Application->MainForm()->MDIArea() : nullptr;
+    if (!area)
+        throw Exception(QStringLiteral("Cannot create form. No MDI forms are currently active"));
+    m_formStyle = fsMDIChild;
+    TMDIActivation::Watch(area);
+    m_mdiArea = area;
+    m_subWindow = area->addSubWindow(this);
+    m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    Show();
+}
+
+QWidget* TForm::WindowWidget()
+{
+    if (m_subWindow)
+        return m_subWindow;
+    return this;
+}
+
+TWindowState TForm::WindowState() const
+{
+    const Qt::WindowStates state = m_subWindow ? m_subWindow->windowState() : windowState();
+    if (state & Qt::WindowMinimized)
+        return wsMinimized;
+    if (state & Qt::WindowMaximized)
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state)
+{
+    QWidget* window = WindowWidget();
+    switch (state)
+    {
+    case wsNormal:
+        window->showNormal();
+        break;
+    case wsMinimized:
+        window->showMinimized();
+        break;
+    case wsMaximized:
+        window->showMaximized();
+        break;
+    }
+}
+
+void TForm::SetButtonModalResult(QAbstractButton* button, TModalResult result)
+{
+    button->setProperty(kModalResultProperty, result);
+    WireButton(button);
+}
+
+void TForm::SetCancelButton(QAbstractButton* button, bool cancel)
+{
+    button->setProperty(kCancelProperty, cancel);
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    WireModalResultButtons();
+    if (m_inShow)
+    {
+        m_showSeen = true;
+        return;
+    }
+    Guarded([this] { DoShow(); });
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // Closing is ours to decide: the form hides itself when it may close.
+    event->ignore();
+    Guarded([this] { Close(); });
+}
+
+void TForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (plain && (enter || event->key() == Qt::Key_Escape))
+    {
+        if (QAbstractButton* button = FindButton(!enter))
+        {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QAbstractButton* TForm::FindButton(bool cancel) const
+{
+    auto usable = [this](QAbstractButton* b)
+    { return b->isVisible() && b->isEnabled() && BelongsTo(b, this); };
+    if (!cancel)
+    {
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && usable(focused))
+            return focused;
+    }
+    const QList<QAbstractButton*> buttons = findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons)
+    {
+        if (!usable(button))
+            continue;
+        if (cancel && button->property(kCancelProperty).toBool())
+            return button;
+        auto* push = qobject_cast<QPushButton*>(button);
+        if (!cancel && push && push->isDefault())
+            return button;
+    }
+    return nullptr;
+}
+
+void TForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || m_formStyle == fsMDIChild || !isWindow())
+        return;
+    const bool active = isActiveWindow();
+    if (active == m_active)
+        return;
+    if (active)
+        Guarded([this] { DoActivate(); });
+    else
+        Guarded([this] { DoDeactivate(); });
+}
+
+void TForm::DoShow()
+{
+    if (OnShow)
+        OnShow();
+}
+
+void TForm::DoActivate()
+{
+    m_active = true;
+    if (OnActivate)
+        OnActivate();
+}
+
+void TForm::DoDeactivate()
+{
+    m_active = false;
+    if (OnDeactivate)
+        OnDeactivate();
+}
+
+void TForm::PlaceOnFirstShow()
+{
+    if (m_placed || m_formStyle == fsMDIChild)
+        return;
+    m_placed = true;
+    QRect area;
+    if (m_position == poScreenCenter && screen())
+        area = screen()->availableGeometry();
+    else if (m_position == poMainFormCenter && Application && Application->MainForm() &&
+             Application->MainForm() != this)
+        area = Application->MainForm()->frameGeometry();
+    if (!area.isValid())
+        return;
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm::WireModalResultButtons()
+{
+    const QList<QAbstractButton*> buttons = findChildren<QAbstractButton*>();
+    for (QAbstractButton* button : buttons)
+    {
+        if (button->property(kModalResultProperty).isValid())
+            WireButton(button);
+    }
+}
+
+TRedrawLock::TRedrawLock(QWidget* widget) : m_widget(widget)
+{
+    if (m_widget)
+        m_widget->setUpdatesEnabled(false);
+}
+
+TRedrawLock::~TRedrawLock()
+{
+    if (!m_widget)
+        return;
+    m_widget->setUpdatesEnabled(true);
+    m_widget->update();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The About box, which is also the splash screen shown while the program starts.
+#include "core/UStrings.h"
+#include "platform/ui/Forms.h"
+
+#include <memory>
+
+class QLabel;
+
+namespace Ui
+{
+class frmAbout;
+}
+
+class TfrmAbout : public TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmAbout(QObject* owner);
+    ~TfrmAbout() override;
+
+    // The form is the start-up splash: it shows the product version and ignores clicks.
+    bool IsSplash = false;
+
+    QLabel* Image1;
+    QLabel* txtInfo;
+    // The HTML text of txtInfo, one line an entry.
+    UStrings::ListStr InfoHtml;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void Image1Click();
+    void txtInfoClick();
+
+    std::unique_ptr<Ui::frmAbout> ui;
+};
+
+extern TfrmAbout* frmAbout;
+
+// The value of `key` in the version information of the program file `fileName`; empty when the file or the
+// key has none.
+QString GetVersionString(const QString& fileName, const QString& key);

@@ -1,0 +1,8 @@
+#include "shell/FMonthPicker.h"
+
+TfrmMonthPicker* frmMonthPicker = nullptr;
+
+TfrmMonthPicker::TfrmMonthPicker(QObject* owner) : TForm(owner)
+{
+    SetCaption(QStringLiteral("Pick a month"));
+}

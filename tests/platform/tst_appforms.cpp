@@ -1,0 +1,412 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace
+{
+
+// A dialog with an edit and three buttons; which of them is the default or the cancel button is up to the
+// test.
+class TestDialog : public TForm
+{
+public:
+    explicit TestDialog(QObject* owner = nullptr) : TForm(owner)
+    {
+        auto* layout = new QVBoxLayout(this);
+        edit = new QLineEdit(this);
+        ok = new QPushButton(QStringLiteral("OK"), this);
+        cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        yes = new QPushButton(QStringLiteral("Yes"), this);
+        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok),
+                           static_cast<QWidget*>(cancel), static_cast<QWidget*>(yes)})
+            layout->addWidget(w);
+        // One way from the form's layout file, one way from code.
+        ok->setProperty("modalResult", mrOk);
+        cancel->setProperty("modalResult", mrCancel);
+        SetButtonModalResult(yes, mrYes);
+    }
+    QLineEdit* edit;
+    QPushButton* ok;
+    QPushButton* cancel;
+    QPushButton* yes;
+};
+
+class Frame : public TForm
+{
+public:
+    explicit Frame(QObject* owner) : TForm(owner), area(new QMdiArea(this))
+    {
+        SetFormStyle(fsMDIForm);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(area);
+        resize(640, 480);
+    }
+    QMdiArea* MDIArea() const override { return area; }
+    QMdiArea* area;
+};
+
+class Child : public TForm
+{
+public:
+    explicit Child(QObject* owner) : TForm(owner) { SetFormStyle(fsMDIChild); }
+};
+
+void Settle()
+{
+    QCoreApplication::processEvents();
+}
+
+// An application whose main form is a shown MDI frame.
+struct MdiProgram
+{
+    MdiProgram()
+    {
+        app.CreateForm(frame);
+        frame->Show();
+    }
+    template <class T> T* Create()
+    {
+        T* form = nullptr;
+        app.CreateForm(form);
+        return form;
+    }
+    TApplication app;
+    Frame* frame = nullptr;
+};
+
+} // namespace
+
+class TestAppForms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonsCloseAModalFormWithTheirResult_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ok") << "OK" << mrOk;
+        QTest::newRow("cancel") << "Cancel" << mrCancel;
+        QTest::newRow("yes") << "Yes" << mrYes;
+    }
+    void buttonsCloseAModalFormWithTheirResult()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, result);
+        TestDialog dialog;
+        int shows = 0;
+        dialog.OnShow = [&] { ++shows; };
+        const TModalResult got = dialog.RunModalLoop(
+            [&](TForm&)
+            {
+                for (QPushButton* b : {dialog.ok, dialog.cancel, dialog.yes})
+                {
+                    if (b->text() == button)
+                        QTest::mouseClick(b, Qt::LeftButton);
+                }
+            });
+        QCOMPARE(got, result);
+        QCOMPARE(dialog.ModalResult(), result);
+        QCOMPARE(shows, 1);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!dialog.InModalLoop());
+    }
+
+    void everyWayOfClosingAsksFirst_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<int>("result");
+        QTest::newRow("button") << 0 << mrOk;
+        QTest::newRow("close box") << 1 << mrCancel;
+        QTest::newRow("Close()") << 2 << mrCancel;
+    }
+    void everyWayOfClosingAsksFirst()
+    {
+        QFETCH(int, way);
+        QFETCH(int, result);
+        TestDialog dialog;
+        QList<int> asked;
+        bool allow = false;
+        dialog.OnCloseQuery = [&](bool& canClose)
+        {
+            // The result is already known while the form is asked.
+            asked << dialog.ModalResult();
+            canClose = allow;
+        };
+        auto attempt = [&]
+        {
+            switch (way)
+            {
+            case 0:
+                QTest::mouseClick(dialog.ok, Qt::LeftButton);
+                break;
+            case 1:
+                dialog.close();
+                break;
+            default:
+                dialog.Close();
+                break;
+            }
+            Settle();
+        };
+        bool openAfterRefusal = false;
+        TModalResult afterRefusal = -1;
+        const TModalResult got = dialog.RunModalLoop(
+            [&](TForm&)
+            {
+                attempt();
+                openAfterRefusal = dialog.InModalLoop() && dialog.isVisible();
+                afterRefusal = dialog.ModalResult();
+                allow = true;
+                attempt();
+            });
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(afterRefusal, mrNone);
+        QCOMPARE(asked, QList<int>({result, result}));
+        QCOMPARE(got, result);
+    }
+
+    void aHandlerMayTakeItsResultBack()
+    {
+        TestDialog dialog;
+        QPushButton check(QStringLiteral("Check"), &dialog);
+        bool valid = false;
+        Connect(&check, &QPushButton::clicked, &dialog,
+                [&]
+                {
+                    dialog.SetModalResult(mrOk);
+                    if (!valid)
+                        dialog.SetModalResult(mrNone);
+                });
+        bool stayedOpen = false;
+        const TModalResult got = dialog.RunModalLoop(
+            [&](TForm&)
+            {
+                check.click();
+                Settle();
+                stayedOpen = dialog.InModalLoop();
+                valid = true;
+                check.click();
+            });
+        QVERIFY(stayedOpen);
+        QCOMPARE(got, mrOk);
+    }
+
+    void enterAndEscapeNeedADefaultOrCancelButton_data()
+    {
+        QTest::addColumn<bool>("hasDefault");
+        QTest::addColumn<bool>("hasCancel");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result"); // mrNone: the key did nothing
+        QTest::newRow("enter, default button") << true << false << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("keypad enter, default button") << true << false << int(Qt::Key_Enter) << mrOk;
+        QTest::newRow("enter, no default button") << false << true << int(Qt::Key_Return) << mrNone;
+        QTest::newRow("escape, cancel button") << false << true << int(Qt::Key_Escape) << mrCancel;
+        QTest::newRow("escape, no cancel button") << true << false << int(Qt::Key_Escape) << mrNone;
+    }
+    void enterAndEscapeNeedADefaultOrCancelButton()
+    {
+        QFETCH(bool, hasDefault);
+        QFETCH(bool, hasCancel);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TestDialog dialog;
+        dialog.ok->setDefault(hasDefault);
+        TForm::SetCancelButton(dialog.cancel, hasCancel);
+        TModalResult resultByKey = -1;
+        const TModalResult got = dialog.RunModalLoop(
+            [&](TForm&)
+            {
+                // The edit does not want the key, so it reaches the form.
+                QTest::keyClick(dialog.edit, Qt::Key(key));
+                resultByKey = dialog.ModalResult();
+            });
+        QCOMPARE(resultByKey, result);
+        // A key that did nothing leaves the form to the close box.
+        QCOMPARE(got, result == mrNone ? mrCancel : result);
+    }
+
+    void onShowRunsWhenTheProgramShowsTheForm()
+    {
+        TestDialog dialog;
+        int shows = 0;
+        dialog.OnShow = [&] { ++shows; };
+        dialog.Show();
+        dialog.SetWindowState(wsMinimized);
+        dialog.SetWindowState(wsNormal);
+        dialog.Show();
+        QCOMPARE(shows, 1);
+        dialog.Hide();
+        dialog.Show();
+        QCOMPARE(shows, 2);
+    }
+
+    void aFailingOnShowReachesTheCallerOfShowModal()
+    {
+        TestDialog dialog;
+        dialog.OnShow = [] { throw Exception(QStringLiteral("cannot show")); };
+        QVERIFY_THROWS_EXCEPTION(Exception, dialog.RunModalLoop());
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!dialog.InModalLoop());
+        dialog.OnShow = nullptr;
+        QCOMPARE(dialog.RunModalLoop([&](TForm&) { dialog.yes->click(); }), mrYes);
+    }
+
+    void showModalGoesThroughTheDialogHost()
+    {
+        ScriptedDialogs dialogs;
+        TestDialog dialog;
+        dialogs.modalScripts.enqueue([](TForm& form) { static_cast<TestDialog&>(form).yes->click(); });
+        QCOMPARE(dialog.ShowModal(), mrYes);
+        // Without a script the form is closed as by its close box.
+        QCOMPARE(dialog.ShowModal(), mrCancel);
+        QCOMPARE(dialogs.modalForms, QStringList({"TForm", "TForm"}));
+    }
+
+    void closingAFormThatIsNotModal_data()
+    {
+        QTest::addColumn<bool>("mdiChild");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<int>("state");
+        QTest::newRow("form hides") << false << -1 << false << int(wsNormal);
+        QTest::newRow("form told to stay") << false << int(caNone) << true << int(wsNormal);
+        QTest::newRow("MDI child minimises") << true << -1 << true << int(wsMinimized);
+    }
+    void closingAFormThatIsNotModal()
+    {
+        QFETCH(bool, mdiChild);
+        QFETCH(int, action);
+        QFETCH(bool, visible);
+        QFETCH(int, state);
+        MdiProgram program;
+        TForm* form = mdiChild ? static_cast<TForm*>(program.Create<Child>()) : program.Create<TestDialog>();
+        form->Show();
+        if (action >= 0)
+            form->OnClose = [action](TCloseAction& a) { a = TCloseAction(action); };
+        form->WindowWidget()->close();
+        QCOMPARE(form->WindowWidget()->isVisible(), visible);
+        QCOMPARE(int(form->WindowState()), state);
+        QVERIFY(!program.app.Terminated());
+    }
+
+    void mdiChildrenFollowTheFramesActiveChild()
+    {
+        MdiProgram program;
+        Child* first = program.Create<Child>();
+        Child* second = program.Create<Child>();
+        QStringList log;
+        first->OnActivate = [&] { log << "first+"; };
+        first->OnDeactivate = [&] { log << "first-"; };
+        second->OnActivate = [&] { log << "second+"; };
+        second->OnDeactivate = [&] { log << "second-"; };
+        first->BringToFront();
+        log.clear();
+        second->BringToFront();
+        QCOMPARE(program.frame->area->activeSubWindow(), second->WindowWidget());
+        // Bringing the active child to the front again changes nothing.
+        second->BringToFront();
+        first->BringToFront();
+        QCOMPARE(log, QStringList({"first-", "second+", "second-", "first+"}));
+        // The child lives in the frame's area, and goes with its sub-window.
+        QCOMPARE(qobject_cast<QMdiSubWindow*>(first->WindowWidget())->widget(), first);
+    }
+
+    void anMdiChildNeedsAnMdiFrame()
+    {
+        TApplication app;
+        TestDialog* plain = nullptr;
+        app.CreateForm(plain);
+        Child* child = nullptr;
+        try
+        {
+            app.CreateForm(child);
+            QFAIL("created without a frame");
+        }
+        catch (const Exception& e)
+        {
+            QCOMPARE(e.Message(), QString("Cannot create form. No MDI forms are currently active"));
+        }
+        QCOMPARE(child, nullptr);
+    }
+
+    void windowStateOfAnMdiChild()
+    {
+        MdiProgram program;
+        Child* child = program.Create<Child>();
+        for (TWindowState state : {wsNormal, wsMaximized, wsMinimized, wsNormal})
+        {
+            child->SetWindowState(state);
+            QCOMPARE(child->WindowState(), state);
+        }
+    }
+
+    void theHourglassEndsOnEveryPath()
+    {
+        Screen->SetCursor(crDefault);
+        try
+        {
+            TCursorGuard hourglass;
+            QCOMPARE(Screen->Cursor(), crHourGlass);
+            throw Exception(QStringLiteral("failed while busy"));
+        }
+        catch (const Exception&)
+        {
+        }
+        QCOMPARE(Screen->Cursor(), crDefault);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        // Setting the cursor replaces it; the default clears every hourglass at once.
+        Screen->SetCursor(crHourGlass);
+        Screen->SetCursor(crHourGlass);
+        Screen->SetCursor(crDefault);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void redrawComesBackOnEveryPath()
+    {
+        QWidget widget;
+        try
+        {
+            TRedrawLock lock(&widget);
+            QVERIFY(!widget.updatesEnabled());
+            throw Exception(QStringLiteral("failed while hidden"));
+        }
+        catch (const Exception&)
+        {
+        }
+        QVERIFY(widget.updatesEnabled());
+    }
+
+    void fileFiltersInQtForm_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("masks in the description") << "XML Files (*.xml)|*.xml"
+                                                  << "XML Files (*.xml)";
+        QTest::newRow("masks added") << "Zip archives|*.zip"
+                                     << "Zip archives (*.zip)";
+        QTest::newRow("two filters") << "XML Files (*.xml)|*.xml|All files (*.*)|*.*"
+                                     << "XML Files (*.xml);;All files (*.*)";
+        QTest::newRow("several masks") << "Tables (*.db;*.DB)|*.db;*.DB"
+                                       << "Tables (*.db *.DB)";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void fileFiltersInQtForm()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, qt);
+        QCOMPARE(QtFileFilter(filter), qt);
+    }
+};
+
+QTEST_MAIN(TestAppForms)
+#include "tst_appforms.moc"

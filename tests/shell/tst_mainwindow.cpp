@@ -1,0 +1,185 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/StatusBar.h"
+#include "shell/FMain.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
+
+#include <QDockWidget>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+namespace
+{
+
+// The main window on its own, over a program folder with the shipped files.
+struct MainWindow
+{
+    MainWindow()
+    {
+        folder.installBuiltFile("Ostrel.rcc");
+        window = std::make_unique<TfrmMain>(nullptr);
+    }
+    void WriteCountries(const QByteArray& content) const
+    {
+        QFile file(folder.path() + "Countries.dat");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TApplication application;
+    std::unique_ptr<TfrmMain> window;
+};
+
+QStringList Captions(const QTreeWidgetItem* parent)
+{
+    QStringList captions;
+    for (int i = 0; i < parent->childCount(); ++i)
+        captions << parent->child(i)->text(0);
+    return captions;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theNavigationTree()
+    {
+        MainWindow main;
+        QTreeWidget* tree = main.window->tvNavigation;
+        QCOMPARE(Captions(tree->invisibleRootItem()),
+                 QStringList({"<b>Calls<b>", "<b>Customers</b>", "<b>Workers</b>", "<b>Items</b>",
+                              "<b>Service Contracts</b>"}));
+        QCOMPARE(Captions(tree->topLevelItem(0)),
+                 QStringList({"New", "Busy", "Pending", "Awaiting parts", "Complete", "Not complete",
+                              "Complete but not Billed", "By Worker", "By Month", "Complete by Month",
+                              "By Priority"}));
+        for (int i = 1; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
+        QVERIFY(!tree->rootIsDecorated());
+        QCOMPARE(tree->indentation(), 19);
+        QCOMPARE(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+        // The selection shows as well when the tree has no focus.
+        QCOMPARE(tree->palette().color(QPalette::Inactive, QPalette::Highlight),
+                 tree->palette().color(QPalette::Active, QPalette::Highlight));
+        QDockWidget* panel = main.window->toolpanelNavigation;
+        QCOMPARE(panel->windowTitle(), QString("Navigation"));
+        QCOMPARE(panel->widget(), tree);
+        QVERIFY(!panel->features().testFlag(QDockWidget::DockWidgetClosable));
+    }
+
+    void theStatusBar()
+    {
+        MainWindow main;
+        TStatusBar* bar = main.window->sbMain;
+        const QList<TStatusPanelStyle> styles = {psCapsLock, psNumLock, psProgress, psEllipsisText, psText};
+        const QList<int> widths = {28, 34, 120, 50, 50};
+        QCOMPARE(bar->PanelCount(), styles.size());
+        for (int i = 0; i < styles.size(); ++i)
+        {
+            QCOMPARE(bar->PanelStyle(i), styles[i]);
+            QCOMPARE(bar->PanelWidth(i), widths[i]);
+            QCOMPARE(bar->PanelProgress(i) != nullptr, styles[i] == psProgress);
+        }
+        QCOMPARE(bar->PanelProgress(2)->value(), 0);
+        QPushButton* cancel = main.window->btnSBCancel;
+        QCOMPARE(cancel->parentWidget(), bar);
+        QCOMPARE(cancel->geometry(), QRect(186, 1, 44, 17));
+        QCOMPARE(cancel->text(), QString("Cancel"));
+        QVERIFY(cancel->isHidden());
+    }
+
+    void theCountryList_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("countries");
+        QTest::newRow("lines ended by CR LF")
+            << QByteArray("France\r\nSpain\r\n") << QStringList({"France", "Spain"});
+        QTest::newRow("lines ended by LF, none at the end")
+            << QByteArray("France\nSpain") << QStringList({"France", "Spain"});
+        QTest::newRow("a blank line stays an entry")
+            << QByteArray("France\r\n\r\nSpain\r\n") << QStringList({"France", "", "Spain"});
+        QTest::newRow("empty file") << QByteArray("") << QStringList();
+        QTest::newRow("UTF-8") << QByteArray("C\xc3\xb4te d'Ivoire\r\n") << QStringList({"Côte d'Ivoire"});
+        QTest::newRow("8-bit text") << QByteArray("Espa\xf1" "a\r\n") << QStringList({"España"});
+    }
+    void theCountryList()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, countries);
+        MainWindow main;
+        main.WriteCountries(content);
+        QCOMPARE(main.window->GetCountries().Strings(), countries);
+    }
+
+    void theCountryListIsReadAtEveryCall()
+    {
+        MainWindow main;
+        // Without the file the lists stay empty.
+        QCOMPARE(main.window->GetCountries().Strings(), QStringList());
+        main.WriteCountries("France\r\n");
+        QCOMPARE(main.window->GetCountries().Strings(), QStringList({"France"}));
+        main.WriteCountries("Spain\r\nItaly\r\n");
+        QCOMPARE(main.window->GetCountries().Strings(), QStringList({"Spain", "Italy"}));
+        QVERIFY(main.folder.installBuiltFile("Countries.dat"));
+        const QStringList shipped = main.window->GetCountries().Strings();
+        QCOMPARE(shipped.first(), QString("Afghanistan"));
+        QCOMPARE(shipped.last(), QString("Zimbabwe"));
+        QVERIFY(shipped.contains("São Tomé and Príncipe"));
+        QVERIFY(!shipped.contains(""));
+    }
+
+    void callStatusesAreHandedOutAsCopies()
+    {
+        MainWindow main;
+        UStrings::ListStr first = main.window->GetCallStatuses();
+        UStrings::ListStr second = main.window->GetCallStatuses();
+        QCOMPARE(first.Strings(), second.Strings());
+        first.Add("Lost");
+        second.Strings()[0] = "Renamed";
+        QCOMPARE(main.window->CallStatuses.Strings(),
+                 QStringList({"New", "Busy", "Pending", "Awaiting Parts", "Complete"}));
+        QCOMPARE(main.window->GetCallStatuses().Strings(), main.window->CallStatuses.Strings());
+        QCOMPARE(first.Strings().size(), 6);
+    }
+
+    void theTargetFileOfAnExport_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("chosen") << "/tmp/export/Exported data.xml";
+        QTest::newRow("cancelled") << "";
+    }
+    void theTargetFileOfAnExport()
+    {
+        QFETCH(QString, chosen);
+        MainWindow main;
+        main.dialogs.fileNames.enqueue(chosen);
+        QCOMPARE(main.window->GetTargetFileName("XML Files (*.xml)|*.xml", ".xml"), chosen);
+        QCOMPARE(main.dialogs.saveRequests.size(), 1);
+        const TSaveDialogRequest request = main.dialogs.saveRequests.first();
+        QCOMPARE(request.title, QString("Choose target file"));
+        QCOMPARE(request.fileName, QString("Exported data"));
+        QCOMPARE(request.filter, QString("XML Files (*.xml)"));
+        QCOMPARE(request.defaultExt, QString("xml"));
+        QCOMPARE(request.initialDir, QString());
+        // Replacing an existing file is asked about first.
+        QVERIFY(request.confirmOverwrite);
+    }
+
+    void theBackupsFolderIsMadeWhenMissing()
+    {
+        MainWindow main;
+        QVERIFY(QFileInfo(main.folder.path() + "backups").isDir());
+        QCOMPARE(main.dialogs.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

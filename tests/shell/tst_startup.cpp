@@ -1,0 +1,386 @@
+#include "core/ErrorHandling.h"
+#include "data/DMGlobals.h"
+#include "data/Queries.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HTMLabel.h"
+#include "records/FCallsList.h"
+#include "records/FCustomerList.h"
+#include "records/FItemList.h"
+#include "records/FServiceContractList.h"
+#include "records/FWorkerList.h"
+#include "shell/FAbout.h"
+#include "shell/FMain.h"
+#include "support/ProgramRun.h"
+#include "support/ResourceBundle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace
+{
+
+const QStringList kTableFiles = {"Call.db",           "CallComments.db",    "Customer.db",   "Item.db",
+                                 "Representative.db", "ServiceContract.db", "StateTimes.db", "Worker.db"};
+
+const QString kTerminate = "\r\n\r\nThe Application will now terminate!";
+
+QStringList FolderEntries(const QString& folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+}
+
+// Makes every table file with one row in Customer and Worker, as an earlier run of the program would have.
+void SeedDatabase(const QString& databaseFolder)
+{
+    TDatabaseSession& session = TDatabaseSession::ForFolder(databaseFolder);
+    for (const QString* sql :
+         {&SqlCreateCall, &SqlCreateCallComments, &SqlCreateCustomer, &SqlCreateItem,
+          &SqlCreateRepresentative, &SqlCreateServiceContract, &SqlCreateStateTimes, &SqlCreateWorker})
+        session.Exec(*sql);
+    session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C1", "Acme"});
+    session.Exec("INSERT INTO Worker (WorkerNR, Surname) VALUES (?, ?)", {"W1", "Smith"});
+    TDatabaseSession::ReleaseAll();
+}
+
+QWidget* ActiveList()
+{
+    QMdiSubWindow* active = frmMain->mdiClient->activeSubWindow();
+    return active ? active->widget() : nullptr;
+}
+
+// A list window that counts its idle steps.
+class IdleSpy : public TfrmDataList
+{
+public:
+    IdleSpy() : TfrmDataList(nullptr, true) {}
+    void ProcessIdle() override
+    {
+        ++idleSteps;
+        if (onIdle)
+            onIdle();
+    }
+    int idleSteps = 0;
+    std::function<void()> onIdle;
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartInAnEmptyProgramFolder()
+    {
+        ProgramRun program;
+        const QString home = program.folder.path();
+        const bool ran = program.Run(
+            [&]
+            {
+                QCOMPARE(Application->Title(), QString("MG Brenwick"));
+                QCOMPARE(Application->MainForm(), frmMain);
+                QCOMPARE(frmMain->Caption(), QString("MG Brenwick"));
+                QVERIFY(QDir(home + "backups").exists());
+                QCOMPARE(FolderEntries(home + "database"), kTableFiles);
+                QVERIFY(dmlGlobals->DatabaseActive);
+                QVERIFY(dmlGlobals->sqlCall->Active());
+                QVERIFY(dmlGlobals->sqlCall->IsEmpty());
+
+                // The list windows, in the order they were made, children of the frame; the calls list in
+                // front.
+                QList<QWidget*> children;
+                for (QMdiSubWindow* sub : frmMain->mdiClient->subWindowList(QMdiArea::CreationOrder))
+                    children << sub->widget();
+                QCOMPARE(children, QList<QWidget*>({frmCallsList, frmCustomerList, frmWorkerList, frmItemList,
+                                                    frmServiceContractList}));
+                QCOMPARE(ActiveList(), frmCallsList);
+                QCOMPARE(frmCallsList->WindowState(), wsMaximized);
+                // What the user sees: the frame with its MDI area, the navigation panel and the calls list.
+                QVERIFY(frmMain->isVisible());
+                QVERIFY(frmMain->mdiClient->isVisible());
+                QVERIFY(frmMain->tvNavigation->isVisible());
+                QVERIFY(frmCallsList->isVisible());
+                QCOMPARE(frmCallsList->pnlMain->html(), QString("<B><P align=\"center\">All Calls</P></B>"));
+                QCOMPARE(frmCustomerList->pnlMain->html(),
+                         QString("<B><P align=\"center\">Customers</P></B>"));
+
+                QTreeWidgetItem* calls = frmMain->tvNavigation->topLevelItem(0);
+                QCOMPARE(frmMain->tvNavigation->currentItem(), calls);
+                QVERIFY(calls->isExpanded());
+
+                // The splash is gone.
+                QCOMPARE(frmAbout, nullptr);
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    QVERIFY(!qobject_cast<TfrmAbout*>(window));
+                QCOMPARE(g_pProgramSettings, static_cast<Interfaces::IProgramSettings*>(frmMain));
+                QCOMPARE(g_pDataView, static_cast<Interfaces::IDataView*>(frmMain));
+            });
+        QVERIFY(ran);
+        QCOMPARE(program.exitCode, 0);
+        QCOMPARE(program.dialogs.texts(), QStringList());
+    }
+
+    void onlyMissingTablesAreMade_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("renamedTo");
+        QTest::addColumn<int>("customers");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("calls missing") << "Call.db"
+                                       << "" << 1 << 1;
+        QTest::newRow("customers missing") << "Customer.db"
+                                           << "" << 0 << 1;
+        QTest::newRow("workers missing") << "Worker.db"
+                                         << "" << 1 << 0;
+        QTest::newRow("a file in other letters is there") << "Customer.db"
+                                                          << "CUSTOMER.DB" << 1 << 1;
+    }
+    void onlyMissingTablesAreMade()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, renamedTo);
+        QFETCH(int, customers);
+        QFETCH(int, workers);
+        ProgramRun program;
+        const QString db = program.folder.databasePath();
+        SeedDatabase(db);
+        if (renamedTo.isEmpty())
+            QVERIFY(QFile::remove(db + removed));
+        else
+            QVERIFY(QFile::rename(db + removed, db + renamedTo));
+        QStringList expectedFiles = kTableFiles;
+        if (!renamedTo.isEmpty())
+            expectedFiles.replace(expectedFiles.indexOf(removed), renamedTo);
+        expectedFiles.sort();
+
+        const bool ran = program.Run(
+            [&]
+            {
+                QVERIFY(dmlGlobals->DatabaseActive);
+                QCOMPARE(dmlGlobals->tblCustomer->RecordCount(), customers);
+                QCOMPARE(dmlGlobals->tblWorker->RecordCount(), workers);
+            });
+        QVERIFY(ran);
+        QCOMPARE(FolderEntries(db), expectedFiles);
+    }
+
+    void theCallStatusList_data()
+    {
+        QTest::addColumn<QString>("bundle"); // none, garbage, shipped, or the string 1000 to build
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("statuses");
+        const QStringList builtIn = {"xNew", "xBusy", "xIncomplete", "xAwaiting Parts", "xComplete"};
+        QTest::newRow("no library") << "none" << QStringList{"Error Loading Ostrel.dll: Code = 126"}
+                                    << builtIn;
+        QTest::newRow("not a library")
+            << "garbage" << QStringList{"Error Loading Ostrel.dll: Code = 193"} << builtIn;
+        QTest::newRow("shipped library")
+            << "shipped" << QStringList()
+            << QStringList{"New", "Busy", "Pending", "Awaiting Parts", "Complete"};
+        QTest::newRow("library's own list")
+            << "New\r\nBusy\r\nPending" << QStringList() << QStringList{"New", "Busy", "Pending"};
+        QTest::newRow("empty string") << "" << QStringList() << builtIn;
+    }
+    void theCallStatusList()
+    {
+        QFETCH(QString, bundle);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, statuses);
+        ProgramRun program(false);
+        const QString file = program.folder.path() + "Ostrel.rcc";
+        if (bundle == "shipped")
+            QVERIFY(program.folder.installBuiltFile("Ostrel.rcc"));
+        else if (bundle == "garbage")
+        {
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write("no bundle");
+        }
+        else if (bundle != "none")
+            QVERIFY(WriteResourceBundle(file, {{{1000, bundle.toUtf8()}}, {}}));
+
+        QStringList got;
+        const bool ran = program.Run([&] { got = g_pProgramSettings->GetCallStatuses().Strings(); });
+        QVERIFY(ran);
+        QCOMPARE(program.dialogs.texts(), boxes);
+        for (const ShownMessage& box : std::as_const(program.dialogs.shown))
+            QCOMPARE(box.type, mtError);
+        QCOMPARE(got, statuses);
+    }
+
+    void aFailedStartUpEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("damaged table file") << 0
+                                            << "An error occurred while trying to activate the "
+                                               "database:\r\n\r\nError activating dataset:\r\n\r\n";
+        QTest::newRow("database folder cannot be made") << 1 << "";
+    }
+    void aFailedStartUpEndsTheProgram()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, start);
+        ProgramRun program;
+        if (fault == 0)
+        {
+            const QString db = program.folder.databasePath();
+            SeedDatabase(db);
+            QFile damaged(db + "Worker.db");
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(QByteArray(4096, 'x'));
+        }
+        else
+        {
+            // A plain file where the folder belongs.
+            QFile blocker(program.folder.path() + "database");
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        const bool ran = program.Run();
+        QVERIFY(!ran);
+        QCOMPARE(program.exitCode, 0);
+        QCOMPARE(program.dialogs.shown.size(), 1);
+        const ShownMessage box = program.dialogs.shown.first();
+        QCOMPARE(box.type, mtError);
+        QCOMPARE(box.buttons, TMsgDlgButtons(mbOK));
+        QVERIFY2(box.text.startsWith(start), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith(kTerminate), qPrintable(box.text));
+        // The engine's message is there, not just the sentences around it.
+        QVERIFY(box.text.size() > start.size() + kTerminate.size());
+        QCOMPARE(frmAbout, nullptr);
+    }
+
+    void laterExceptionsReachTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("fatal");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("terminated");
+        QTest::newRow("ordinary: program goes on") << false << "no such column: Nonsense" << false;
+        QTest::newRow("fatal: program ends") << true << QString("Tables lost" + kTerminate) << true;
+    }
+    void laterExceptionsReachTheMainWindow()
+    {
+        QFETCH(bool, fatal);
+        QFETCH(QString, shown);
+        QFETCH(bool, terminated);
+        ProgramRun program;
+        bool endedByIt = false;
+        program.Run(
+            [&]
+            {
+                QTimer later;
+                Connect(&later, &QTimer::timeout, &later,
+                        [&]
+                        {
+                            if (fatal)
+                                throw EFatalError("Tables lost");
+                            dmlGlobals->ExecuteSQL("UPDATE Call SET Nonsense = 1");
+                        });
+                later.setSingleShot(true);
+                later.start(0);
+                QTRY_COMPARE(program.dialogs.shown.size(), 1);
+                endedByIt = Application->Terminated();
+            });
+        QCOMPARE(program.dialogs.texts(), QStringList{shown});
+        QCOMPARE(endedByIt, terminated);
+    }
+
+    void theIdleStepReachesTheCurrentList()
+    {
+        ProgramRun program;
+        program.Run(
+            [&]
+            {
+                IdleSpy spy;
+                QEventLoop loop;
+                spy.onIdle = [&] { loop.quit(); };
+                g_pActiveDataList = &spy;
+                QTimer::singleShot(0, &loop, [] {});
+                Application->RunLoop(loop);
+                QVERIFY(spy.idleSteps > 0);
+
+                // Without a current list the idle step does nothing.
+                g_pActiveDataList = nullptr;
+                const int steps = spy.idleSteps;
+                QEventLoop second;
+                QObject::connect(Application, &TApplication::ActionsUpdate, &second, &QEventLoop::quit);
+                QTimer::singleShot(0, &second, [] {});
+                Application->RunLoop(second);
+                QCOMPARE(spy.idleSteps, steps);
+            });
+    }
+
+    void activateDataViewBringsAListToTheFront_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("list"); // empty: the calls list stays in front
+        QTest::newRow("0 calls") << 0 << "TfrmCallsList";
+        QTest::newRow("1 items") << 1 << "TfrmItemList";
+        QTest::newRow("2 customers") << 2 << "TfrmCustomerList";
+        QTest::newRow("3 service contracts") << 3 << "TfrmServiceContractList";
+        QTest::newRow("4 workers") << 4 << "TfrmWorkerList";
+        QTest::newRow("5 is no view") << 5 << "TfrmCallsList";
+        QTest::newRow("-1 is no view") << -1 << "TfrmCallsList";
+    }
+    void activateDataViewBringsAListToTheFront()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, list);
+        ProgramRun program;
+        QString front;
+        const bool ran = program.Run(
+            [&]
+            {
+                g_pDataView->ActivateDataView(char(view));
+                front = ActiveList() ? ActiveList()->metaObject()->className() : QString();
+            });
+        QVERIFY(ran);
+        QCOMPARE(front, list);
+    }
+
+    void theExportTables()
+    {
+        ProgramRun program;
+        program.Run(
+            [&]
+            {
+                const QList<TDataSet*> expected = {dmlGlobals->tblCall,     dmlGlobals->tblCallComments,
+                                                   dmlGlobals->tblCustomer, dmlGlobals->tblItem,
+                                                   dmlGlobals->tblWorker,   dmlGlobals->tblServiceContract};
+                for (int i = 0; i < expected.size(); ++i)
+                {
+                    QCOMPARE(frmMain->GetDataSet(char(i)), expected[i]);
+                    QCOMPARE(frmMain->GetDataSet(char(i)), expected[i]);
+                }
+                QCOMPARE(frmMain->GetDataSet(6), nullptr);
+                QCOMPARE(frmMain->GetDataSet(char(-1)), nullptr);
+            });
+    }
+
+    void shutdownFreesEveryForm()
+    {
+        ProgramRun program;
+        QList<QPointer<QObject>> forms;
+        program.Run(
+            [&]
+            {
+                forms = {frmMain,       dmlGlobals,  frmCallsList,          frmCustomerList,
+                         frmWorkerList, frmItemList, frmServiceContractList};
+                // Closing the main window ends the program.
+                frmMain->Close();
+                QVERIFY(Application->Terminated());
+            });
+        for (const QPointer<QObject>& form : forms)
+            QVERIFY(form.isNull());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
