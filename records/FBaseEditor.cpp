@@ -1,0 +1,227 @@
+#include "records/FBaseEditor.h"
+
+#include "core/ErrorHandling.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBDateTimePicker.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBMemo.h"
+#include "platform/ui/DBSpinEdit.h"
+#include "ui_FBaseEditor.h"
+
+#include <exception>
+
+namespace
+{
+
+bool IsPending(const TDataSet* dataSet)
+{
+    return dataSet->State() == TDataSetState::dsInsert || dataSet->State() == TDataSetState::dsEdit;
+}
+
+// The message of the exception being handled; empty when it carries none.
+QString CurrentMessage()
+{
+    try
+    {
+        throw;
+    }
+    catch (const Exception& e)
+    {
+        return e.Message();
+    }
+    catch (const std::exception& e)
+    {
+        return QString::fromLocal8Bit(e.what());
+    }
+    catch (...)
+    {
+        return QString();
+    }
+}
+
+} // namespace
+
+TfrmBaseEditor::TfrmBaseEditor(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmBaseEditor>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SetPosition(poMainFormCenter);
+    btnOk = ui->btnOk;
+    btnCancel = ui->btnCancel;
+    btnApply = ui->btnApply;
+
+    // The buttons' results are wired first, so a click handler sees the result already set and may take it
+    // back.
+    SetButtonModalResult(btnOk, mrOk);
+    SetButtonModalResult(btnCancel, mrCancel);
+    Connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(btnOk); });
+    Connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(btnApply); });
+    Connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(btnCancel); });
+    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
+}
+
+TfrmBaseEditor::~TfrmBaseEditor() = default;
+
+void TfrmBaseEditor::setVisible(bool visible)
+{
+    // The dialog's fixed size comes from its layout; settling it before the window is made spares the
+    // window a resize right after it appears.
+    if (visible && !isVisible())
+        layout()->activate();
+    TForm::setVisible(visible);
+}
+
+QWidget* TfrmBaseEditor::ClientArea() const
+{
+    return ui->pnlClient;
+}
+
+void TfrmBaseEditor::SetEditMode(bool value)
+{
+    if (value == EditMode)
+        return;
+    EditMode = value;
+    UpdateCaption();
+    EditModeChanged();
+}
+
+void TfrmBaseEditor::SetModified(bool value)
+{
+    if (value == Modified)
+        return;
+    Modified = value;
+    if (btnApply->isEnabled() != Modified)
+        btnApply->setEnabled(Modified);
+}
+
+// A showing starts with a known Apply state whatever the last one left behind.
+void TfrmBaseEditor::StartModified(bool value)
+{
+    Modified = value;
+    btnApply->setEnabled(value);
+}
+
+void TfrmBaseEditor::UpdateCaption()
+{
+    SetCaption(EditMode ? EntityName + QStringLiteral(" Properties")
+                        : QStringLiteral("Add a new ") + EntityName);
+}
+
+bool TfrmBaseEditor::Validate()
+{
+    return true;
+}
+
+void TfrmBaseEditor::EditModeChanged() {}
+
+bool TfrmBaseEditor::Execute()
+{
+    UpdateCaption();
+    Applied = false;
+    if (!DataSet)
+        ThrowError("Unable to show %s editor: No dataset object", qUtf8Printable(EntityName));
+    if (DataSet->State() != TDataSetState::dsBrowse)
+        ThrowError("Unable to open %s editor: Dataset not ready", qUtf8Printable(EntityName));
+    if (EditMode)
+    {
+        if (DataSet->Eof())
+            ThrowError("Unable to open %s editor: Cannot edit at end of data", qUtf8Printable(EntityName));
+        DataSet->Edit();
+        StartModified(false);
+    }
+    else
+    {
+        DataSet->Insert();
+        StartModified(true);
+    }
+    return ShowModal() == mrOk;
+}
+
+void TfrmBaseEditor::btnOkClick(QObject*)
+{
+    // The button has set the OK result already. Whatever fails here takes it back before the error is
+    // shown, so the dialog stays open with the record as the user left it.
+    try
+    {
+        OkClose();
+    }
+    catch (...)
+    {
+        SetModalResult(mrNone);
+        throw;
+    }
+}
+
+void TfrmBaseEditor::OkClose()
+{
+    if (!DataSet || !Validate())
+    {
+        SetModalResult(mrNone);
+        return;
+    }
+    // An untouched record is left as it was, so the caller has nothing to refresh.
+    if (EditMode && !Modified && !Applied)
+    {
+        DataSet->Cancel();
+        SetModalResult(mrCancel);
+        return;
+    }
+    DataSet->Post();
+}
+
+void TfrmBaseEditor::btnApplyClick(QObject*)
+{
+    if (!DataSet || !Validate())
+        return;
+    Applied = true;
+    DataSet->Post();
+    DataSet->Edit();
+    SetModified(false);
+    // The record is stored now: from here on the dialog edits it.
+    SetEditMode(true);
+}
+
+void TfrmBaseEditor::btnCancelClick(QObject*)
+{
+    SetModalResult(mrCancel);
+}
+
+void TfrmBaseEditor::FormCloseQuery(QObject*, bool& CanClose)
+{
+    CanClose = ModalResult() == mrOk || ModalResult() == mrCancel;
+    if (ModalResult() != mrCancel || !DataSet || !IsPending(DataSet))
+        return;
+    try
+    {
+        DataSet->Cancel();
+    }
+    catch (...)
+    {
+        ShowError("Error during close:\r\n\r\n%s", qUtf8Printable(CurrentMessage()));
+    }
+}
+
+void TfrmBaseEditor::DataControlChange()
+{
+    Guarded([this] { SetModified(true); });
+}
+
+template <class Control, class Signal> void TfrmBaseEditor::WatchControls(Signal changeSignal)
+{
+    const QList<Control*> controls = findChildren<Control*>();
+    for (Control* control : controls)
+        connect(control, changeSignal, this, &TfrmBaseEditor::DataControlChange, Qt::UniqueConnection);
+}
+
+void TfrmBaseEditor::WatchDataControls()
+{
+    // A labelled edit is watched through the edit inside it.
+    WatchControls<TDBEdit>(&TDBEdit::Change);
+    WatchControls<TDBMemo>(&TDBMemo::Change);
+    WatchControls<TDBCheckBox>(&TDBCheckBox::Click);
+    WatchControls<TDBComboBox>(&TDBComboBox::Change);
+    WatchControls<TDBSpinEdit>(&TDBSpinEdit::Change);
+    WatchControls<TDBDateTimePicker>(&TDBDateTimePicker::Change);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The common base of the record editors: a modal dialog that adds a record to its dataset or edits the
+// dataset's current record, with the buttons OK, Apply and Cancel.
+//
+// Callers set the mode, then run the dialog: SetEditMode(true) edits the dataset's current record,
+// SetEditMode(false) adds one; Execute returns true when the record was stored and the dialog closed with
+// OK. While the dialog is open the dataset is inserting or editing; when it closes the record is posted
+// or cancelled and the dataset is back in browse state.
+#include "platform/db/DB.h"
+#include "platform/ui/Forms.h"
+
+#include <memory>
+
+class QPushButton;
+
+namespace Ui
+{
+class frmBaseEditor;
+}
+
+class TfrmBaseEditor : public TForm
+{
+    Q_OBJECT
+
+public:
+    // A derived editor builds its controls into ClientArea() (its layout file's setupUi takes that widget),
+    // sets EntityName and DataSet and calls WatchDataControls.
+    explicit TfrmBaseEditor(QObject* owner);
+    ~TfrmBaseEditor() override;
+
+    // The record kind's word in captions and failure texts ("Worker").
+    QString EntityName;
+    // true: the dialog edits the dataset's current record; false: it adds a record. Set through SetEditMode.
+    bool EditMode = false;
+    // The record was changed in this showing; Apply is enabled exactly then. Set through SetModified.
+    bool Modified = false;
+    // Apply stored the record during this showing.
+    bool Applied = false;
+    // The dataset the editor inserts into or edits; not owned.
+    TDataSet* DataSet = nullptr;
+
+    // A new mode updates the caption and lets the derived editor lock or unlock its key fields; the mode it
+    // already has changes nothing.
+    void SetEditMode(bool value);
+    // A new value enables or disables Apply to match; the value it already has changes nothing.
+    void SetModified(bool value);
+
+    // "Add a new <entity>" while adding, "<entity> Properties" while editing.
+    virtual void UpdateCaption();
+    // Checks the record before it is stored; false keeps the dialog open (the editor says why).
+    virtual bool Validate();
+    // The mode changed: the derived editor locks or unlocks its key fields.
+    virtual void EditModeChanged();
+    // Starts inserting or editing on DataSet and shows the dialog modally; true when it closed with OK after
+    // the record was stored. Throws, showing nothing, when there is no dataset, when the dataset is not
+    // browsing (closed, or inserting or editing already) and when editing at its end of data.
+    virtual bool Execute();
+
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    QPushButton* btnApply;
+
+    void setVisible(bool visible) override;
+
+protected:
+    // The part of the dialog above the buttons; a derived editor lays out its controls in it. The dialog
+    // has a fixed size: the one its layout asks for.
+    QWidget* ClientArea() const;
+
+    // Connects the change signal of every data-aware control on the form to SetModified(true), so that a
+    // change by the user (or the program through a control) enables Apply and makes OK store the record.
+    // Showing a record never counts as a change. A value written straight into a field does not go through
+    // a control: the editor calls SetModified(true) itself then. Calling it again connects only controls
+    // added since.
+    void WatchDataControls();
+
+    void btnOkClick(QObject* Sender);
+    void btnApplyClick(QObject* Sender);
+    void btnCancelClick(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+
+private:
+    void OkClose();
+    void StartModified(bool value);
+    void DataControlChange();
+    template <class Control, class Signal> void WatchControls(Signal changeSignal);
+
+    std::unique_ptr<Ui::frmBaseEditor> ui;
+};
