@@ -37,7 +37,7 @@ struct CustomersFixture
     CustomersFixture()
     {
         db.createTables({"Customer", "Representative", "Call"});
-        for (const QString& id : {"C1", "C2", "C3"})
+        for (const QString id : {"C1", "C2", "C3"})
             db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {id, "Company " + id});
         const QList<QStringList> reps{{"R1", "C1", "Ann"}, {"R2", "C1", "Bob"}, {"R3", "C2", "Cid"}};
         for (const QStringList& rep : reps)
