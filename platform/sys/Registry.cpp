@@ -1,0 +1,353 @@
+#include "platform/sys/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <functional>
+#include <optional>
+
+// A hive file is one JSON object per key: {"keys": {name: key...}, "values": {name: {"type", "data"}}}.
+namespace
+{
+
+const QString kKeys = QStringLiteral("keys");
+const QString kValues = QStringLiteral("values");
+const QString kType = QStringLiteral("type");
+const QString kData = QStringLiteral("data");
+
+QString ConfigFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Brenwick");
+}
+
+QString RootName(TRootKey rootKey)
+{
+    return rootKey == HKEY_LOCAL_MACHINE ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                         : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+// A missing, unreadable or damaged file reads as an empty tree, so settings never stop the program.
+QJsonObject LoadHive(TRootKey rootKey)
+{
+    QFile file(TRegistry::HiveFile(rootKey));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool EnsureFolder(const QString& folder)
+{
+    if (QDir(folder).exists())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
+bool StoreHive(TRootKey rootKey, const QJsonObject& hive)
+{
+    const QString path = TRegistry::HiveFile(rootKey);
+    if (!EnsureFolder(ConfigFolder()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Before any byte is written: the settings may hold secrets.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.write(QJsonDocument(hive).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+// The stored spelling of `name` among the members of `map`.
+std::optional<QString> StoredName(const QJsonObject& map, const QString& name)
+{
+    for (auto it = map.begin(); it != map.end(); ++it)
+    {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> FindNode(const QJsonObject& root, const QStringList& path)
+{
+    QJsonObject node = root;
+    for (const QString& part : path)
+    {
+        const QJsonObject keys = node.value(kKeys).toObject();
+        const std::optional<QString> stored = StoredName(keys, part);
+        if (!stored)
+            return std::nullopt;
+        node = keys.value(*stored).toObject();
+    }
+    return node;
+}
+
+using NodeChange = std::function<bool(QJsonObject&)>;
+
+// Applies `change` to the key at `path`, creating missing keys when `create` is set. False when a key is
+// missing or the change refuses.
+bool ChangeNode(QJsonObject& node, const QStringList& path, const NodeChange& change, bool create)
+{
+    if (path.isEmpty())
+        return change(node);
+    QJsonObject keys = node.value(kKeys).toObject();
+    const QString stored = StoredName(keys, path.first()).value_or(path.first());
+    if (!create && !keys.contains(stored))
+        return false;
+    QJsonObject child = keys.value(stored).toObject();
+    if (!ChangeNode(child, path.mid(1), change, create))
+        return false;
+    keys.insert(stored, child);
+    node.insert(kKeys, keys);
+    return true;
+}
+
+// Removes the key or value `name` from the `section` of a key; refuses when there is none.
+NodeChange RemoveMember(const QString& section, const QString& name)
+{
+    return [section, name](QJsonObject& node)
+    {
+        QJsonObject members = node.value(section).toObject();
+        const std::optional<QString> stored = StoredName(members, name);
+        if (!stored)
+            return false;
+        members.remove(*stored);
+        node.insert(section, members);
+        return true;
+    };
+}
+
+bool UpdateHive(TRootKey rootKey, const QStringList& path, const NodeChange& change, bool create)
+{
+    QJsonObject hive = LoadHive(rootKey);
+    if (!ChangeNode(hive, path, change, create))
+        return false;
+    return StoreHive(rootKey, hive);
+}
+
+QString TypeName(TRegDataType type)
+{
+    switch (type)
+    {
+    case TRegDataType::rdString:
+        return QStringLiteral("string");
+    case TRegDataType::rdInteger:
+        return QStringLiteral("integer");
+    case TRegDataType::rdBinary:
+        return QStringLiteral("binary");
+    case TRegDataType::rdUnknown:
+        break;
+    }
+    return QString();
+}
+
+TRegDataType TypeOf(const QJsonObject& value)
+{
+    const QString name = value.value(kType).toString();
+    for (TRegDataType type : {TRegDataType::rdString, TRegDataType::rdInteger, TRegDataType::rdBinary})
+    {
+        if (name == TypeName(type))
+            return type;
+    }
+    return TRegDataType::rdUnknown;
+}
+
+ERegistryException InvalidType(const QString& name)
+{
+    return ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+}
+
+} // namespace
+
+TRegistry::TRegistry() = default;
+
+TRegistry::~TRegistry() = default;
+
+void TRegistry::SetRootKey(TRootKey rootKey)
+{
+    CloseKey();
+    m_rootKey = rootKey;
+}
+
+QString TRegistry::HiveFile(TRootKey rootKey)
+{
+    return ConfigFolder() + QLatin1Char('/') + RootName(rootKey) + QStringLiteral(".json");
+}
+
+QStringList TRegistry::CurrentParts() const
+{
+    return m_currentPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+QStringList TRegistry::ResolvePath(const QString& key) const
+{
+    const QStringList parts = key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (key.startsWith(QLatin1Char('\\')) || !m_hasCurrentKey)
+        return parts;
+    return CurrentParts() + parts;
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate)
+{
+    const QStringList path = ResolvePath(key);
+    const bool exists = FindNode(LoadHive(m_rootKey), path).has_value();
+    if (!exists)
+    {
+        if (!canCreate)
+            return false;
+        if (!UpdateHive(
+                m_rootKey, path, [](QJsonObject&) { return true; }, true))
+            return false;
+    }
+    m_currentPath = path.join(QLatin1Char('\\'));
+    m_hasCurrentKey = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    m_currentPath.clear();
+    m_hasCurrentKey = false;
+}
+
+bool TRegistry::KeyExists(const QString& key) const
+{
+    return FindNode(LoadHive(m_rootKey), ResolvePath(key)).has_value();
+}
+
+bool TRegistry::DeleteKey(const QString& key)
+{
+    const QStringList path = ResolvePath(key);
+    if (path.isEmpty())
+        return false;
+    return UpdateHive(m_rootKey, path.mid(0, path.size() - 1), RemoveMember(kKeys, path.last()), false);
+}
+
+QStringList TRegistry::GetKeyNames() const
+{
+    const std::optional<QJsonObject> node = FindNode(LoadHive(m_rootKey), CurrentParts());
+    return node ? node->value(kKeys).toObject().keys() : QStringList();
+}
+
+namespace
+{
+
+std::optional<QJsonObject> FindValue(TRootKey rootKey, const QStringList& path, const QString& name)
+{
+    const std::optional<QJsonObject> node = FindNode(LoadHive(rootKey), path);
+    if (!node)
+        return std::nullopt;
+    const QJsonObject values = node->value(kValues).toObject();
+    const std::optional<QString> stored = StoredName(values, name);
+    if (!stored)
+        return std::nullopt;
+    return values.value(*stored).toObject();
+}
+
+// The value's data when it has the type asked for; nothing when it is missing; throws for another type.
+std::optional<QJsonValue> ReadTyped(TRootKey rootKey, const QStringList& path, const QString& name,
+                                    TRegDataType type)
+{
+    const std::optional<QJsonObject> value = FindValue(rootKey, path, name);
+    if (!value)
+        return std::nullopt;
+    if (TypeOf(*value) != type)
+        throw InvalidType(name);
+    return value->value(kData);
+}
+
+void WriteTyped(TRootKey rootKey, const QStringList& path, const QString& name, TRegDataType type,
+                const QJsonValue& data)
+{
+    const bool stored = UpdateHive(
+        rootKey, path,
+        [&](QJsonObject& node)
+        {
+            QJsonObject values = node.value(kValues).toObject();
+            // A value keeps the spelling it was created with.
+            const QString stored = StoredName(values, name).value_or(name);
+            values.insert(stored, QJsonObject{{kType, TypeName(type)}, {kData, data}});
+            node.insert(kValues, values);
+            return true;
+        },
+        true);
+    if (!stored)
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+}
+
+} // namespace
+
+bool TRegistry::ValueExists(const QString& name) const
+{
+    return FindValue(m_rootKey, CurrentParts(), name).has_value();
+}
+
+TRegDataType TRegistry::GetDataType(const QString& name) const
+{
+    const std::optional<QJsonObject> value = FindValue(m_rootKey, CurrentParts(), name);
+    return value ? TypeOf(*value) : TRegDataType::rdUnknown;
+}
+
+QStringList TRegistry::GetValueNames() const
+{
+    const std::optional<QJsonObject> node = FindNode(LoadHive(m_rootKey), CurrentParts());
+    return node ? node->value(kValues).toObject().keys() : QStringList();
+}
+
+bool TRegistry::DeleteValue(const QString& name)
+{
+    return UpdateHive(m_rootKey, CurrentParts(), RemoveMember(kValues, name), false);
+}
+
+QString TRegistry::ReadString(const QString& name) const
+{
+    const std::optional<QJsonValue> data = ReadTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdString);
+    return data ? data->toString() : QString();
+}
+
+int TRegistry::ReadInteger(const QString& name, int defaultValue) const
+{
+    const std::optional<QJsonValue> data =
+        ReadTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdInteger);
+    return data ? data->toInt(defaultValue) : defaultValue;
+}
+
+bool TRegistry::ReadBool(const QString& name, bool defaultValue) const
+{
+    return ReadInteger(name, defaultValue ? 1 : 0) != 0;
+}
+
+QByteArray TRegistry::ReadBinaryData(const QString& name) const
+{
+    const std::optional<QJsonValue> data = ReadTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdBinary);
+    return data ? QByteArray::fromBase64(data->toString().toLatin1()) : QByteArray();
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value)
+{
+    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdString, value);
+}
+
+void TRegistry::WriteInteger(const QString& name, int value)
+{
+    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdInteger, value);
+}
+
+void TRegistry::WriteBool(const QString& name, bool value)
+{
+    WriteInteger(name, value ? 1 : 0);
+}
+
+void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value)
+{
+    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdBinary,
+               QString::fromLatin1(value.toBase64()));
+}

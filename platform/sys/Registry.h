@@ -1,0 +1,92 @@
+#pragma once
+// A registry of keys and typed values, kept in files of the user's settings folder: one file a root key,
+// "$XDG_CONFIG_HOME/Brenwick/HKEY_CURRENT_USER.json" (XDG_CONFIG_HOME defaults to ~/.config), readable and
+// writable by its owner only. Key paths use backslashes ("Software\\Marrowgate\\Brenwick\\1.x\\GUI"); key
+// and value names are matched without regard to letter case and keep the case they were created with.
+// Every call reads the file afresh and every write stores it at once, so several registry objects of one
+// process always agree.
+#include "platform/sys/Exception.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+enum TRootKey
+{
+    HKEY_CURRENT_USER,
+    HKEY_LOCAL_MACHINE
+};
+
+enum class TRegDataType
+{
+    rdUnknown, // no such value
+    rdString,
+    rdInteger,
+    rdBinary
+};
+
+// A value of another type than asked for ("Invalid data type for 'X'"), or a value that could not be
+// stored ("Failed to set data for 'X'").
+class ERegistryException : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class TRegistry
+{
+public:
+    // The current user's root, no key open.
+    TRegistry();
+    ~TRegistry();
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    TRootKey RootKey() const { return m_rootKey; }
+    // Closes the open key.
+    void SetRootKey(TRootKey rootKey);
+
+    // The file that holds a root key's tree.
+    static QString HiveFile(TRootKey rootKey);
+
+    // Opens a key: a path starting with '\' is taken from the root, any other from the open key (from the
+    // root when none is open). canCreate creates the missing keys of the path. False when the key does not
+    // exist and may not be created, or cannot be stored.
+    bool OpenKey(const QString& key, bool canCreate);
+    void CloseKey();
+    // The open key's path from the root, without a leading backslash; empty at the root.
+    QString CurrentPath() const { return m_currentPath; }
+    bool HasCurrentKey() const { return m_hasCurrentKey; }
+
+    // Paths as for OpenKey.
+    bool KeyExists(const QString& key) const;
+    // Deletes a key with everything under it; false when it does not exist or cannot be stored.
+    bool DeleteKey(const QString& key);
+    QStringList GetKeyNames() const;
+
+    // Values of the open key (of the root when none is open).
+    bool ValueExists(const QString& name) const;
+    TRegDataType GetDataType(const QString& name) const;
+    QStringList GetValueNames() const;
+    bool DeleteValue(const QString& name);
+
+    // A missing value reads as "", the default, or an empty array; a value of another type throws.
+    QString ReadString(const QString& name) const;
+    int ReadInteger(const QString& name, int defaultValue = 0) const;
+    bool ReadBool(const QString& name, bool defaultValue = false) const; // kept as an integer 0 or 1
+    QByteArray ReadBinaryData(const QString& name) const;
+
+    // Writing creates the open key when it was deleted meanwhile; a write that cannot be stored throws.
+    void WriteString(const QString& name, const QString& value);
+    void WriteInteger(const QString& name, int value);
+    void WriteBool(const QString& name, bool value);
+    void WriteBinaryData(const QString& name, const QByteArray& value);
+
+private:
+    QStringList ResolvePath(const QString& key) const;
+    QStringList CurrentParts() const;
+
+    TRootKey m_rootKey = HKEY_CURRENT_USER;
+    QString m_currentPath;
+    bool m_hasCurrentKey = false;
+};

@@ -1,0 +1,644 @@
+#include "platform/ui/DBGrid.h"
+
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <utility>
+
+namespace
+{
+
+bool ToBool(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+    {
+        const QString text = value.toString().trimmed();
+        return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || text == QStringLiteral("1");
+    }
+    return value.toBool();
+}
+
+QDateTime ToDateTime(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    const QString text = value.toString();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return dt;
+}
+
+// A date column shows the date; a time stamp also its time of day, unless that is midnight.
+QString DateText(const QVariant& value, TFieldType type)
+{
+    if (value.isNull())
+        return QString();
+    const QDateTime dt = ToDateTime(value);
+    if (!dt.isValid())
+        return value.toString();
+    const QLocale locale;
+    const QString date = locale.toString(dt.date(), QLocale::ShortFormat);
+    if (type == TFieldType::ftDate || dt.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + locale.toString(dt.time(), QLocale::ShortFormat);
+}
+
+// Draws a boolean cell's check box in the middle of the cell.
+class TDBGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant check = index.data(Qt::CheckStateRole);
+        if (!check.isValid())
+        {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+        QStyleOptionViewItem box = cell;
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QSize size = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget).size();
+        box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
+        box.state &= ~QStyle::State_HasFocus;
+        box.state |= check.value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Model
+
+TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent), m_rows(kCachedRows) {}
+
+TDBGridModel::~TDBGridModel() = default;
+
+void TDBGridModel::SetDataSource(TDataSource* source)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source)
+    {
+        connect(source, &TDataSource::DataChange, this, &TDBGridModel::OnDataChange);
+        connect(source, &TDataSource::StateChange, this, &TDBGridModel::OnStateChange);
+        connect(source, &QObject::destroyed, this, &TDBGridModel::Rebind, Qt::QueuedConnection);
+    }
+    Rebind();
+}
+
+void TDBGridModel::Rebind()
+{
+    TDataSet* dataSet = m_source ? m_source->DataSet() : nullptr;
+    if (dataSet != m_dataSet)
+    {
+        if (m_dataSet)
+            disconnect(m_dataSet, nullptr, this, nullptr);
+        m_dataSet = dataSet;
+        if (dataSet)
+            connect(dataSet, &TDataSet::RowsChanged, this, &TDBGridModel::OnRowsChanged);
+        Reload(true);
+        return;
+    }
+    if (m_wasActive != (dataSet && dataSet->Active()))
+        Reload(false);
+}
+
+// Forgets every row. The columns stay as they are unless their number changes, so the widths and the order
+// the user gave them survive a reopen.
+void TDBGridModel::Reload(bool dataSetChanged)
+{
+    const bool active = m_dataSet && m_dataSet->Active();
+    m_wasActive = active;
+    const int before = columnCount();
+    const int after = m_columns.isEmpty() ? (active ? m_dataSet->FieldCount() : 0) : m_columns.size();
+    if (dataSetChanged || before != after)
+    {
+        beginResetModel();
+        m_rowCount = 0;
+        m_rows.clear();
+        MapFields();
+        endResetModel();
+    }
+    else
+    {
+        ForgetRows();
+        MapFields();
+        if (after > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, after - 1);
+    }
+    SyncCurrentRow();
+}
+
+void TDBGridModel::SetColumns(const QList<TDBGridColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    MapFields();
+    endResetModel();
+    SyncCurrentRow();
+}
+
+TDBGridColumn TDBGridModel::ColumnAt(int column) const
+{
+    if (column >= 0 && column < m_columns.size())
+        return m_columns.at(column);
+    TDBGridColumn made;
+    if (m_dataSet && column >= 0 && column < m_dataSet->FieldCount())
+    {
+        const TField* field = m_dataSet->Fields().at(column);
+        made.FieldName = field->FieldName();
+        if (field->DataType() == TFieldType::ftInteger || field->DataType() == TFieldType::ftFloat)
+            made.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+    return made;
+}
+
+TField* TDBGridModel::ColumnField(int column) const
+{
+    const int index = m_fieldIndex.value(column, -1);
+    if (!m_dataSet || !m_dataSet->Active() || index < 0 || index >= m_dataSet->FieldCount())
+        return nullptr;
+    return m_dataSet->Fields().at(index);
+}
+
+// Fields are looked up by name each time the dataset opens: a reopened query may have other fields.
+void TDBGridModel::MapFields()
+{
+    const bool active = m_dataSet && m_dataSet->Active();
+    m_fieldIndex.clear();
+    const int count = m_columns.isEmpty() ? (active ? m_dataSet->FieldCount() : 0) : m_columns.size();
+    for (int column = 0; column < count; ++column)
+    {
+        const TField* field = active ? m_dataSet->FindField(ColumnAt(column).FieldName) : nullptr;
+        m_fieldIndex << (field ? field->Index() : -1);
+    }
+}
+
+int TDBGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int TDBGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_fieldIndex.size());
+}
+
+QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The fixed first column marks rows without numbering them.
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (role == Qt::DisplayRole)
+    {
+        const TDBGridColumn column = ColumnAt(section);
+        return column.Header.isEmpty() ? column.FieldName : column.Header;
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+QVariant TDBGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !m_dataSet || !m_dataSet->Active())
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(int(ColumnAt(index.column()).Alignment));
+    if (role != Qt::DisplayRole && role != Qt::CheckStateRole)
+        return QVariant();
+    const int fieldIndex = m_fieldIndex.value(index.column(), -1);
+    if (fieldIndex < 0)
+        return QVariant();
+    return FieldData(CellValue(index.row(), fieldIndex), index.column(), role);
+}
+
+QVariant TDBGridModel::CellValue(int row, int fieldIndex) const
+{
+    try
+    {
+        // The current record comes from the dataset itself: always up to date, also while it is edited.
+        if (row == m_dataSet->RecNo())
+            return m_dataSet->FieldValue(fieldIndex);
+        const QVariantList* values = m_rows.object(row);
+        if (!values)
+        {
+            values = new QVariantList(m_dataSet->RowValues(row));
+            m_rows.insert(row, const_cast<QVariantList*>(values));
+        }
+        return values->value(fieldIndex);
+    }
+    catch (const std::exception& e)
+    {
+        // Painting goes on; the error shows where the program touches the dataset itself.
+        qWarning("Grid could not read row %d: %s", row, e.what());
+        return QVariant();
+    }
+}
+
+QVariant TDBGridModel::FieldData(const QVariant& value, int column, int role) const
+{
+    const TField* field = ColumnField(column);
+    if (!field)
+        return QVariant();
+    if (field->DataType() == TFieldType::ftBoolean)
+    {
+        if (role != Qt::CheckStateRole)
+            return QVariant();
+        return QVariant::fromValue(ToBool(value) ? Qt::Checked : Qt::Unchecked);
+    }
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (field->DataType())
+    {
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+        return DateText(value, field->DataType());
+    default:
+        return field->TextOf(value);
+    }
+}
+
+bool TDBGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->Active() && m_dataSet->CanFetchMore();
+}
+
+void TDBGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try
+    {
+        m_dataSet->FetchMore(kFetchBatch);
+    }
+    catch (const std::exception& e)
+    {
+        qWarning("Grid could not fetch rows: %s", e.what());
+    }
+    SyncRowCount();
+}
+
+// Brings the view's rows in line with the rows the dataset has fetched.
+void TDBGridModel::SyncRowCount()
+{
+    int fetched = 0;
+    try
+    {
+        fetched = m_dataSet && m_dataSet->Active() ? m_dataSet->FetchedRecordCount() : 0;
+    }
+    catch (const std::exception& e)
+    {
+        qWarning("Grid could not count rows: %s", e.what());
+        return;
+    }
+    if (fetched > m_rowCount)
+    {
+        beginInsertRows(QModelIndex(), m_rowCount, fetched - 1);
+        m_rowCount = fetched;
+        endInsertRows();
+    }
+    else if (fetched < m_rowCount)
+    {
+        beginRemoveRows(QModelIndex(), fetched, m_rowCount - 1);
+        m_rowCount = fetched;
+        m_rows.clear();
+        endRemoveRows();
+    }
+}
+
+bool TDBGridModel::EnsureRow(int row)
+{
+    if (row < 0 || !m_dataSet || !m_dataSet->Active())
+        return false;
+    try
+    {
+        while (row >= m_dataSet->FetchedRecordCount() && m_dataSet->CanFetchMore())
+            m_dataSet->FetchMore(qMax(kFetchBatch, row + 1 - m_dataSet->FetchedRecordCount()));
+    }
+    catch (const std::exception& e)
+    {
+        qWarning("Grid could not fetch rows: %s", e.what());
+    }
+    SyncRowCount();
+    return row < m_rowCount;
+}
+
+int TDBGridModel::FetchAllRows()
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        return -1;
+    try
+    {
+        while (m_dataSet->CanFetchMore())
+            m_dataSet->FetchMore(kFetchBatch * 16);
+    }
+    catch (const std::exception& e)
+    {
+        qWarning("Grid could not fetch rows: %s", e.what());
+    }
+    SyncRowCount();
+    return m_rowCount - 1;
+}
+
+QVariantList TDBGridModel::CurrentValues() const
+{
+    QVariantList values;
+    const int count = m_dataSet->FieldCount();
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values << m_dataSet->FieldValue(i);
+    return values;
+}
+
+// A record that differs from what was read at its position means rows were added, deleted or re-sorted
+// behind the grid's back.
+bool TDBGridModel::RowsMovedUnderUs(int row) const
+{
+    if (row < 0 || m_dataSet->State() != TDataSetState::dsBrowse)
+        return false;
+    const QVariantList* cached = m_rows.object(row);
+    return cached && *cached != CurrentValues();
+}
+
+void TDBGridModel::ForgetRows()
+{
+    m_rows.clear();
+    if (m_rowCount == 0)
+        return;
+    beginRemoveRows(QModelIndex(), 0, m_rowCount - 1);
+    m_rowCount = 0;
+    endRemoveRows();
+}
+
+void TDBGridModel::SyncCurrentRow()
+{
+    const int row = m_dataSet && m_dataSet->Active() ? m_dataSet->RecNo() : -1;
+    SyncRowCount();
+    if (row >= m_rowCount)
+        EnsureRow(row);
+    emit CurrentRowChanged(row);
+}
+
+void TDBGridModel::OnDataChange(TField* field)
+{
+    Rebind();
+    if (!m_dataSet || !m_dataSet->Active())
+        return;
+    const int row = m_dataSet->RecNo();
+    if (field)
+    {
+        if (row >= 0 && row < m_rowCount)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        return;
+    }
+    if (RowsMovedUnderUs(row))
+        ForgetRows();
+    SyncCurrentRow();
+}
+
+void TDBGridModel::OnStateChange()
+{
+    Rebind(); // opening and closing rebuild the model
+    // Leaving the edit state: the record shows its stored values again.
+    const int row = m_dataSet && m_dataSet->Active() ? m_dataSet->RecNo() : -1;
+    if (row >= 0 && row < m_rowCount)
+    {
+        m_rows.remove(row);
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}
+
+void TDBGridModel::OnRowsChanged()
+{
+    if (m_source && m_source->DataSet() != m_dataSet)
+    {
+        Rebind();
+        return;
+    }
+    Reload(false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// View
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new TDBGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+
+    // The fixed first column marks the current row; rows are all of one height.
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(22);
+    rows->setFixedWidth(20);
+    rows->setSectionsClickable(false);
+
+    connect(header, &QHeaderView::sectionClicked, this, &TDBGrid::SortByColumn);
+    connect(m_model, &TDBGridModel::CurrentRowChanged, this, &TDBGrid::SelectRow);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyColumnWidths);
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetDataSource(TDataSource* source)
+{
+    m_model->SetDataSource(source);
+}
+
+void TDBGrid::SetColumns(const QList<TDBGridColumn>& columns)
+{
+    m_model->SetColumns(columns);
+    ApplyColumnWidths();
+}
+
+void TDBGrid::ApplyColumnWidths()
+{
+    for (int column = 0; column < m_model->Columns().size(); ++column)
+        horizontalHeader()->resizeSection(column, m_model->Columns().at(column).Width);
+}
+
+void TDBGrid::SetSelectionColor(const QColor& color)
+{
+    QPalette colours = palette();
+    // Dark letters on a light selection, light letters on a dark one.
+    const QColor text = color.lightness() > 127 ? QColor(Qt::black) : QColor(Qt::white);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    {
+        colours.setColor(group, QPalette::Highlight, color);
+        colours.setColor(group, QPalette::HighlightedText, text);
+    }
+    setPalette(colours);
+}
+
+QColor TDBGrid::SelectionColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+int TDBGrid::Row() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void TDBGrid::SelectRow(int row)
+{
+    m_syncing = true;
+    if (row < 0)
+        selectionModel()->clear();
+    else
+    {
+        int column = currentIndex().isValid() ? currentIndex().column() : horizontalHeader()->logicalIndex(0);
+        const QModelIndex target = m_model->index(row, qMax(column, 0));
+        if (target.isValid())
+        {
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+            scrollTo(target);
+        }
+    }
+    m_syncing = false;
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid())
+        return;
+    TDataSet* dataSet = DataSet();
+    if (!dataSet || !dataSet->Active() || dataSet->RecNo() == current.row())
+        return;
+    MoveDataSetTo(current.row(), dataSet->RecNo());
+}
+
+void TDBGrid::MoveDataSetTo(int row, int previousRow)
+{
+    TDataSet* dataSet = DataSet();
+    Guarded(
+        [&]
+        {
+            if (OnRowChanging)
+                OnRowChanging(this, previousRow, row);
+            dataSet->SetRecNo(row);
+        });
+    // A move that failed leaves the grid on the record the dataset stands on.
+    if (dataSet && dataSet->Active() && dataSet->RecNo() != row)
+        SelectRow(dataSet->RecNo());
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl+End goes to the dataset's last row, not to the last row the view has seen so far.
+    if (cursorAction == MoveEnd && modifiers.testFlag(Qt::ControlModifier))
+    {
+        const int last = m_model->FetchAllRows();
+        if (last >= 0)
+            return m_model->index(last, qMax(currentIndex().column(), 0));
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    // The release that ends a double click is no second click.
+    if (std::exchange(m_releaseEndsDoubleClick, false))
+        return;
+    if (event->button() == Qt::LeftButton && OnClick)
+        Guarded([this] { OnClick(this); });
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    m_releaseEndsDoubleClick = true;
+    if (event->button() == Qt::LeftButton && OnDblClick)
+        Guarded([this] { OnDblClick(this); });
+}
+
+void TDBGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_popupMenu)
+    {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    // The menu acts on the current record, so the row clicked becomes current first.
+    if (event->reason() == QContextMenuEvent::Mouse)
+    {
+        const QModelIndex clicked = indexAt(event->pos());
+        if (clicked.isValid() && clicked.row() != Row())
+            selectionModel()->setCurrentIndex(clicked, QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    }
+    m_popupMenu->exec(event->globalPos());
+}
+
+void TDBGrid::SortByColumn(int column)
+{
+    TDataSet* dataSet = DataSet();
+    const TField* field = m_model->ColumnField(column);
+    if (!dataSet || !field)
+        return;
+    const QString fieldName = field->FieldName();
+    Guarded(
+        [&]
+        {
+            bool allow = true;
+            if (OnCanSort)
+                OnCanSort(this, column, allow);
+            if (!allow)
+                return;
+            const bool sameField = fieldName.compare(dataSet->SortField(), Qt::CaseInsensitive) == 0;
+            const bool ascending = sameField ? !dataSet->SortAscending() : true;
+            // The dataset keeps its current record across the sort.
+            dataSet->SetSortField(fieldName, ascending);
+            if (OnClickSort)
+                OnClickSort(this, column);
+        });
+    if (dataSet->Active())
+        SelectRow(dataSet->RecNo());
+}

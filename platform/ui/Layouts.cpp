@@ -1,0 +1,109 @@
+#include "platform/ui/Layouts.h"
+
+#include "platform/sys/Registry.h"
+
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QSplitter>
+
+namespace
+{
+
+const QString kState = QStringLiteral("State");
+const QString kGeometry = QStringLiteral("Geometry");
+
+QByteArray ReadState(const QString& layoutKey, const QString& name)
+{
+    QByteArray state;
+    ReadLayout(layoutKey, [&](const TRegistry& reg) { state = reg.ReadBinaryData(name); });
+    return state;
+}
+
+bool WriteState(const QString& layoutKey, const QByteArray& state)
+{
+    return WriteLayout(layoutKey, [&](TRegistry& reg) { reg.WriteBinaryData(kState, state); });
+}
+
+} // namespace
+
+QString LayoutKey(const QString& key, const QString& form, const QString& component)
+{
+    QString path = key + QLatin1Char('\\') + form;
+    if (!component.isEmpty())
+        path += QLatin1Char('.') + component;
+    return path;
+}
+
+namespace
+{
+
+// Runs `use` on the layout key; a failure is only logged, since a layout is never worth an error.
+bool WithLayoutKey(const QString& layoutKey, bool create, const std::function<void(TRegistry&)>& use)
+{
+    try
+    {
+        TRegistry reg;
+        if (!reg.OpenKey(layoutKey, create))
+            return false;
+        use(reg);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        qWarning("Layout under %s not %s: %s", qPrintable(layoutKey), create ? "kept" : "read", e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+bool WriteLayout(const QString& layoutKey, const std::function<void(TRegistry&)>& write)
+{
+    return WithLayoutKey(layoutKey, true, write);
+}
+
+bool ReadLayout(const QString& layoutKey, const std::function<void(const TRegistry&)>& read)
+{
+    return WithLayoutKey(layoutKey, false, [&read](TRegistry& reg) { read(reg); });
+}
+
+bool SaveLayout(const QString& layoutKey, const QMainWindow& window)
+{
+    return WriteLayout(layoutKey,
+                       [&](TRegistry& reg)
+                       {
+                           reg.WriteBinaryData(kGeometry, window.saveGeometry());
+                           reg.WriteBinaryData(kState, window.saveState());
+                       });
+}
+
+bool RestoreLayout(const QString& layoutKey, QMainWindow& window)
+{
+    const QByteArray geometry = ReadState(layoutKey, kGeometry);
+    const QByteArray state = ReadState(layoutKey, kState);
+    const bool placed = !geometry.isEmpty() && window.restoreGeometry(geometry);
+    const bool arranged = !state.isEmpty() && window.restoreState(state);
+    return placed || arranged;
+}
+
+bool SaveLayout(const QString& layoutKey, const QSplitter& splitter)
+{
+    return WriteState(layoutKey, splitter.saveState());
+}
+
+bool RestoreLayout(const QString& layoutKey, QSplitter& splitter)
+{
+    const QByteArray state = ReadState(layoutKey, kState);
+    return !state.isEmpty() && splitter.restoreState(state);
+}
+
+bool SaveLayout(const QString& layoutKey, const QHeaderView& header)
+{
+    return WriteState(layoutKey, header.saveState());
+}
+
+bool RestoreLayout(const QString& layoutKey, QHeaderView& header)
+{
+    const QByteArray state = ReadState(layoutKey, kState);
+    return !state.isEmpty() && header.restoreState(state);
+}

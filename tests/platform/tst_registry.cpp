@@ -1,0 +1,369 @@
+#include "platform/sys/Registry.h"
+#include "support/TempProgramFolder.h"
+
+#include <QtTest>
+
+namespace
+{
+
+const QString kGuiKey = QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x\\GUI");
+
+enum class Kind
+{
+    String,
+    Integer,
+    Bool,
+    Binary
+};
+
+void WriteAs(TRegistry& reg, Kind kind, const QString& name, const QVariant& value)
+{
+    switch (kind)
+    {
+    case Kind::String:
+        reg.WriteString(name, value.toString());
+        break;
+    case Kind::Integer:
+        reg.WriteInteger(name, value.toInt());
+        break;
+    case Kind::Bool:
+        reg.WriteBool(name, value.toBool());
+        break;
+    case Kind::Binary:
+        reg.WriteBinaryData(name, value.toByteArray());
+        break;
+    }
+}
+
+QVariant ReadAs(const TRegistry& reg, Kind kind, const QString& name)
+{
+    switch (kind)
+    {
+    case Kind::String:
+        return reg.ReadString(name);
+    case Kind::Integer:
+        return reg.ReadInteger(name, -77);
+    case Kind::Bool:
+        return reg.ReadBool(name, true);
+    case Kind::Binary:
+        return reg.ReadBinaryData(name);
+    }
+    return {};
+}
+
+// Environment variables put back when the test ends.
+class EnvGuard
+{
+public:
+    explicit EnvGuard(const char* name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+    }
+    ~EnvGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesSurviveInAnotherRegistryObject_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("text") << Kind::String << QVariant(QStringLiteral("Marrow gate"));
+        QTest::newRow("empty text") << Kind::String << QVariant(QString(""));
+        QTest::newRow("text with breaks and accents")
+            << Kind::String << QVariant(QStringLiteral("é\r\nü\t\"q\""));
+        QTest::newRow("integer") << Kind::Integer << QVariant(1234567);
+        QTest::newRow("negative integer") << Kind::Integer << QVariant(-2147483647 - 1);
+        QTest::newRow("largest integer") << Kind::Integer << QVariant(2147483647);
+        QTest::newRow("zero") << Kind::Integer << QVariant(0);
+        QTest::newRow("false") << Kind::Bool << QVariant(false);
+        QTest::newRow("true") << Kind::Bool << QVariant(true);
+        QTest::newRow("bytes with zeros")
+            << Kind::Binary << QVariant(QByteArray("\x00\xff\x01state\x00", 10));
+        QTest::newRow("no bytes") << Kind::Binary << QVariant(QByteArray());
+    }
+    void valuesSurviveInAnotherRegistryObject()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QVariant, value);
+        TempProgramFolder folder;
+        {
+            TRegistry writer;
+            QVERIFY(writer.OpenKey(kGuiKey, true));
+            WriteAs(writer, kind, QStringLiteral("Value"), value);
+        }
+        TRegistry reader;
+        QVERIFY(reader.OpenKey(kGuiKey, false));
+        QVERIFY(reader.ValueExists(QStringLiteral("value")));
+        QCOMPARE(ReadAs(reader, kind, QStringLiteral("VALUE")), value);
+    }
+
+    void missingValuesReadAsTheirDefaults()
+    {
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        QVERIFY(!reg.ValueExists(QStringLiteral("Nothing")));
+        QCOMPARE(reg.GetDataType(QStringLiteral("Nothing")), TRegDataType::rdUnknown);
+        QCOMPARE(reg.ReadString(QStringLiteral("Nothing")), QString());
+        QCOMPARE(reg.ReadInteger(QStringLiteral("Nothing")), 0);
+        QCOMPARE(reg.ReadInteger(QStringLiteral("Nothing"), 42), 42);
+        QCOMPARE(reg.ReadBool(QStringLiteral("Nothing"), true), true);
+        QCOMPARE(reg.ReadBool(QStringLiteral("Nothing")), false);
+        QCOMPARE(reg.ReadBinaryData(QStringLiteral("Nothing")), QByteArray());
+    }
+
+    void readingAnotherTypeThrows_data()
+    {
+        QTest::addColumn<Kind>("written");
+        QTest::addColumn<Kind>("read");
+        QTest::newRow("integer read as text") << Kind::Integer << Kind::String;
+        QTest::newRow("text read as integer") << Kind::String << Kind::Integer;
+        QTest::newRow("text read as flag") << Kind::String << Kind::Bool;
+        QTest::newRow("bytes read as text") << Kind::Binary << Kind::String;
+        QTest::newRow("text read as bytes") << Kind::String << Kind::Binary;
+    }
+    void readingAnotherTypeThrows()
+    {
+        QFETCH(Kind, written);
+        QFETCH(Kind, read);
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        WriteAs(reg, written, QStringLiteral("SMS_Username"), QVariant(QStringLiteral("1")));
+        try
+        {
+            ReadAs(reg, read, QStringLiteral("SMS_Username"));
+            QFAIL("a value of another type was read");
+        }
+        catch (const ERegistryException& e)
+        {
+            QCOMPARE(e.Message(), QStringLiteral("Invalid data type for 'SMS_Username'"));
+        }
+    }
+
+    void rewritingChangesTypeAndKeepsSpelling()
+    {
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteString(QStringLiteral("Panel.Size"), QStringLiteral("big"));
+        reg.WriteInteger(QStringLiteral("PANEL.SIZE"), 7);
+        QCOMPARE(reg.GetValueNames(), QStringList{QStringLiteral("Panel.Size")});
+        QCOMPARE(reg.GetDataType(QStringLiteral("panel.size")), TRegDataType::rdInteger);
+        QCOMPARE(reg.ReadInteger(QStringLiteral("Panel.Size")), 7);
+    }
+
+    void openingKeys_data()
+    {
+        QTest::addColumn<QString>("existing"); // created beforehand; empty: none
+        QTest::addColumn<QString>("opened");   // opened first; empty: nothing open
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("canCreate");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("path"); // the open key afterwards
+
+        const QString base = QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x");
+        QTest::newRow("missing, not created") << ""
+                                              << "" << kGuiKey << false << false << "";
+        QTest::newRow("missing, created") << ""
+                                          << "" << kGuiKey << true << true << kGuiKey;
+        QTest::newRow("existing, other letter case")
+            << kGuiKey << "" << kGuiKey.toUpper() << false << true << kGuiKey.toUpper();
+        QTest::newRow("trailing backslash") << ""
+                                            << "" << base + "\\" << true << true << base;
+        QTest::newRow("relative to the open key") << kGuiKey << base << "GUI" << false << true << kGuiKey;
+        QTest::newRow("leading backslash starts at the root")
+            << "" << base << "\\Software" << true << true << "Software";
+        QTest::newRow("missing below the open key") << "" << base << "Other" << false << false << base;
+    }
+    void openingKeys()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, opened);
+        QFETCH(QString, key);
+        QFETCH(bool, canCreate);
+        QFETCH(bool, opens);
+        QFETCH(QString, path);
+        TempProgramFolder folder;
+        TRegistry reg;
+        if (!existing.isEmpty())
+        {
+            QVERIFY(reg.OpenKey(existing, true));
+            reg.CloseKey();
+        }
+        if (!opened.isEmpty())
+            QVERIFY(reg.OpenKey(opened, true));
+        QCOMPARE(reg.OpenKey(key, canCreate), opens);
+        QCOMPARE(reg.CurrentPath(), path);
+        if (opens)
+            QVERIFY(TRegistry().KeyExists(path));
+        else
+            QVERIFY(!TRegistry().KeyExists(opened.isEmpty() ? key : opened + "\\" + key));
+    }
+
+    void aCreatedKeyExistsWithoutValues()
+    {
+        TempProgramFolder folder;
+        QVERIFY(!TRegistry().KeyExists(kGuiKey));
+        QVERIFY(TRegistry().OpenKey(kGuiKey, true));
+        TRegistry reg;
+        QVERIFY(reg.KeyExists(kGuiKey));
+        QVERIFY(reg.OpenKey(QStringLiteral("Software\\Marrowgate"), false));
+        QCOMPARE(reg.GetKeyNames(), QStringList{QStringLiteral("Brenwick")});
+        QCOMPARE(reg.GetValueNames(), QStringList());
+    }
+
+    void deletingValuesAndKeys()
+    {
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey + "\\TfrmCallsList.cmpCallDetails", true));
+        reg.WriteInteger(QStringLiteral("Size"), 120);
+        reg.WriteInteger(QStringLiteral("Open"), 1);
+        QVERIFY(reg.DeleteValue(QStringLiteral("SIZE")));
+        QVERIFY(!reg.DeleteValue(QStringLiteral("Size")));
+        QCOMPARE(reg.GetValueNames(), QStringList{QStringLiteral("Open")});
+
+        reg.CloseKey();
+        QVERIFY(reg.DeleteKey(kGuiKey));
+        QVERIFY(!reg.KeyExists(kGuiKey));
+        QVERIFY(reg.KeyExists(QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x")));
+        QVERIFY(!reg.DeleteKey(kGuiKey));
+        QVERIFY(!reg.DeleteKey(QString()));
+    }
+
+    void rootKeysAreSeparate()
+    {
+        TempProgramFolder folder;
+        TRegistry machine;
+        machine.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(machine.OpenKey(kGuiKey, true));
+        machine.WriteString(QStringLiteral("Where"), QStringLiteral("machine"));
+
+        TRegistry user;
+        QCOMPARE(user.RootKey(), HKEY_CURRENT_USER);
+        QVERIFY(!user.OpenKey(kGuiKey, false));
+        QVERIFY(QFile::exists(TRegistry::HiveFile(HKEY_LOCAL_MACHINE)));
+        QVERIFY(!QFile::exists(TRegistry::HiveFile(HKEY_CURRENT_USER)));
+
+        // Changing the root closes the open key.
+        machine.SetRootKey(HKEY_CURRENT_USER);
+        QVERIFY(!machine.HasCurrentKey());
+        QCOMPARE(machine.CurrentPath(), QString());
+    }
+
+    void theFileIsTheOwnersAlone()
+    {
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x\\"), true));
+        reg.WriteString(QStringLiteral("SMS_Password"), QStringLiteral("0A1B"));
+        const QString file = folder.path() + "config/Brenwick/HKEY_CURRENT_USER.json";
+        QCOMPARE(TRegistry::HiveFile(HKEY_CURRENT_USER), file);
+        QCOMPARE(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+        // A file someone opened up is closed again by the next write.
+        QFile::setPermissions(file,
+                              QFile::permissions(file) | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+        reg.WriteString(QStringLiteral("SMS_Password"), QStringLiteral("0C1D"));
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+    }
+
+    void settingsFolderFollowsTheEnvironment()
+    {
+        EnvGuard home("HOME");
+        EnvGuard config("XDG_CONFIG_HOME");
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QTemporaryDir homeDir;
+
+        qputenv("XDG_CONFIG_HOME", first.path().toUtf8());
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteString(QStringLiteral("Who"), QStringLiteral("first"));
+        QVERIFY(QFile::exists(first.path() + "/Brenwick/HKEY_CURRENT_USER.json"));
+
+        qputenv("XDG_CONFIG_HOME", second.path().toUtf8());
+        QVERIFY(!TRegistry().KeyExists(kGuiKey));
+
+        // Unset, or not an absolute path: the user's ~/.config.
+        qputenv("HOME", homeDir.path().toUtf8());
+        for (const QByteArray& value : {QByteArray(), QByteArray("relative/config")})
+        {
+            if (value.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", value);
+            QCOMPARE(TRegistry::HiveFile(HKEY_CURRENT_USER),
+                     homeDir.path() + "/.config/Brenwick/HKEY_CURRENT_USER.json");
+        }
+        qputenv("XDG_CONFIG_HOME", first.path().toUtf8());
+        QVERIFY(reg.OpenKey(QStringLiteral("\\") + kGuiKey, false));
+        QCOMPARE(reg.ReadString(QStringLiteral("Who")), QStringLiteral("first"));
+    }
+
+    void aFolderThatCannotBeMadeFailsPlainly()
+    {
+        EnvGuard config("XDG_CONFIG_HOME");
+        QTemporaryDir dir;
+        const QString blocker = dir.path() + "/not-a-folder";
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+
+        TRegistry reg;
+        QVERIFY(!reg.OpenKey(kGuiKey, true));
+        try
+        {
+            reg.WriteString(QStringLiteral("Open"), QStringLiteral("1"));
+            QFAIL("a value was written nowhere");
+        }
+        catch (const ERegistryException& e)
+        {
+            QCOMPARE(e.Message(), QStringLiteral("Failed to set data for 'Open'"));
+        }
+    }
+
+    void aDamagedFileReadsAsEmptyAndIsReplaced()
+    {
+        TempProgramFolder folder;
+        QDir().mkpath(folder.path() + "config/Brenwick");
+        QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"keys\": {\"Software\": ");
+        file.close();
+
+        TRegistry reg;
+        QVERIFY(!reg.KeyExists(QStringLiteral("Software")));
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteInteger(QStringLiteral("Open"), 1);
+        QCOMPARE(TRegistry().ReadInteger(QStringLiteral("Open")), 0); // a new object stands at the root
+        TRegistry again;
+        QVERIFY(again.OpenKey(kGuiKey, false));
+        QCOMPARE(again.ReadInteger(QStringLiteral("Open")), 1);
+    }
+};
+
+QTEST_MAIN(TestRegistry)
+#include "tst_registry.moc"
