@@ -7,6 +7,7 @@
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBDateTimePicker.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
 #include "platform/ui/HTMLabel.h"
@@ -113,9 +114,10 @@ TfrmCallEdtr::TfrmCallEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make
     pgcMain->setTabVisible(pgcMain->indexOf(tsCallCard), false);
     if (dataModule)
     {
-        m_pDataModule = dataModule;
+        m_dataModule = dataModule;
         dataModule->DatabaseSubject.Attach(this);
     }
+    ShowComments();
     BindDataControls(this, {dataModule ? dataModule->dsCall : nullptr, dsQItem, dsQCustomer, dsQWorker,
                             dsQComments, dsQServiceContract});
     WatchDataControls();
@@ -125,8 +127,8 @@ TfrmCallEdtr::TfrmCallEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make
 
 TfrmCallEdtr::~TfrmCallEdtr()
 {
-    if (m_pDataModule)
-        m_pDataModule->DatabaseSubject.Detach(this);
+    if (m_dataModule)
+        m_dataModule->DatabaseSubject.Detach(this);
 }
 
 void TfrmCallEdtr::SetupForm()
@@ -216,6 +218,14 @@ void TfrmCallEdtr::ConnectEvents()
     }
 }
 
+void TfrmCallEdtr::ShowComments()
+{
+    grdComments->SetDataSource(dsQComments);
+    // The time stamp needs no heading; the grid names a column by its field when its heading is empty.
+    grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), 98},
+                             {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
+}
+
 QList<TQuery*> TfrmCallEdtr::DetailQueries() const
 {
     return {sqlItem, sqlCustomer, sqlWorker, sqlComments, sqlServiceContract};
@@ -228,7 +238,7 @@ void TfrmCallEdtr::FormShow()
 {
     pgcMain->setTabVisible(pgcMain->indexOf(tsCallStats), false);
     pgcMain->setCurrentIndex(0);
-    m_Showing = true;
+    m_showing = true;
     // The new call's number and first comment were written after the queries last ran, and a query may
     // have been left on another record: they show the call being edited from the start.
     ReopenDetailQueries();
@@ -252,7 +262,7 @@ void TfrmCallEdtr::hideEvent(QHideEvent* event)
     TfrmBaseEditor::hideEvent(event);
     if (event->spontaneous())
         return;
-    m_Showing = false;
+    m_showing = false;
     // Whatever was typed about the item or the customer and not stored with the call is dropped.
     Guarded(
         [this]
@@ -275,7 +285,7 @@ void TfrmCallEdtr::ReopenDetailQueries()
 
 void TfrmCallEdtr::EditDetail(TDataSet* detail)
 {
-    if (m_Showing && detail->State() == TDataSetState::dsBrowse && !detail->IsEmpty() && detail->CanModify())
+    if (m_showing && detail->State() == TDataSetState::dsBrowse && !detail->IsEmpty() && detail->CanModify())
         detail->Edit();
 }
 

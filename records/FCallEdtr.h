@@ -16,11 +16,11 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTableView;
 class QToolButton;
 class QWidget;
 class TDBCheckBox;
 class TDBComboBox;
+class TDBGrid;
 class TDBDateTimePicker;
 class TDBHTMLabel;
 class TDBLabeledEdit;
@@ -98,7 +98,7 @@ public:
     QLabel* lnkAdd;
     QLabel* lnkEdit;
     QLabel* lnkDelete;
-    QTableView* grdComments;
+    TDBGrid* grdComments;
 
     // --- The editor's own datasets -----------------------------------------------------------------
     TQuery* sqlItem;     // live: the call's item
@@ -123,6 +123,7 @@ private:
     void SetupForm();
     void CreateDatasets(TdmlGlobals* dataModule);
     void ConnectEvents();
+    void ShowComments();
     void FormShow();
     void cbxStatusChange();
     void chkBilledClick();
@@ -142,8 +143,8 @@ private:
     bool Refuse(const QString& message, QWidget* page, QWidget* field);
 
     std::unique_ptr<Ui::frmCallEdtr> ui;
-    QPointer<TdmlGlobals> m_pDataModule; // the one whose database the editor watches
-    bool m_Showing = false;
+    QPointer<TdmlGlobals> m_dataModule; // the one whose database the editor watches
+    bool m_showing = false;
 
 public:
     // The status shown when the editor was shown, or when a status change was last logged.

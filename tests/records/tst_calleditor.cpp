@@ -4,6 +4,7 @@
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBDateTimePicker.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
 #include "platform/ui/HTMLabel.h"
@@ -340,7 +341,8 @@ void TestCallEditor::editingShowsTheCall()
                                                       e.edtrParts->text(),
                                                       e.cbxStatus->currentText(),
                                                       e.chkBilled->isChecked() ? "billed" : "not billed",
-                                                      e.sqlComments->FieldByName("LINE")->AsString()};
+                                                      e.sqlComments->FieldByName("LINE")->AsString(),
+                                                      e.grdComments->model()->index(0, 1).data().toString()};
                                       Play(e, {"ok"});
                                   });
 
@@ -374,6 +376,7 @@ void TestCallEditor::editingShowsTheCall()
                                  "Roller",
                                  "Busy",
                                  "not billed",
+                                 "Call Created.",
                                  "Call Created."}));
     QCOMPARE(f.comments(QStringLiteral("000001")), QStringList{"Call Created."});
 }
