@@ -6,6 +6,7 @@
 #include "records/FDataList.h"
 #include "support/Caught.h"
 #include "support/ListWindowFixture.h"
+#include "support/Recorders.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -83,23 +84,6 @@ public:
     using TfrmDataList::m_SearchField;
     using TfrmDataList::m_SortKey;
     int detailRefreshes = 0;
-};
-
-// Every trace report while it lives, as "unit|function|message".
-class TraceLog
-{
-public:
-    TraceLog()
-    {
-        m_previous =
-            SetDebugTraceListener([this](const QString& unit, const QString& function, const QString& message)
-                                  { lines << unit + '|' + function + '|' + message; });
-    }
-    ~TraceLog() { SetDebugTraceListener(m_previous); }
-    QStringList lines;
-
-private:
-    DebugTraceListener m_previous;
 };
 
 class Fixture : public ListWindowFixture
