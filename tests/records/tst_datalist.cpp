@@ -771,6 +771,8 @@ void TestDataList::pickList_data()
                                << "1002";
     QTest::newRow("Ok on an empty list") << "ok" << true << ""
                                          << "";
+    QTest::newRow("the shown record changed in the twin") << "change" << false << ""
+                                                          << "1002";
     // The record to go back to is gone: the list stays where reading it again left it, and nothing fails.
     QTest::newRow("the shown record deleted in the twin") << "delete" << false << ""
                                                           << "1001";
@@ -790,6 +792,14 @@ void TestDataList::pickList()
     }
     else
         f.go("1002");
+    if (action == "change")
+    {
+        // A list that is only read: its bookmarks hold whole rows, which a change outdates.
+        f.query.Close();
+        f.query.SetRequestLive(false);
+        f.query.Open();
+        f.go("1002");
+    }
     QSize shownSize;
     bool shownVisible = false;
     f.whenShown(
@@ -810,6 +820,12 @@ void TestDataList::pickList()
                 QTest::mouseClick(f.twin->btnCancel, Qt::LeftButton);
             else if (action == "close")
                 form.close();
+            else if (action == "change")
+            {
+                f.exec("UPDATE Worker SET Surname = 'Zed' WHERE WorkerNR = '1002'");
+                f.access.RefreshView();
+                QTest::mouseClick(f.twin->btnCancel, Qt::LeftButton);
+            }
             else if (action == "delete")
             {
                 f.dialogs.answers.enqueue(mrYes);
