@@ -278,6 +278,13 @@ TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     m_edit->installEventFilter(this);
 }
 
+TDBLabeledEdit::~TDBLabeledEdit()
+{
+    // The edit goes after this widget and may lose the focus as it goes; this widget must not hear it.
+    m_edit->removeEventFilter(this);
+    m_edit->disconnect(this);
+}
+
 void TDBLabeledEdit::setButtonWidth(int width)
 {
     m_buttonWidth = qMax(0, width);

@@ -102,6 +102,7 @@ public:
     Q_ENUM(LabelPosition)
 
     explicit TDBLabeledEdit(QWidget* parent = nullptr);
+    ~TDBLabeledEdit() override;
 
     TDBEdit* edit() const { return m_edit; }
     QLabel* label() const { return m_label; }
