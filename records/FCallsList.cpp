@@ -54,7 +54,9 @@ TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
     setObjectName(QStringLiteral("frmCallsList"));
     SetCaption(QStringLiteral("Calls"));
     SetTitle(QStringLiteral("Calls"));
-    pnlMain->SetCaptionColor(InactiveCaptionColor());
+    // The header looks inactive until the window is first activated, which may have happened already as it
+    // was put into the frame.
+    pnlMain->SetCaptionColor(g_pActiveDataList == this ? ActiveCaptionColor() : InactiveCaptionColor());
 
     dbcGrid->SetColumns({{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57},
                          {QStringLiteral("CustomerID"), QStringLiteral("Customer"), 60},

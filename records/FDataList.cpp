@@ -34,6 +34,16 @@ void ProcessPendingMessages()
         Application->ProcessMessages();
 }
 
+void ShowDeleteNotFound()
+{
+    MessageDlg(QStringLiteral("Error deleting record: Record not found!"), mtError, mbOK, 0);
+}
+
+void ShowEditNotFound()
+{
+    MessageDlg(QStringLiteral("Error editing record: Record not found!"), mtError, mbOK, 0);
+}
+
 } // namespace
 
 // --- TSearchByList
@@ -216,11 +226,6 @@ bool TfrmDataList::ConfirmAndDelete(const std::function<void()>& deleteRecord)
     return true;
 }
 
-void TfrmDataList::ShowDeleteNotFound()
-{
-    MessageDlg(QStringLiteral("Error deleting record: Record not found!"), mtError, mbOK, 0);
-}
-
 void TfrmDataList::PrintCurrentRecord() {}
 
 void TfrmDataList::RefreshDetails() {}
@@ -306,11 +311,6 @@ bool TfrmDataList::RunEditor()
     return stored;
 }
 
-void TfrmDataList::ShowEditNotFound()
-{
-    MessageDlg(QStringLiteral("Error editing record: Record not found!"), mtError, mbOK, 0);
-}
-
 QString TfrmDataList::ExecutePopup(const QString& keyField)
 {
     QString result;
@@ -319,12 +319,20 @@ QString TfrmDataList::ExecutePopup(const QString& keyField)
         DebugTrace(kUnit, QStringLiteral("TfrmDataList::ExecutePopup"), QStringLiteral("frmPopup is NULL"));
         return result;
     }
-    const TBookmark position = m_pDataset ? m_pDataset->GetBookmark() : TBookmark();
-    // Whatever happens in the dialog, the list goes back to the record it showed before the pick.
+    // Whatever happens in the dialog, the list goes back to the record it showed before the pick. Its key
+    // finds it even when the list was read again or the record changed in the dialog.
+    const bool onRecord = m_pDataset && !m_pDataset->IsEmpty();
+    const QString key =
+        onRecord && !m_KeyField.isEmpty() ? m_pDataset->FieldByName(m_KeyField)->AsString() : QString();
+    const TBookmark position = onRecord ? m_pDataset->GetBookmark() : TBookmark();
     const auto restore = qScopeGuard(
         [&]
         {
-            if (m_pDataset && m_pDataset->Active() && !position.isEmpty())
+            if (!m_pDataset || !m_pDataset->Active())
+                return;
+            if (!key.isEmpty())
+                m_pDataset->Locate(m_KeyField, key);
+            else if (!position.isEmpty())
                 m_pDataset->GotoBookmark(position);
         });
     frmPopup->resize(618, 270);

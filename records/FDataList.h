@@ -63,6 +63,7 @@ public:
     virtual bool CanPrint();
     // Deletes the current record once the user agreed; false when nothing was attempted.
     virtual bool DeleteCurrentRecord();
+    // Prints the current record; nothing prints in the base.
     virtual void PrintCurrentRecord();
     // Reopens the detail panels' queries for the current row; the base has none.
     virtual void RefreshDetails();
@@ -126,9 +127,6 @@ protected:
     // Asks, makes sure the table still holds the list's row, runs `deleteRecord` and reads the list again.
     // False when the user said No; true once asked, also when the row was gone and nothing was deleted.
     bool ConfirmAndDelete(const std::function<void()>& deleteRecord);
-    // Show "Error deleting record: Record not found!" and "Error editing record: Record not found!".
-    static void ShowDeleteNotFound();
-    static void ShowEditNotFound();
 
     bool m_bDetailsDirty;
     TfrmBaseEditor* m_pEditor;

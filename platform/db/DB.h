@@ -58,20 +58,23 @@ public:
     // Releases every session: finalises statements and closes connections (test teardown).
     static void ReleaseAll();
 
-    QString Folder() const;
+    QString Folder() const; // absolute, ending in '/'
 
     // The connection, opened on demand: every table file present in the folder is attached, found
     // without regard to the letter case of its name. Never creates a file. Throws EDatabaseError when the
     // folder is missing, or a file is not an SQLite database or does not hold its table.
     sqlite3* Handle();
 
-    // Runs one statement with positional (`?`) or named (`:name`) parameters bound to `params` in order.
-    // "CREATE TABLE Name (...)" creates Name.db in the folder and the table inside it; a failed creation
-    // leaves no file behind. Returns the number of rows changed.
+    // Runs one statement with positional (`?`) or named (`:name`) parameters bound to `params` in order
+    // (as many values as the statement has parameters, else EDatabaseError). Texts are stored as given:
+    // writers cut them to their columns' widths. A duplicate key raises "Key violation: Call already has a
+    // record with that CallNr." "CREATE TABLE Name (...)" (also 'Name.db') creates Name.db in the folder
+    // and the table inside it; a failed creation leaves no file behind. Returns the number of rows changed.
     int Exec(const QString& sql, const QVariantList& params = {});
 
-    // Closes the connection and every statement on it, so the table files can be copied or replaced.
-    // Open datasets keep the rows they have read; the next use reconnects.
+    // Closes the connection and every statement on it, so the table files can be copied or replaced; an
+    // open transaction is rolled back. Open datasets keep the rows they have read (a query reads its
+    // remaining rows first); the next use reconnects.
     void Release();
 
     // The columns of a table named in any letter case, with or without ".db"; empty when it does not
@@ -88,6 +91,7 @@ public:
     quint64 ChangeCount() const;
 
     // Transactions span every attached file. Nested Begin calls are counted; only the outermost commits.
+    // Rollback undoes the whole transaction at any depth; Commit without a transaction raises.
     void BeginTransaction();
     void Commit();
     void Rollback();
@@ -138,9 +142,9 @@ public:
     void SetDisplayWidth(int width) { m_displayWidth = width; }
     int Index() const;
 
-    // Reading: NULL reads as "" / 0 / false / an invalid date time.
+    // Reading: NULL reads as "" / 0 / false / an invalid date time. Reading a closed dataset raises.
     bool IsNull() const;
-    QVariant Value() const;
+    QVariant Value() const;   // QString, int, bool, QDateTime or double by type; NULL: an invalid QVariant
     QString AsString() const; // booleans "True"/"False"; dates "yyyy-MM-dd HH:mm:ss.zzz"
     int AsInteger() const;    // text converted like StrToInt: throws on a non-number
     bool AsBoolean() const;
@@ -185,7 +189,7 @@ public:
     void SetAsInteger(int value);
     void SetAsBoolean(bool value);
     void SetAsDateTime(const QDateTime& value);
-    void Clear();
+    void Clear(); // no value, and unbound again: a master data source fills it
     QString AsString() const { return m_value.toString(); }
 
 private:
@@ -315,6 +319,7 @@ public:
     // Filter expressions: comparisons `Field='text'` and `Field<>'text'`, joined by `and` (any letter case,
     // with or without blanks around it). Booleans compare by their text form 'True'/'False', a NULL field
     // as ''. Comparisons are exact and case-sensitive. Closing and reopening keeps Filter and Filtered.
+    // A change of the filter while open goes to the first visible row.
     QString Filter() const { return m_filter; }
     void SetFilter(const QString& filter);
     bool Filtered() const { return m_filtered; }
@@ -373,7 +378,8 @@ protected:
     virtual void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) = 0;
     // Deletes the current row (by oldRow's key while editing) and stands on the next, else the new last.
     virtual void InternalDelete() = 0;
-    virtual void InternalApplyView() = 0; // filter or sort changed while open
+    // The filter or sort changed while open: read again, on the same record (a sort) or the first (a filter).
+    virtual void InternalApplyView(bool keepRecord) = 0;
     virtual QStringList DefaultKeyFields() const = 0;
     virtual bool InternalCanModify() const = 0;
 
@@ -407,7 +413,7 @@ private:
     void SetState(TDataSetState state);
     void BeginNewRecord(bool append);
     void DropPendingRecord();
-    void ApplyView();
+    void ApplyView(bool keepRecord);
     bool LocateRow(const QStringList& fields, const QVariantList& values, TLocateOptions options);
     void FireStateChangeToSources();
     void FireDataChangeToSources(TField* field);
@@ -465,7 +471,7 @@ protected:
     void InternalEdit() override;
     void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
     void InternalDelete() override;
-    void InternalApplyView() override;
+    void InternalApplyView(bool keepRecord) override;
     QStringList DefaultKeyFields() const override;
     bool InternalCanModify() const override { return true; }
 
@@ -530,7 +536,7 @@ protected:
     void InternalRefresh() override;
     void InternalPost(bool inserting, const QVariantList& oldRow, const QVariantList& newRow) override;
     void InternalDelete() override;
-    void InternalApplyView() override;
+    void InternalApplyView(bool keepRecord) override;
     QStringList DefaultKeyFields() const override;
     bool InternalCanModify() const override;
 

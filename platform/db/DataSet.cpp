@@ -557,7 +557,7 @@ void TDataSet::SetFilter(const QString& filter)
         return;
     m_filter = filter;
     if (m_filtered)
-        ApplyView();
+        ApplyView(false);
 }
 
 void TDataSet::SetFiltered(bool filtered)
@@ -565,7 +565,7 @@ void TDataSet::SetFiltered(bool filtered)
     if (filtered == m_filtered)
         return;
     m_filtered = filtered;
-    ApplyView();
+    ApplyView(false);
 }
 
 void TDataSet::SetSortField(const QString& fieldName, bool ascending)
@@ -576,17 +576,17 @@ void TDataSet::SetSortField(const QString& fieldName, bool ascending)
         return;
     m_sortField = fieldName;
     m_sortAscending = ascending;
-    ApplyView();
+    ApplyView(true);
 }
 
-void TDataSet::ApplyView()
+void TDataSet::ApplyView(bool keepRecord)
 {
     if (!Active())
         return;
     CheckBrowseMode();
-    InternalApplyView();
+    InternalApplyView(keepRecord);
     const bool empty = InternalIsEmpty();
-    SetEofBof(empty, empty);
+    SetEofBof(empty, empty || !keepRecord);
     NotifyRowsChanged();
     NotifyRecordChanged();
 }

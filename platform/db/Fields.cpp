@@ -40,9 +40,17 @@ QVariant TField::Value() const
     case TFieldType::ftString:
         return TextForm(stored, m_type);
     case TFieldType::ftInteger:
-        return AsInteger();
+    {
+        bool ok = false;
+        const int number = stored.toInt(&ok);
+        return ok ? QVariant(number) : stored; // a text that is no number stays as it is
+    }
     case TFieldType::ftBoolean:
-        return AsBoolean();
+    {
+        bool ok = false;
+        const bool flag = BooleanOf(stored, &ok);
+        return ok ? QVariant(flag) : stored;
+    }
     case TFieldType::ftDate:
     case TFieldType::ftDateTime:
         return AsDateTime();

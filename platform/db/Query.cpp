@@ -569,9 +569,15 @@ void TQuery::InternalRefresh()
     d->current = qMin(was, int(d->rows.size()) - 1);
 }
 
-void TQuery::InternalApplyView()
+void TQuery::InternalApplyView(bool keepRecord)
 {
-    InternalRefresh();
+    if (keepRecord)
+    {
+        InternalRefresh();
+        return;
+    }
+    InternalClose();
+    InternalOpen();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -122,6 +122,7 @@ void TDatabaseSession::Private::connect()
             QStringLiteral("Database folder '%1' does not exist.").arg(QDir::toNativeSeparators(folder)));
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     mainFile = folder + kSessionFileName;
+    QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
     if (sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK)
     {
         // A folder we may not write to still opens its tables; only the all-files commit record is lost.

@@ -316,7 +316,7 @@ void TTable::InternalOpen()
         d->keyColumns << column.name;
     if (d->keyColumns.isEmpty())
         d->keyColumns << QStringLiteral("rowid");
-    InternalApplyView();
+    InternalApplyView(false);
 }
 
 void TTable::InternalClose()
@@ -325,10 +325,10 @@ void TTable::InternalClose()
     d->resetCaches();
 }
 
-void TTable::InternalApplyView()
+void TTable::InternalApplyView(bool keepRecord)
 {
     const std::optional<QVariantList> key =
-        d->hasRow ? std::optional<QVariantList>(d->keyOf(d->current)) : std::nullopt;
+        keepRecord && d->hasRow ? std::optional<QVariantList>(d->keyOf(d->current)) : std::nullopt;
     d->order.clear();
     const bool descending = !m_sortField.isEmpty() && !m_sortAscending;
     if (!m_sortField.isEmpty())

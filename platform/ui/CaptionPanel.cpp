@@ -1,6 +1,6 @@
 #include "platform/ui/CaptionPanel.h"
 
-#include "platform/ui/EventGuard.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Html.h"
 
 #include <QApplication>
@@ -67,7 +67,7 @@ bool TCaptionPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_captionBar && event->type() == QEvent::MouseButtonDblClick && OnCaptionDblClick)
     {
-        GuardedCall([this] { OnCaptionDblClick(this); });
+        Guarded([this] { OnCaptionDblClick(this); });
         return true;
     }
     return QWidget::eventFilter(watched, event);

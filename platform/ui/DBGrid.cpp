@@ -1,6 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
-#include "platform/ui/EventGuard.h"
+#include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -557,7 +557,7 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
 void TDBGrid::MoveDataSetTo(int row, int previousRow)
 {
     TDataSet* dataSet = DataSet();
-    GuardedCall(
+    Guarded(
         [&]
         {
             if (OnRowChanging)
@@ -588,7 +588,7 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event)
     if (std::exchange(m_releaseEndsDoubleClick, false))
         return;
     if (event->button() == Qt::LeftButton && OnClick)
-        GuardedCall([this] { OnClick(this); });
+        Guarded([this] { OnClick(this); });
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
@@ -596,7 +596,7 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
     QTableView::mouseDoubleClickEvent(event);
     m_releaseEndsDoubleClick = true;
     if (event->button() == Qt::LeftButton && OnDblClick)
-        GuardedCall([this] { OnDblClick(this); });
+        Guarded([this] { OnDblClick(this); });
 }
 
 void TDBGrid::contextMenuEvent(QContextMenuEvent* event)
@@ -624,7 +624,7 @@ void TDBGrid::SortByColumn(int column)
     if (!dataSet || !field)
         return;
     const QString fieldName = field->FieldName();
-    GuardedCall(
+    Guarded(
         [&]
         {
             bool allow = true;

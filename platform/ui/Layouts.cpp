@@ -34,38 +34,37 @@ QString LayoutKey(const QString& key, const QString& form, const QString& compon
     return path;
 }
 
-bool WriteLayout(const QString& layoutKey, const std::function<void(TRegistry&)>& write)
+namespace
+{
+
+// Runs `use` on the layout key; a failure is only logged, since a layout is never worth an error.
+bool WithLayoutKey(const QString& layoutKey, bool create, const std::function<void(TRegistry&)>& use)
 {
     try
     {
         TRegistry reg;
-        if (!reg.OpenKey(layoutKey, true))
+        if (!reg.OpenKey(layoutKey, create))
             return false;
-        write(reg);
+        use(reg);
         return true;
     }
     catch (const std::exception& e)
     {
-        qWarning("Layout not kept under %s: %s", qPrintable(layoutKey), e.what());
+        qWarning("Layout under %s not %s: %s", qPrintable(layoutKey), create ? "kept" : "read", e.what());
         return false;
     }
 }
 
+} // namespace
+
+bool WriteLayout(const QString& layoutKey, const std::function<void(TRegistry&)>& write)
+{
+    return WithLayoutKey(layoutKey, true, write);
+}
+
 bool ReadLayout(const QString& layoutKey, const std::function<void(const TRegistry&)>& read)
 {
-    try
-    {
-        TRegistry reg;
-        if (!reg.OpenKey(layoutKey, false))
-            return false;
-        read(reg);
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        qWarning("Layout under %s not read: %s", qPrintable(layoutKey), e.what());
-        return false;
-    }
+    return WithLayoutKey(layoutKey, false, [&read](TRegistry& reg) { read(reg); });
 }
 
 bool SaveLayout(const QString& layoutKey, const QMainWindow& window)

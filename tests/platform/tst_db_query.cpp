@@ -37,7 +37,7 @@ struct CustomersFixture
     CustomersFixture()
     {
         db.createTables({"Customer", "Representative", "Call"});
-        for (const QString& id : {"C1", "C2", "C3"})
+        for (const QString id : {"C1", "C2", "C3"})
             db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {id, "Company " + id});
         const QList<QStringList> reps{{"R1", "C1", "Ann"}, {"R2", "C1", "Bob"}, {"R3", "C2", "Cid"}};
         for (const QStringList& rep : reps)
@@ -224,10 +224,12 @@ private slots:
         TQuery query;
         query.SetDatabaseName(db.folder());
         query.SetSQL(NumberedRows(100000));
-        query.SetFilter("Status='New'");
-        query.SetFiltered(true);
         query.Open();
+        QVERIFY(query.Locate("Nr", 50000));
+        query.SetFilter("Status='New'");
+        query.SetFiltered(true); // a new filter starts at the first row
         QCOMPARE(query.FetchedRecordCount(), 1);
+        QCOMPARE(query.RecNo(), 0);
         QCOMPARE(query.FieldByName("Nr")->AsInteger(), 3);
         query.Next();
         QCOMPARE(query.FieldByName("Nr")->AsInteger(), 6);
@@ -354,11 +356,13 @@ private slots:
         f.db.exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('R9', 'C1A', 'Dee')");
         f.customers.Post();
         QCOMPARE(Column(f.representatives, "Name"), QStringList{"Dee"});
-        // A closed master gives NULL.
+        // A closed master gives NULL; opening it runs the detail again.
         f.customers.Close();
         f.representatives.Close();
         f.representatives.Open();
         QVERIFY(f.representatives.IsEmpty());
+        f.customers.Open();
+        QCOMPARE(Column(f.representatives, "Name"), (QStringList{"Ann", "Bob"}));
     }
 
     void boundParametersAreKeptAndMissingMasterFieldsRaise()

@@ -233,6 +233,18 @@ private slots:
         QCOMPARE(RowCount(db, "Customer"), 0);
     }
 
+    void aSessionFileLeftBehindIsReplaced()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        db.session().Release();
+        QFile stale(db.folder() + ".brenwick-session");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("not a database");
+        stale.close();
+        QCOMPARE(RowCount(db, "Item"), 0);
+    }
+
     void releaseClosesEveryFileAndTheNextUseReconnects()
     {
         TestDatabase db;
@@ -276,6 +288,32 @@ private slots:
         query.Close();
         query.Open();
         QCOMPARE(query.RecordCount(), 1);
+    }
+
+    void statementsRunWhileAQueryIsReading()
+    {
+        TestDatabase db;
+        db.createTables({"Call"});
+        for (int i = 0; i < 50; ++i)
+            db.exec("INSERT INTO Call (CallNr) VALUES (?)", {QString::number(i).rightJustified(6, '0')});
+        TQuery query;
+        query.SetDatabaseName(db.folder());
+        query.SetSQL("SELECT CallNr FROM Call ORDER BY CallNr");
+        query.Open();
+        QVERIFY(query.CanFetchMore());
+        db.createTables({"Worker"}); // attaches a new file
+        {
+            TTransaction transaction(db.session());
+            db.exec("INSERT INTO Worker (WorkerNR) VALUES ('1')");
+        } // rolled back
+        db.exec("UPDATE Call SET Status = 'New'");
+        {
+            TTransaction transaction(db.session());
+            db.exec("DELETE FROM Call WHERE CallNr >= '000040'");
+            transaction.Commit();
+        }
+        QVERIFY(query.RecordCount() >= 40);
+        QCOMPARE(RowCount(db, "Worker"), 0);
     }
 
     void settingsOfTheConnection()

@@ -580,6 +580,8 @@ private slots:
         f.table.Locate("CallNr", "000004");
         f.table.SetFilter("Status<>'Complete'");
         f.table.SetFiltered(true);
+        QCOMPARE(f.callNr(), QString("000001"));
+        QVERIFY(f.table.Bof());
         QCOMPARE(f.walk(), (QStringList{"000001", "000002", "000005"}));
         QCOMPARE(f.table.RecordCount(), 3);
         QVERIFY(!f.table.Locate("CallNr", "000004"));

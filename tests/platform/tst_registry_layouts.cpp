@@ -158,6 +158,26 @@ private slots:
         QVERIFY(!QFile::exists(TRegistry::HiveFile(HKEY_CURRENT_USER)));
     }
 
+    void aLayoutOfTheWrongKindIsIgnoredQuietly()
+    {
+        TempProgramFolder folder;
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kCallDetails, true));
+            reg.WriteString(QStringLiteral("State"), QStringLiteral("not a state"));
+            reg.WriteString(QStringLiteral("Size"), QStringLiteral("big"));
+        }
+        auto splitter = MakeSplitter();
+        const QList<int> before = splitter->sizes();
+        QVERIFY(!RestoreLayout(kCallDetails, *splitter));
+        QCOMPARE(splitter->sizes(), before);
+
+        DetailsTab panel(kCallDetails);
+        QVERIFY(!panel.tab->LoadLayout());
+        QCOMPARE(panel.tab->PanelSize(), 150);
+        panel.tab->SetLayoutKey(QString()); // nothing saved on the way out
+    }
+
     void componentsOfTwoFormsKeepTheirOwnLayouts()
     {
         TempProgramFolder folder;
