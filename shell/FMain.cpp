@@ -477,9 +477,18 @@ void TfrmMain::BuildToolbars()
 
 void TfrmMain::SetHelpContexts()
 {
-    const std::pair<QWidget*, int> contexts[] = {
-        {this, 1},    {tvNavigation, 2}, {cmpToolbox, 3},       {toolpanelNavigation, 3},
-        {sbMain, 11}, {tlbNew, 12},      {tlbListFunctions, 18}};
+    // The dock is the frame's own space around the toolbars; the menu bar and the client area belong to the
+    // form.
+    const std::pair<QWidget*, int> contexts[] = {{this, 1},
+                                                 {frmMainWindow, 23},
+                                                 {mnuMain, 1},
+                                                 {ui->centralWidget, 1},
+                                                 {tvNavigation, 2},
+                                                 {cmpToolbox, 3},
+                                                 {toolpanelNavigation, 3},
+                                                 {sbMain, 11},
+                                                 {tlbNew, 12},
+                                                 {tlbListFunctions, 18}};
     for (const auto& [widget, context] : contexts)
         SetHelpContext(widget, context);
 }

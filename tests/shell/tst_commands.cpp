@@ -1,4 +1,5 @@
 #include "data/DMGlobals.h"
+#include "platform/sys/KeyState.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
@@ -421,6 +422,42 @@ private slots:
                 QVERIFY(!command->Execute());
                 QCOMPARE(run.traces, traces);
             }));
+    }
+
+    void theCtrlOfTheAddShortcutDoesNotAskForTheCallNumber_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("prompts");
+        const QStringList asked{"Provide Call #|Please type a unique number for the call."};
+        QTest::newRow("Ctrl+Insert") << "shortcut" << QStringList{};
+        QTest::newRow("Add New Record from the menu, Ctrl held") << "add menu" << asked;
+        QTest::newRow("File > New > Call, Ctrl held") << "new call" << asked;
+    }
+    void theCtrlOfTheAddShortcutDoesNotAskForTheCallNumber()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, prompts);
+        MainWindowRun run;
+        const CtrlKeyProbe keyboard = SetCtrlKeyProbe([] { return true; });
+        QVERIFY(run.Run(
+            [&]
+            {
+                MakeCurrent(frmCallsList);
+                QLineEdit* search = frmCallsList->edtSearch->edit();
+                search->setFocus();
+                QTRY_COMPARE(QApplication::focusWidget(), search);
+                if (how == "shortcut")
+                    QTest::keyClick(search, Qt::Key_Insert, Qt::ControlModifier);
+                else if (how == "add menu")
+                    frmMain->actAddNewRec->trigger();
+                else
+                    frmMain->actNewCall->trigger();
+                QCOMPARE(run.program.dialogs.inputPrompts, prompts);
+                // Without a number asked for, the editor opens on a numbered call.
+                QCOMPARE(run.program.dialogs.modalForms,
+                         prompts.isEmpty() ? QStringList{"TfrmCallEdtr"} : QStringList{});
+            }));
+        SetCtrlKeyProbe(keyboard);
     }
 
     void aMissingEditorOpensNothing()

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -158,7 +159,8 @@ private slots:
                     {frmMain->tvNavigation, "popup:2"}, {frmMain->toolpanelNavigation, "popup:3"},
                     {frmMain->cmpToolbox, "popup:3"},   {frmMain->sbMain, "popup:11"},
                     {frmMain->btnNewCall, "popup:12"},  {frmMain->btnNew, "popup:18"},
-                    {frmMain->mdiClient, "popup:1"},    {frmCallsList->dbcGrid, "popup:1"}};
+                    {frmMain->mdiClient, "popup:1"},    {frmMain->frmMainWindow, "popup:23"},
+                    {frmMain->mnuMain, "popup:1"},      {frmCallsList->dbcGrid, "popup:1"}};
                 for (const auto& [control, request] : controls)
                 {
                     run.help.requests.clear();
