@@ -324,25 +324,22 @@ void TfrmMain::BuildActions()
     for (TAction* pending : {actImportWAB, actExportToXML})
         pending->SetEnabled(false);
 
-    const auto edit = [this](const char* name, const char* caption, const char* hint,
-                             QKeySequence::StandardKey key, TEditAction::Kind kind)
+    const auto edit =
+        [this](const char* name, const char* caption, const char* hint, Qt::Key key, TEditAction::Kind kind)
     {
         auto* action = actmActions->Add(new TEditAction(QString::fromUtf8(caption), this, kind),
                                         QString::fromLatin1(name));
         action->SetCategory(QStringLiteral("Edit"));
         action->SetHint(QString::fromUtf8(hint));
-        action->SetShortCut(QKeySequence(key));
+        // Only Ctrl and the letter: Ctrl+Insert belongs to the add command here.
+        action->SetShortCut(QKeySequence(Qt::CTRL | key));
         return action;
     };
-    actCut = edit("actCut", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", QKeySequence::Cut,
+    actCut = edit("actCut", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", Qt::Key_X,
                   TEditAction::Cut);
-    actCopy = edit("actCopy", "&Copy", "Copy|Copies the selection and puts it on the Clipboard",
-                   QKeySequence::Copy, TEditAction::Copy);
-    actPaste = edit("actPaste", "&Paste", "Paste|Inserts Clipboard contents", QKeySequence::Paste,
-                    TEditAction::Paste);
-    // Only the first of each key list: Ctrl+Insert belongs to the add command here.
-    for (TAction* action : {actCut, actCopy, actPaste})
-        action->setShortcuts({action->shortcuts().first()});
+    actCopy = edit("actCopy", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", Qt::Key_C,
+                   TEditAction::Copy);
+    actPaste = edit("actPaste", "&Paste", "Paste|Inserts Clipboard contents", Qt::Key_V, TEditAction::Paste);
 
     const auto window =
         [this](const char* name, const char* caption, const char* hint, TWindowAction::Kind kind)

@@ -133,6 +133,74 @@ private slots:
             }));
     }
 
+    void theActions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<int>("image");
+        const auto row = [](const char* name, const char* category, const char* caption, const char* hint,
+                            const char* shortcut, int image)
+        { QTest::newRow(name) << name << category << caption << hint << shortcut << image; };
+        row("actNewCall", "New", "&Call", "Add a new Call", "", 2);
+        row("actNewCustomer", "New", "Cus&tomer", "Add a new Customer", "", 1);
+        row("actNewItem", "New", "Item", "Add a new Item", "", 6);
+        row("actNewServiceContract", "New", "&Service Contract", "Add a new Service Contract", "", 3);
+        row("actNewWorker", "New", "&Worker", "Add a new Worker", "", 4);
+        row("actNewUser", "New", "New User", "Add a new User", "", 0);
+        row("actChangeUser", "", "Change User", "", "", 5);
+        row("actExport", "DataList", "Export", "Export the selection", "", -1);
+        row("actAddNewRec", "DataList", "Add New Record", "Add a new record", "Ctrl+Ins", -1);
+        row("actEditCurrentRec", "DataList", "Edit Record", "Edit the selected record", "Ctrl+E", -1);
+        row("actDeleteCurrentRec", "DataList", "Delete Record", "Delete the selected record", "Ctrl+D", -1);
+        row("actPrint", "DataList", "Print", "Print the selection", "Ctrl+P", -1);
+        row("actPrinterSetup", "File", "Printer Setup", "", "", -1);
+        row("actQuit", "File", "E&xit", "", "", -1);
+        row("actImportWAB", "File", "Outlook Contacts", "", "", -1);
+        row("actExportToXML", "File", "XML", "", "", -1);
+        row("actHelpContents", "Help", "Contents", "", "F1", -1);
+        row("actHelpIndex", "Help", "Index", "", "", -1);
+        row("actAbout", "Help", "About", "", "", -1);
+        row("actAboutLife", "Help", "About Life", "", "", -1);
+        row("actSMSSend", "SMS", "Send", "", "", -1);
+        row("actSMSStatus", "SMS", "Status", "", "", -1);
+        row("actSMSSettings", "SMS", "Settings", "", "", -1);
+        row("actCut", "Edit", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", 7);
+        row("actCopy", "Edit", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C",
+            8);
+        row("actPaste", "Edit", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", 9);
+        row("actTileHorizontal", "Window", "Tile &Horizontally", "Tile Horizontal", "", 7);
+        row("actTileVertical", "Window", "&Tile Vertically", "Tile Vertical", "", 8);
+        row("actCascade", "Window", "&Cascade", "Cascade", "", -1);
+        row("actMinimizeAll", "Window", "&Minimize All", "Minimize All", "", -1);
+        row("actArrange", "Window", "&Arrange", "", "", -1);
+    }
+    void theActions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        QFETCH(QString, shortcut);
+        QFETCH(int, image);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                TAction* action = frmMain->actmActions->Find(name);
+                QVERIFY(action);
+                QCOMPARE(action->Category(), category);
+                QCOMPARE(action->Caption(), caption);
+                QCOMPARE(action->Hint(), hint);
+                QCOMPARE(action->ShortCut().toString(), shortcut);
+                QCOMPARE(action->ImageIndex(), image);
+                QCOMPARE(action->icon().isNull(), image < 0);
+                QCOMPARE(action->statusTip(), QString());
+            }));
+    }
+
     void shortcutsReachTheCommandsFromTheSearchBox_data()
     {
         QTest::addColumn<int>("key");
