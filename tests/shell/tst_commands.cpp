@@ -1,10 +1,10 @@
 #include "data/DMGlobals.h"
-#include "platform/sys/KeyState.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StatusBar.h"
 #include "records/FBaseEditor.h"
+#include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
 #include "records/FCustomerList.h"
 #include "records/FItemList.h"
@@ -111,7 +111,8 @@ private slots:
             [&]
             {
                 if (withCall)
-                    run.Insert("INSERT INTO Call (CallNr, CustomerID, Status) VALUES (?, ?, ?)",
+                    run.Insert("INSERT INTO Call (CallNr, CustomerID, Status) VALUES (:CallNr, :CustomerID, "
+                               ":Status)",
                                {"000001", "C1", "New"});
                 if (list.isEmpty())
                     g_pActiveDataList = nullptr;
@@ -221,8 +222,9 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                run.Insert("INSERT INTO Call (CallNr, CustomerID, Status) VALUES (?, ?, ?)",
-                           {"000001", "C1", "New"});
+                run.Insert(
+                    "INSERT INTO Call (CallNr, CustomerID, Status) VALUES (:CallNr, :CustomerID, :Status)",
+                    {"000001", "C1", "New"});
                 MakeCurrent(frmCallsList);
                 QLineEdit* search = frmCallsList->edtSearch->edit();
                 search->setFocus();
@@ -506,7 +508,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QStringList, prompts);
         MainWindowRun run;
-        const CtrlKeyProbe keyboard = SetCtrlKeyProbe([] { return true; });
+        run.ctrlHeld = true;
         QVERIFY(run.Run(
             [&]
             {
@@ -525,7 +527,44 @@ private slots:
                 QCOMPARE(run.program.dialogs.modalForms,
                          prompts.isEmpty() ? QStringList{"TfrmCallEdtr"} : QStringList{});
             }));
-        SetCtrlKeyProbe(keyboard);
+    }
+
+    void aNewCallShowsInTheCallsListAtOnce_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("OK") << true << "000002";
+        QTest::newRow("Cancel") << false << "000001";
+    }
+    void aNewCallShowsInTheCallsListAtOnce()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, current);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                run.Insert(
+                    "INSERT INTO Customer (CustomerID, CompanyName) VALUES (:CustomerID, :CompanyName)",
+                    {"C1", "Acme"});
+                run.Insert(
+                    "INSERT INTO Call (CallNr, CustomerID, Status) VALUES (:CallNr, :CustomerID, :Status)",
+                    {"000001", "C1", "New"});
+                TQuery* list = dmlGlobals->sqlCall;
+                QVERIFY(list->Locate("CallNr", "000001"));
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& editor = static_cast<TfrmCallEdtr&>(form);
+                        QTest::keyClicks(editor.edtCustomerID->edit(), QStringLiteral("C1"));
+                        (stored ? editor.btnOk : editor.btnCancel)->click();
+                    });
+                QVERIFY(frmMain->actNewCall->Execute());
+                QCOMPARE(run.program.dialogs.modalForms, QStringList({"TfrmCallEdtr"}));
+                QCOMPARE(run.program.dialogs.texts(), QStringList());
+                QCOMPARE(list->FieldByName("CallNr")->AsString(), current);
+                QCOMPARE(frmCallsList->dbcGrid->currentIndex().row(), current == "000002" ? 1 : 0);
+            }));
     }
 
     void aMissingEditorOpensNothing()
@@ -561,7 +600,8 @@ private slots:
             [&]
             {
                 for (const char* nr : {"W1", "W9"})
-                    run.Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (?, ?)", {nr, "Smith"});
+                    run.Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:WorkerNR, :Surname)",
+                               {nr, "Smith"});
                 TQuery* list = dmlGlobals->sqlWorker;
                 QVERIFY(list->Locate("WorkerNR", "W1"));
                 WorkerEditor editor;

@@ -2,12 +2,13 @@
 
 #include "core/Debugctrl.h"
 #include "data/DMGlobals.h"
+#include "platform/sys/Exception.h"
 #include "platform/ui/Application.h"
 #include "shell/FMain.h"
 
 #include <QtTest>
 
-MainWindowRun::MainWindowRun()
+MainWindowRun::MainWindowRun() : m_keyboard(SetCtrlKeyProbe([this] { return ctrlHeld; }))
 {
     SetDebugTraceListener([this](const QString& unit, const QString& function, const QString& message)
                           { traces << unit + QLatin1Char('|') + function + QLatin1Char('|') + message; });
@@ -15,6 +16,7 @@ MainWindowRun::MainWindowRun()
 
 MainWindowRun::~MainWindowRun()
 {
+    SetCtrlKeyProbe(m_keyboard);
     SetDebugTraceListener({});
 }
 
@@ -28,7 +30,19 @@ bool MainWindowRun::Run(const std::function<void()>& checks)
             frmMain->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(frmMain));
             reached = true;
-            checks();
+            // A failure of the program under test is a failure of the test, not an error box.
+            try
+            {
+                checks();
+            }
+            catch (const Exception& error)
+            {
+                QFAIL(qPrintable(QStringLiteral("Exception: ") + error.Message()));
+            }
+            catch (const std::exception& error)
+            {
+                QFAIL(error.what());
+            }
         });
     return reached;
 }

@@ -3,6 +3,7 @@
 // shown and active, for tests of the main window's commands.
 #include "ProgramRun.h"
 #include "RecordingServices.h"
+#include "platform/sys/KeyState.h"
 
 #include <QStringList>
 #include <functional>
@@ -19,7 +20,7 @@ public:
     // not get that far.
     bool Run(const std::function<void()>& checks);
 
-    // Adds a row to a table (placeholders for `values`), then reads the list queries again.
+    // Adds a row to a table (named parameters for `values`, in order), then reads the list queries again.
     static void Insert(const QString& sql, const QVariantList& values);
     // The idle pass of the application: the actions bring their state up to date.
     static void IdlePass();
@@ -29,4 +30,9 @@ public:
     RecordingShell shell;
     // "unit|function|message" of every debug-trace report.
     QStringList traces;
+    // Whether a Ctrl key counts as held down (the keyboard itself is not asked).
+    bool ctrlHeld = false;
+
+private:
+    CtrlKeyProbe m_keyboard;
 };
