@@ -53,22 +53,23 @@ QStringList BarMenus()
     return menus;
 }
 
-TfrmDataList* ListNamed(const QString& name)
-{
-    const QMap<QString, TfrmDataList*> lists = {{"calls", frmCallsList},
-                                                {"customers", frmCustomerList},
-                                                {"workers", frmWorkerList},
-                                                {"items", frmItemList},
-                                                {"service contracts", frmServiceContractList}};
-    return lists.value(name);
-}
-
 // The list made current the way the user does it: its window comes to the front.
 void MakeCurrent(TfrmDataList* list)
 {
     list->BringToFront();
     QTRY_COMPARE(g_pActiveDataList, list);
 }
+
+// A list window of workers that, like every list but the calls and items lists, prints nothing.
+class WorkerList : public TfrmDataList
+{
+public:
+    WorkerList() : TfrmDataList(Application, false)
+    {
+        m_pDataset = dmlGlobals->sqlWorker;
+        m_pTableAccess = dmlGlobals->GetWorkerTableAccess();
+    }
+};
 
 // A worker editor: its one field is the worker's number.
 class WorkerEditor : public TfrmBaseEditor
@@ -91,18 +92,21 @@ private slots:
     void theRecordCommandsFollowTheCurrentList_data()
     {
         QTest::addColumn<QString>("list");
-        QTest::addColumn<bool>("withCall");
+        QTest::addColumn<bool>("withRecord");
         QTest::addColumn<bool>("add");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<bool>("print");
         QTest::newRow("no current list") << "" << true << false << false << false;
         QTest::newRow("empty calls list") << "calls" << false << true << false << false;
         QTest::newRow("calls list with a call") << "calls" << true << true << true << true;
+        QTest::newRow("empty list that prints nothing") << "workers" << false << true << false << false;
+        QTest::newRow("list that prints nothing, with a record")
+            << "workers" << true << true << true << false;
     }
     void theRecordCommandsFollowTheCurrentList()
     {
         QFETCH(QString, list);
-        QFETCH(bool, withCall);
+        QFETCH(bool, withRecord);
         QFETCH(bool, add);
         QFETCH(bool, edit);
         QFETCH(bool, print);
@@ -110,14 +114,19 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                if (withCall)
+                if (withRecord)
+                {
                     run.Insert("INSERT INTO Call (CallNr, CustomerID, Status) VALUES (:CallNr, :CustomerID, "
                                ":Status)",
                                {"000001", "C1", "New"});
+                    run.Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:WorkerNR, :Surname)",
+                               {"W1", "Smith"});
+                }
+                const std::unique_ptr<WorkerList> workers = std::make_unique<WorkerList>();
                 if (list.isEmpty())
                     g_pActiveDataList = nullptr;
                 else
-                    MakeCurrent(ListNamed(list));
+                    MakeCurrent(list == "calls" ? static_cast<TfrmDataList*>(frmCallsList) : workers.get());
                 run.IdlePass();
                 QCOMPARE(frmMain->actAddNewRec->isEnabled(), add);
                 QCOMPARE(frmMain->actEditCurrentRec->isEnabled(), edit);
