@@ -7,6 +7,11 @@
 namespace
 {
 QString VFormat(const char* format, va_list args) { return QString::vasprintf(format, args); }
+
+void VShow(TMsgDlgType type, const char* format, va_list args)
+{
+    MessageDlg(VFormat(format, args), type, mbOK, 0);
+}
 } // namespace
 
 QString FormatText(const char* format, ...)
@@ -31,16 +36,14 @@ void ShowError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const QString text = VFormat(format, args);
+    VShow(mtError, format, args);
     va_end(args);
-    MessageDlg(text, mtError, mbOK, 0);
 }
 
 void ShowInfo(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const QString text = VFormat(format, args);
+    VShow(mtInformation, format, args);
     va_end(args);
-    MessageDlg(text, mtInformation, mbOK, 0);
 }
