@@ -7,11 +7,6 @@
 namespace
 {
 QString VFormat(const char* format, va_list args) { return QString::vasprintf(format, args); }
-
-void VShow(TMsgDlgType type, const char* format, va_list args)
-{
-    MessageDlg(VFormat(format, args), type, mbOK, 0);
-}
 } // namespace
 
 QString FormatText(const char* format, ...)
@@ -36,14 +31,16 @@ void ShowError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    VShow(mtError, format, args);
+    const QString text = VFormat(format, args);
     va_end(args);
+    MessageDlg(text, mtError, mbOK, 0);
 }
 
 void ShowInfo(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    VShow(mtInformation, format, args);
+    const QString text = VFormat(format, args);
     va_end(args);
+    MessageDlg(text, mtInformation, mbOK, 0);
 }
