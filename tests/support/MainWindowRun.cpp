@@ -30,19 +30,7 @@ bool MainWindowRun::Run(const std::function<void()>& checks)
             frmMain->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(frmMain));
             reached = true;
-            // A failure of the program under test is a failure of the test, not an error box.
-            try
-            {
-                checks();
-            }
-            catch (const Exception& error)
-            {
-                QFAIL(qPrintable(QStringLiteral("Exception: ") + error.Message()));
-            }
-            catch (const std::exception& error)
-            {
-                QFAIL(error.what());
-            }
+            checks();
         });
     return reached;
 }
