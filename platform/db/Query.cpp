@@ -1,4 +1,5 @@
 #include "platform/db/DbSupport.h"
+#include "platform/db/PackedRows.h"
 
 #include <QRegularExpression>
 
@@ -97,7 +98,7 @@ struct TQuery::Private : TCursorClient
 {
     TDatabaseSession* session = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    QList<QVariantList> rows;
+    PackedRows rows;
     bool allFetched = true;
     int current = -1;
     QList<int> fieldColumn;
@@ -150,11 +151,7 @@ struct TQuery::Private : TCursorClient
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
         {
-            QVariantList row;
-            row.reserve(fieldColumn.size());
-            for (int column : std::as_const(fieldColumn))
-                row << ColumnValue(stmt, column);
-            rows << row;
+            rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
         const QString message = rc == SQLITE_DONE ? QString() : ErrorText(sqlite3_db_handle(stmt));
@@ -187,7 +184,7 @@ struct TQuery::Private : TCursorClient
                 return -1;
             bool same = true;
             for (int f = 0; f < fields.size() && same; ++f)
-                same = SameStored(rows[i].value(fields[f]), values.value(f));
+                same = SameStored(rows.value(i, fields[f]), values.value(f));
             if (same)
                 return i;
         }
@@ -355,7 +352,7 @@ void TQuery::InternalOpen()
     d->fetchOne();
     d->current = d->rows.isEmpty() ? -1 : 0;
     for (int i = 0; i < FieldCount(); ++i)
-        RefineFieldType(i, TypeOfValue(d->rows.isEmpty() ? QVariant() : d->rows.first().value(i)));
+        RefineFieldType(i, TypeOfValue(d->rows.value(0, i)));
 
     d->live = false;
     if (m_requestLive)
@@ -461,8 +458,7 @@ int TQuery::InternalRecordCount() const
 
 const QVariantList& TQuery::InternalCurrentRow() const
 {
-    static const QVariantList none;
-    return d->current >= 0 && d->current < d->rows.size() ? d->rows[d->current] : none;
+    return d->rows.cachedRow(d->current);
 }
 
 int TQuery::RecNo() const
@@ -489,7 +485,7 @@ QVariantList TQuery::RowValues(int recNo)
     if (!Active() || recNo < 0)
         return {};
     d->fetchUpTo(recNo + 1);
-    return d->rows.value(recNo);
+    return d->rows.row(recNo);
 }
 
 int TQuery::FetchedRecordCount() const
@@ -530,7 +526,7 @@ bool TQuery::InternalLocate(const QStringList& fields, const QVariantList& value
             return false;
         bool matches = true;
         for (int f = 0; f < indexes.size() && matches; ++f)
-            matches = TextMatches(TextForm(d->rows[row].value(indexes[f]), types[f]), wanted[f], options);
+            matches = TextMatches(TextForm(d->rows.value(row, indexes[f]), types[f]), wanted[f], options);
         if (matches)
         {
             beforeMove();
@@ -645,7 +641,7 @@ void TQuery::InternalPost(bool inserting, const QVariantList& oldRow, const QVar
     }
     if (!inserting)
     {
-        d->rows[d->current] = newRow;
+        d->rows.replace(d->current, newRow);
         return;
     }
     const int at = m_appending || d->current < 0 ? int(d->rows.size()) : d->current;
