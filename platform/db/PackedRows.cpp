@@ -201,6 +201,9 @@ QVariantList PackedRows::row(int at) const
 
 const QVariantList& PackedRows::cachedRow(int at) const
 {
+    static const QVariantList none;
+    if (at < 0 || at >= size())
+        return none;
     if (at != m_cachedAt)
     {
         m_cachedRow = row(at);

@@ -180,7 +180,8 @@ private slots:
         QTest::newRow("float") << "0.1" << QVariant(0.1);
         QTest::newRow("non-ASCII text") << "'Zoë ✓ 𝄞'" << QVariant(QString("Zoë ✓ 𝄞"));
         QTest::newRow("empty text") << "''" << QVariant(QString(""));
-        QTest::newRow("text holding a zero") << "'a' || char(0) || 'b'" << QVariant(QString::fromUtf8("a\0b", 3));
+        QTest::newRow("text holding a zero")
+            << "'a' || char(0) || 'b'" << QVariant(QString::fromUtf8("a\0b", 3));
         QTest::newRow("NULL") << "NULL" << QVariant();
         QTest::newRow("blob") << "x'00ff41'"
                               << QVariant(QByteArray("\0\xff"
@@ -461,6 +462,21 @@ private slots:
         reps.Cancel();
         reps.Refresh();
         QCOMPARE(Column(reps, "RecID"), (QStringList{"R1", "R5"}));
+    }
+
+    void deletingTheLastRowLeavesNoValues()
+    {
+        CustomersFixture f;
+        TQuery& reps = f.representatives;
+        reps.SetSQL("SELECT RecID, Name FROM Representative WHERE FK_Customer = 'C2'");
+        reps.SetRequestLive(true);
+        reps.Open();
+        QCOMPARE(reps.FieldByName("Name")->AsString(), QString("Cid"));
+        reps.Delete();
+        QVERIFY(reps.IsEmpty());
+        QVERIFY(reps.FieldByName("Name")->IsNull());
+        QCOMPARE(reps.FieldByName("RecID")->AsString(), QString(""));
+        QVERIFY(reps.GetBookmark().isEmpty());
     }
 
     void otherQueriesAreReadOnly_data()
