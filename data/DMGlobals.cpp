@@ -128,10 +128,16 @@ TTable* TdmlGlobals::NewTable(const char* name, const char* tableName, const cha
 TQuery* TdmlGlobals::NewQuery(const char* name, const QStringList& sql, const char* sourceName,
                               TDataSource*& source)
 {
-    auto* query = new TQuery(this);
+    return NewNamedQuery(this, name, sql, sourceName, source);
+}
+
+TQuery* NewNamedQuery(QObject* owner, const char* name, const QStringList& sql, const char* sourceName,
+                      TDataSource*& source)
+{
+    auto* query = new TQuery(owner);
     query->setObjectName(QLatin1String(name));
     query->SetSQL(sql);
-    source = new TDataSource(this);
+    source = new TDataSource(owner);
     source->setObjectName(QLatin1String(sourceName));
     source->SetDataSet(query);
     return query;

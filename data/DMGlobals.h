@@ -285,3 +285,8 @@ private:
 
 // The one data module, set while it exists.
 extern TdmlGlobals* dmlGlobals;
+
+// A query on `sql` and the data source that shows it, both owned by `owner` and named as given, so that
+// controls find the source by its name.
+TQuery* NewNamedQuery(QObject* owner, const char* name, const QStringList& sql, const char* sourceName,
+                      TDataSource*& source);

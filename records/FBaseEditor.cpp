@@ -168,6 +168,11 @@ void TfrmBaseEditor::OkClose()
         SetModalResult(mrCancel);
         return;
     }
+    StoreRecord();
+}
+
+void TfrmBaseEditor::StoreRecord()
+{
     DataSet->Post();
 }
 
@@ -176,7 +181,7 @@ void TfrmBaseEditor::btnApplyClick(QObject*)
     if (!DataSet || !Validate())
         return;
     Applied = true;
-    DataSet->Post();
+    StoreRecord();
     DataSet->Edit();
     SetModified(false);
     // The record is stored now: from here on the dialog edits it.

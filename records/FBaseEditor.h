@@ -74,6 +74,10 @@ protected:
     // added since.
     void WatchDataControls();
 
+    // Stores the record on OK and Apply, once it has passed Validate: posts DataSet. An editor that stores
+    // other records together with its own overrides it and posts DataSet through this one.
+    virtual void StoreRecord();
+
     void btnOkClick(QObject* Sender);
     void btnApplyClick(QObject* Sender);
     void btnCancelClick(QObject* Sender);

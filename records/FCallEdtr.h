@@ -1,12 +1,156 @@
 #pragma once
-#include "platform/ui/Forms.h"
+// The call editor: one service call on five pages (item and customer, call details, status with the
+// comment log, statistics, call card), with the item, customer and worker the call refers to.
+//
+// Its detail queries take their keys from the data module's current call, shown or not, and follow the
+// database as it opens and closes. While it is shown, what is typed about the item and the customer is
+// kept in the two detail queries and stored together with the call.
+#include "core/UAbstract.h"
+#include "records/FBaseEditor.h"
 
-class TfrmCallEdtr : public TForm
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TDBCheckBox;
+class TDBComboBox;
+class TDBGrid;
+class TDBDateTimePicker;
+class TDBHTMLabel;
+class TDBLabeledEdit;
+class TDBMemo;
+class TDBSpinEdit;
+class TDBTableAccess;
+class TdmlGlobals;
+
+namespace Ui
+{
+class frmCallEdtr;
+}
+
+class TfrmCallEdtr : public TfrmBaseEditor, public UAbstract::IObserver
 {
     Q_OBJECT
 
 public:
     explicit TfrmCallEdtr(QObject* owner);
+    ~TfrmCallEdtr() override;
+
+    // Checks the customer, the number of a new call and the worker; the first failure is shown and its
+    // field gets the focus.
+    bool Validate() override;
+    // The call number is read-only in both modes, so there is nothing to lock.
+    void EditModeChanged() override;
+    // The database opened or closed: the detail queries follow it.
+    void Update(UAbstract::IObservableSubject* subject) override;
+
+    // --- Pages and buttons -------------------------------------------------------------------------
+    QTabWidget* pgcMain;
+    QWidget* AdvTabSheet3; // Item
+    QWidget* AdvTabSheet1; // Call Details
+    QWidget* AdvTabSheet4; // Status
+    QWidget* tsCallStats;
+    QWidget* tsCallCard;
+    QPushButton* Button1; // Call Card
+
+    // --- Item and customer -------------------------------------------------------------------------
+    TDBLabeledEdit* edtItemSerialNr;
+    QToolButton* SpeedButton1;
+    TDBLabeledEdit* edtBrand;
+    TDBLabeledEdit* edtModel;
+    TDBMemo* edtDescription;
+    TDBLabeledEdit* edtMeterReading;
+    TDBLabeledEdit* edtCustomerID;
+    QToolButton* SpeedButton2;
+    TDBLabeledEdit* edtCompany;
+    TDBLabeledEdit* edtName;
+    TDBLabeledEdit* edtSurname;
+    TDBLabeledEdit* edtTel;
+    TDBLabeledEdit* edtCell;
+    TDBLabeledEdit* edtEmail;
+
+    // --- Call details ------------------------------------------------------------------------------
+    TDBLabeledEdit* edtCallNr;
+    TDBDateTimePicker* dteStartDate;
+    TDBSpinEdit* cmpPriority;
+    TDBLabeledEdit* edtOrderNr;
+    TDBLabeledEdit* edtJobcard;
+    TDBCheckBox* cbxCallOut;
+    TDBLabeledEdit* edtWorkerNr;
+    TDBHTMLabel* DBHTMLabel3;
+    TDBLabeledEdit* edtStorageArea;
+    TDBMemo* edtrProblem;
+    TDBMemo* edtrParts;
+
+    // --- Status ------------------------------------------------------------------------------------
+    TDBComboBox* cbxStatus;
+    TDBDateTimePicker* dteCompleted;
+    QLabel* lblComplDT;
+    TDBCheckBox* chkBilled;
+    TDBLabeledEdit* edtBillTime;
+    QLabel* lblhms;
+    QLabel* lnkAdd;
+    QLabel* lnkEdit;
+    QLabel* lnkDelete;
+    TDBGrid* grdComments;
+
+    // --- The editor's own datasets -----------------------------------------------------------------
+    TQuery* sqlItem;     // live: the call's item
+    TQuery* sqlCustomer; // live: the call's customer
+    TQuery* sqlWorker;
+    TQuery* sqlComments;
+    TQuery* sqlServiceContract; // the contract of the call's item and customer together
+    TQuery* sqlReport;          // no text of its own
+    TDataSource* dsQItem;
+    TDataSource* dsQCustomer;
+    TDataSource* dsQWorker;
+    TDataSource* dsQComments;
+    TDataSource* dsQServiceContract;
+
+protected:
+    // Stores the status change's comment, the item's and the customer's details and the call together:
+    // all of them or, when one fails, none.
+    void StoreRecord() override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void SetupForm();
+    void CreateDatasets(TdmlGlobals* dataModule);
+    void ConnectEvents();
+    void ShowComments();
+    void FormShow();
+    void cbxStatusChange();
+    void chkBilledClick();
+
+    // The five queries that show what the call refers to, in the order the database state reaches them.
+    QList<TQuery*> DetailQueries() const;
+    void ReopenDetailQueries();
+    // While the editor is shown a detail query with a record is kept editing, so its controls can write.
+    void EditDetail(TDataSet* detail);
+    // The item's and customer's controls take typing only while there is a record to store it in.
+    void ShowDetailEditable();
+    void EnableCompletion(bool enabled);
+    void EnableBillTime(bool enabled);
+    // Logs a status the user changed to since the last one logged; true when it logged one.
+    bool LogStatusChange();
+    // A failed check: says why, shows the field's page and puts the focus on the field.
+    bool Refuse(const QString& message, QWidget* page, QWidget* field);
+
+    std::unique_ptr<Ui::frmCallEdtr> ui;
+    QPointer<TdmlGlobals> m_dataModule; // the one whose database the editor watches
+    bool m_showing = false;
+
+public:
+    // The status shown when the editor was shown, or when a status change was last logged.
+    QString m_LastStatus;
+    // Pairs the comment table with the editor's comment list by the comments' ID.
+    std::unique_ptr<TDBTableAccess> m_pCommentsAccess;
 };
 
 extern TfrmCallEdtr* frmCallEdtr;

@@ -1,9 +1,416 @@
 #include "records/FCallsList.h"
 
+#include "core/Debugctrl.h"
+#include "data/DMGlobals.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HTMLabel.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/ToolPanels.h"
+#include "records/FBaseEditor.h"
+#include "records/FCallEdtr.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+#include <type_traits>
+
 TfrmCallsList* frmCallsList = nullptr;
 
-TfrmCallsList::TfrmCallsList(QObject* owner, bool bPopup) : TfrmDataList(owner, bPopup)
+namespace
 {
+
+const QString kUnit = QStringLiteral("FCallsList");
+
+// The call editor is run as this list's record editor and previews the call card of the current call.
+template <class Editor> TfrmBaseEditor* RecordEditor(Editor* editor)
+{
+    if constexpr (std::is_base_of_v<TfrmBaseEditor, Editor>)
+        return editor;
+    else
+        return nullptr;
+}
+
+template <class Editor> void ViewCallCard(Editor* editor)
+{
+    if constexpr (requires { editor->ViewCallCard(); })
+        editor->ViewCallCard();
+}
+
+const QString kCustomerDetails = QStringLiteral(
+    "<B>Name:</B> <#FirstName>  <#LastName><BR><B>Company:</B> <#CompanyName><BR><BR><B>Tel:</B> "
+    "<#Tel><BR><B>Fax:</B> <#Fax><BR><B>Cell:</B> <#Cell><BR><B>Email:</B> <#Email>");
+const QString kItemDetails = QStringLiteral(
+    "<B>Brand:</B> <#Brand><BR><B>Model:</B> <#Model><BR><B>Meter Reading:</B><#MeterReading><BR><BR>"
+    "<#Description>");
+const QString kServiceDetails = QStringLiteral(
+    "<B>Worker: </B><#Name> <#Surname><BR><B>S. Contract: </B><#ServiceType><BR><BR><B>Problem:</B> "
+    "<#Problem>");
+
+} // namespace
+
+TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
+{
+    setObjectName(QStringLiteral("frmCallsList"));
     SetCaption(QStringLiteral("Calls"));
     SetTitle(QStringLiteral("Calls"));
+    // The header looks inactive until the window is first activated, which may have happened already as it
+    // was put into the frame.
+    pnlMain->SetCaptionColor(g_pActiveDataList == this ? ActiveCaptionColor() : InactiveCaptionColor());
+
+    dbcGrid->SetColumns({{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57},
+                         {QStringLiteral("CustomerID"), QStringLiteral("Customer"), 60},
+                         {QStringLiteral("CompanyName"), QStringLiteral("Company"), 96},
+                         {QStringLiteral("EquipmentSerialNr"), QStringLiteral("Serial #"), 66},
+                         {QStringLiteral("Item"), QStringLiteral("Item"), 100},
+                         {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64},
+                         {QStringLiteral("Worker"), QStringLiteral("Worker"), 87},
+                         {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 50},
+                         {QStringLiteral("Status"), QString(), 67},
+                         {QStringLiteral("Priority"), QString(), 41},
+                         {QStringLiteral("Date_Time"), QStringLiteral("Date"), 64}});
+    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
+    { dbcGridRowChanging(sender, oldRow, newRow); };
+
+    BuildDetailQueries();
+    BuildDetails();
+    BuildActions();
+    BuildMenus();
+
+    if (dmlGlobals)
+    {
+        dbcGrid->SetDataSource(dmlGlobals->dsQCall);
+        m_pDataset = dmlGlobals->sqlCall;
+        m_pTableAccess = dmlGlobals->GetCallTableAccess();
+    }
+    m_pEditor = RecordEditor(frmCallEdtr);
+    m_KeyField = QStringLiteral("CallNr");
+    m_SearchByList.Add({QStringLiteral("Call #"), QStringLiteral("CallNr"), false});
+    m_SearchByList.Add({QStringLiteral("Customer"), QStringLiteral("CustomerID"), false});
+    m_SearchByList.Add({QStringLiteral("Company"), QStringLiteral("CompanyName"), false});
+    m_SearchByList.Add({QStringLiteral("Serial #"), QStringLiteral("EquipmentSerialNr"), false});
+    m_SearchByList.Add({QStringLiteral("Jobcard #"), QStringLiteral("JobcardNumber"), false});
+    ApplySearchByEntries();
+
+    if (dmlGlobals)
+        dmlGlobals->DatabaseSubject.Attach(this);
+}
+
+TfrmCallsList::~TfrmCallsList()
+{
+    FormDestroy();
+    if (dmlGlobals)
+        dmlGlobals->DatabaseSubject.Detach(this);
+}
+
+void TfrmCallsList::BuildDetailQueries()
+{
+    auto makeQuery = [this](const char* name, const QStringList& sql, TDataSource*& source)
+    {
+        auto* query = new TQuery(this);
+        query->setObjectName(QLatin1String(name));
+        query->SetSQL(sql);
+        source = new TDataSource(this);
+        source->SetDataSet(query);
+        if (dmlGlobals)
+            query->SetDataSource(dmlGlobals->dsQCall);
+        return query;
+    };
+    sqlCustomer = makeQuery("sqlCustomer",
+                            {QStringLiteral("Select * "), QStringLiteral("From Customer"),
+                             QStringLiteral("where CustomerID = :CustomerID")},
+                            dsQCustomer);
+    // The item has no meter reading of its own: the panel shows the one taken on this call.
+    sqlItem = makeQuery("sqlItem",
+                        {QStringLiteral("Select *, (Select MeterReading From Call Where CallNr = :CallNr) As "
+                                        "MeterReading "),
+                         QStringLiteral("From Item"), QStringLiteral("where SerialNr = :EquipmentSerialNr")},
+                        dsQItem);
+    sqlItem->AddField(QStringLiteral("SerialNr"), TFieldType::ftString);
+    sqlItem->AddField(QStringLiteral("Brand"), TFieldType::ftString);
+    sqlItem->AddField(QStringLiteral("Model"), TFieldType::ftString);
+    sqlItem->AddField(QStringLiteral("MeterReading"), TFieldType::ftInteger);
+    sqlItem->AddField(QStringLiteral("Description"), TFieldType::ftString);
+    sqlItem->AddField(QStringLiteral("Owner"), TFieldType::ftString);
+    // Only the call is certain to be there; its worker and service contract may be missing.
+    sqlService = makeQuery(
+        "sqlService",
+        {QStringLiteral("SELECT C.ProblemDescr AS Problem, C.CustomerID, C.WorkerNr, C.EquipmentSerialNr, "
+                        "S.ServiceType, W.Name, W.Surname"),
+         QStringLiteral("FROM Call C"),
+         QStringLiteral("LEFT OUTER JOIN Worker W ON (C.WorkerNr = W.WorkerNR)"),
+         QStringLiteral("LEFT OUTER JOIN ServiceContract S ON ((C.EquipmentSerialNr = S.ItemSerialNr) AND "
+                        "(C.CustomerID = S.CustomerID))"),
+         QStringLiteral("Where (C.CallNr = :CallNr)")},
+        dsQService);
+    for (TQuery* query : DetailQueries())
+    {
+        for (TParam* param : query->Params())
+            param->SetDataType(TFieldType::ftString);
+    }
+}
+
+void TfrmCallsList::BuildDetails()
+{
+    cmpCallDetails = new TToolPanelTab(this, TToolPanelEdge::Bottom);
+    cmpCallDetails->setObjectName(QStringLiteral("cmpCallDetails"));
+    pnlDetails = new TToolPanel(QStringLiteral("Call Details"));
+    pnlDetails->setObjectName(QStringLiteral("pnlDetails"));
+    pnlDetails->SetOrientation(Qt::Horizontal);
+
+    auto makePanel = [this](const char* name, const QString& caption, TDataSource* source,
+                            const QString& text, TDBHTMLabel*& label, void (TfrmCallsList::*onDblClick)())
+    {
+        auto* panel = new TCaptionPanel;
+        panel->setObjectName(QLatin1String(name));
+        panel->SetCaption(caption);
+        label = new TDBHTMLabel(panel->Client());
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setDataSource(source);
+        label->setHtml(text);
+        auto* layout = new QVBoxLayout(panel->Client());
+        layout->setContentsMargins(4, 4, 4, 4);
+        layout->addWidget(label);
+        panel->OnCaptionDblClick = [this, onDblClick](TCaptionPanel*) { (this->*onDblClick)(); };
+        Connect(label, &THTMLabel::DblClick, this, onDblClick);
+        pnlDetails->AddPanel(panel);
+        return panel;
+    };
+    AdvPanel1 = makePanel("AdvPanel1", QStringLiteral("Customer"), dsQCustomer, kCustomerDetails, lblCustomer,
+                          &TfrmCallsList::pnlCustomerDBlClick);
+    AdvPanel2 = makePanel("AdvPanel2", QStringLiteral("Item"), dsQItem, kItemDetails, lblItem,
+                          &TfrmCallsList::pnlItemDBlClick);
+    AdvPanel3 = makePanel("AdvPanel3", QStringLiteral("Service"), dsQService, kServiceDetails, lblService,
+                          &TfrmCallsList::pnlServiceDBlClick);
+
+    cmpCallDetails->AddToolPanel(pnlDetails);
+    layout()->addWidget(cmpCallDetails);
+    cmpCallDetails->SetLayoutKey(LayoutKey(kGuiLayoutKey, QString::fromLatin1(metaObject()->className()),
+                                           cmpCallDetails->objectName()));
+    cmpCallDetails->LoadLayout();
+    Connect(cmpCallDetails, &TToolPanelTab::LayoutChanged, this, [this] { cmpCallDetails->SaveLayout(); });
+}
+
+void TfrmCallsList::BuildActions()
+{
+    auto makeAction = [this](const QString& caption, void (TfrmCallsList::*execute)(TAction*),
+                             void (TfrmCallsList::*update)(TAction*))
+    {
+        auto* action = new TAction(caption, this);
+        action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
+        if (update)
+            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
+        return action;
+    };
+    actAdd = makeAction(QStringLiteral("New"), &TfrmCallsList::actAddExecute, nullptr);
+    actEdit =
+        makeAction(QStringLiteral("Edit"), &TfrmCallsList::actEditExecute, &TfrmCallsList::actEditUpdate);
+    actDelete = makeAction(QStringLiteral("Delete"), &TfrmCallsList::actDeleteExecute,
+                           &TfrmCallsList::actDeleteUpdate);
+    actGotoCustomer = makeAction(QStringLiteral("Customer"), &TfrmCallsList::actGotoCustomerExecute,
+                                 &TfrmCallsList::actGotoCustomerUpdate);
+    actGotoItem = makeAction(QStringLiteral("Item"), &TfrmCallsList::actGotoItemExecute,
+                             &TfrmCallsList::actGotoItemUpdate);
+    actGotoServiceContract =
+        makeAction(QStringLiteral("Service Contract"), &TfrmCallsList::actGotoServiceContractExecute,
+                   &TfrmCallsList::actGotoServiceContractUpdate);
+    actGotoWorker = makeAction(QStringLiteral("Worker"), &TfrmCallsList::actGotoWorkerExecute,
+                               &TfrmCallsList::actGotoWorkerUpdate);
+    actViewCallCard = makeAction(QStringLiteral("View Call Card"), &TfrmCallsList::actViewCallCardExecute,
+                                 &TfrmCallsList::actViewCallCardUpdate);
+}
+
+void TfrmCallsList::BuildMenus()
+{
+    const QList<TAction*> gotoActions{actGotoCustomer, actGotoItem, actGotoServiceContract, actGotoWorker};
+
+    pmnuCallOptions = new QMenu(this);
+    pmnuCallOptions->setObjectName(QStringLiteral("pmnuCallOptions"));
+    pmnuCallOptions->addAction(actAdd);
+    pmnuCallOptions->addAction(actEdit);
+    pmnuCallOptions->addAction(actDelete);
+    pmnuCallOptions->addSeparator();
+    QMenu* goTo = pmnuCallOptions->addMenu(QStringLiteral("Go to"));
+    for (TAction* action : gotoActions)
+        goTo->addAction(action);
+    pmnuCallOptions->addAction(actViewCallCard);
+    pmnuCallOptions->setDefaultAction(actEdit);
+    TAction::UpdateBeforeShow(pmnuCallOptions);
+    dbcGrid->SetPopupMenu(pmnuCallOptions);
+
+    mnuCalls = new QMenu(QStringLiteral("Calls"), this);
+    mnuCalls->setObjectName(QStringLiteral("mnuCalls"));
+    mnuCalls->setProperty("groupIndex", 1);
+    QMenu* mainGoTo = mnuCalls->addMenu(QStringLiteral("Goto"));
+    for (TAction* action : gotoActions)
+        mainGoTo->addAction(action);
+    mnuCalls->addAction(actViewCallCard);
+    TAction::UpdateBeforeShow(mnuCalls);
+}
+
+QList<TQuery*> TfrmCallsList::DetailQueries() const
+{
+    return {sqlCustomer, sqlItem, sqlService};
+}
+
+bool TfrmCallsList::CanPrint()
+{
+    return m_pDataset && !m_pDataset->IsEmpty();
+}
+
+bool TfrmCallsList::DeleteCurrentRecord()
+{
+    if (!dmlGlobals || !m_pDataset)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmCallsList::DeleteCurrentRecord"),
+                   QStringLiteral("dmlGlobals or m_pDataset is NULL"));
+        return false;
+    }
+    return ConfirmAndDelete([this] { dmlGlobals->DeleteCall(CallValue("CallNr")); });
+}
+
+void TfrmCallsList::PrintCurrentRecord()
+{
+    if (frmCallEdtr)
+        ViewCallCard(frmCallEdtr);
+}
+
+void TfrmCallsList::RefreshDetails()
+{
+    if (!dmlGlobals || !dmlGlobals->DatabaseActive)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ActivateDataset(query);
+}
+
+void TfrmCallsList::Update(UAbstract::IObservableSubject*)
+{
+    if (!dmlGlobals)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ApplyDatabaseState(query);
+}
+
+void TfrmCallsList::FormDestroy()
+{
+    cmpCallDetails->SaveLayout();
+}
+
+void TfrmCallsList::dbcGridRowChanging(TDBGrid*, int, int)
+{
+    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
+    // finally reached.
+    m_bDetailsDirty = true;
+    for (TQuery* query : DetailQueries())
+        query->Close();
+}
+
+QString TfrmCallsList::CallValue(const char* field) const
+{
+    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
+}
+
+bool TfrmCallsList::CanGoTo(const std::function<bool()>& exists)
+{
+    return CanEdit() && dmlGlobals && exists();
+}
+
+void TfrmCallsList::GoTo(char kind, const char* keyField, const char* secondKeyField)
+{
+    if (!dmlGlobals || !CanEdit())
+        return;
+    dmlGlobals->GotoRecord(kind, CallValue(keyField), secondKeyField ? CallValue(secondKeyField) : QString());
+}
+
+void TfrmCallsList::actAddExecute(TAction*)
+{
+    AppendRecord();
+}
+
+void TfrmCallsList::actEditExecute(TAction*)
+{
+    EditCurrentRecord();
+}
+
+void TfrmCallsList::actEditUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanEdit());
+}
+
+void TfrmCallsList::actDeleteExecute(TAction*)
+{
+    DeleteCurrentRecord();
+}
+
+void TfrmCallsList::actDeleteUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanDelete());
+}
+
+void TfrmCallsList::actGotoCustomerExecute(TAction*)
+{
+    GoTo(1, "CustomerID");
+}
+
+void TfrmCallsList::actGotoCustomerUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CallValue("CustomerID")); }));
+}
+
+void TfrmCallsList::actGotoItemExecute(TAction*)
+{
+    GoTo(2, "EquipmentSerialNr");
+}
+
+void TfrmCallsList::actGotoItemUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(CallValue("EquipmentSerialNr")); }));
+}
+
+void TfrmCallsList::actGotoServiceContractExecute(TAction*)
+{
+    GoTo(3, "EquipmentSerialNr", "CustomerID");
+}
+
+void TfrmCallsList::actGotoServiceContractUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo(
+        [this] {
+            return dmlGlobals->ServiceContractExists(CallValue("EquipmentSerialNr"), CallValue("CustomerID"));
+        }));
+}
+
+void TfrmCallsList::actGotoWorkerExecute(TAction*)
+{
+    GoTo(4, "WorkerNr");
+}
+
+void TfrmCallsList::actGotoWorkerUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->WorkerExists(CallValue("WorkerNr")); }));
+}
+
+void TfrmCallsList::actViewCallCardExecute(TAction*)
+{
+    PrintCurrentRecord();
+}
+
+void TfrmCallsList::actViewCallCardUpdate(TAction* Sender)
+{
+    Sender->setEnabled(frmCallEdtr && CanEdit());
+}
+
+void TfrmCallsList::pnlCustomerDBlClick()
+{
+    actGotoCustomer->Execute();
+}
+
+void TfrmCallsList::pnlItemDBlClick()
+{
+    actGotoItem->Execute();
+}
+
+void TfrmCallsList::pnlServiceDBlClick()
+{
+    actGotoServiceContract->Execute();
 }

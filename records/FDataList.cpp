@@ -1,36 +1,427 @@
 #include "records/FDataList.h"
 
-#include "platform/ui/HTMLabel.h"
+#include "core/Debugctrl.h"
+#include "data/Dbtableaccess.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CaptionPanel.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "records/FBaseEditor.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TfrmDataList* g_pActiveDataList = nullptr;
 
-TfrmDataList::TfrmDataList(QObject* owner, bool bPopup)
-    : TForm(owner), pnlMain(new THTMLabel(this)), m_bPopup(bPopup)
+namespace
 {
-    SetCaption(QStringLiteral("XXX List"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pnlMain->setObjectName(QStringLiteral("pnlMain"));
-    pnlMain->setFixedHeight(57);
-    pnlMain->setAutoFillBackground(true);
-    pnlMain->setBackgroundRole(QPalette::Highlight);
-    pnlMain->setForegroundRole(QPalette::HighlightedText);
-    layout->addWidget(pnlMain);
-    layout->addStretch();
-    pnlMain->setHtml(QStringLiteral("<B><P align=\"center\">XXX List</P></B>"));
-    if (m_bPopup)
+
+const QString kUnit = QStringLiteral("FDataList");
+
+QString HeaderHtml(const QString& title)
+{
+    return QStringLiteral("<B><P align=\"center\">") + title + QStringLiteral("</P></B>");
+}
+
+void ProcessPendingMessages()
+{
+    if (Application)
+        Application->ProcessMessages();
+}
+
+void ShowDeleteNotFound()
+{
+    MessageDlg(QStringLiteral("Error deleting record: Record not found!"), mtError, mbOK, 0);
+}
+
+void ShowEditNotFound()
+{
+    MessageDlg(QStringLiteral("Error editing record: Record not found!"), mtError, mbOK, 0);
+}
+
+} // namespace
+
+// --- TSearchByList
+
+void TSearchByList::Add(const SearchBy_t& entry)
+{
+    Entries.append(entry);
+}
+
+void TSearchByList::SetActiveIndex(int index)
+{
+    if (index < 0 || index >= Entries.size())
+    {
+        DebugTrace(kUnit, QStringLiteral("TSearchByList::SetActiveIndex"), QStringLiteral("Invalid Index"));
         return;
+    }
+    ActiveIndex = index;
+    ActiveField = Entries.at(index).Field;
+    ActiveNumeric = Entries.at(index).Numeric;
+    if (OnChange)
+        OnChange(index, ActiveField, ActiveNumeric);
+}
+
+UStrings::ListStr TSearchByList::GetCaptions() const
+{
+    UStrings::ListStr captions;
+    for (const SearchBy_t& entry : Entries)
+        captions.Add(entry.Caption);
+    return captions;
+}
+
+// --- TfrmDataList
+
+TfrmDataList::TfrmDataList(QObject* owner, bool bPopup)
+    : TForm(owner), pnlMain(nullptr), edtSearch(nullptr), cbxSearchBy(nullptr), btnOK(nullptr),
+      btnCancel(nullptr), dbcGrid(nullptr), frmPopup(nullptr), m_bDetailsDirty(false), m_pEditor(nullptr),
+      m_pDataset(nullptr), m_pTableAccess(nullptr), m_bPopup(bPopup)
+{
+    BuildLayout();
+    m_SearchByList.OnChange = [this](int index, const QString& field, bool numeric)
+    { SearchByChanged(index, field, numeric); };
+    OnActivate = [this] { FormActivate(); };
+    OnDeactivate = [this] { FormDeactivate(); };
+    if (m_bPopup)
+    {
+        MakePopup();
+        return;
+    }
     SetFormStyle(fsMDIChild);
     SetWindowState(wsMinimized);
 }
 
-TfrmDataList::~TfrmDataList() = default;
+TfrmDataList::~TfrmDataList()
+{
+    // The main window must not reach a list that is gone.
+    if (g_pActiveDataList == this)
+        g_pActiveDataList = nullptr;
+}
 
-void TfrmDataList::ProcessIdle() {}
+void TfrmDataList::BuildLayout()
+{
+    SetCaption(QStringLiteral("XXX List"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlMain = new TCaptionPanel(this);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setFixedHeight(57);
+    pnlMain->SetCaptionColor(palette().color(QPalette::Highlight));
+    pnlMain->SetCaptionTextColor(palette().color(QPalette::HighlightedText));
+    pnlMain->SetCaption(HeaderHtml(QStringLiteral("XXX List")));
+    layout->addWidget(pnlMain);
+
+    auto* bar = new QHBoxLayout(pnlMain->Client());
+    bar->setContentsMargins(6, 2, 6, 2);
+    edtSearch = new TDBLabeledEdit(pnlMain->Client());
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setLabelCaption(QStringLiteral("Search"));
+    bar->addWidget(edtSearch, 2);
+
+    auto* searchByLabel = new QLabel(QStringLiteral("Search By"), pnlMain->Client());
+    cbxSearchBy = new QComboBox(pnlMain->Client());
+    cbxSearchBy->setObjectName(QStringLiteral("cbxSearchBy"));
+    cbxSearchBy->setEditable(false);
+    searchByLabel->setBuddy(cbxSearchBy);
+    bar->addSpacing(12);
+    bar->addWidget(searchByLabel);
+    bar->addWidget(cbxSearchBy, 1);
+    bar->addStretch(1);
+
+    btnOK = new QPushButton(QStringLiteral("Ok"), pnlMain->Client());
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    SetButtonModalResult(btnOK, mrOk);
+    btnOK->setVisible(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), pnlMain->Client());
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    SetButtonModalResult(btnCancel, mrCancel);
+    btnCancel->setVisible(false);
+    bar->addWidget(btnOK);
+    bar->addWidget(btnCancel);
+
+    dbcGrid = new TDBGrid(this);
+    dbcGrid->setObjectName(QStringLiteral("dbcGrid"));
+    layout->addWidget(dbcGrid, 1);
+
+    Connect(edtSearch, &TDBLabeledEdit::Change, this, &TfrmDataList::edtSearchChange);
+    // Only the user's choice is a change: the program setting the index is not.
+    Connect(cbxSearchBy, &QComboBox::activated, this, &TfrmDataList::cbxSearchByChange);
+    dbcGrid->OnClick = [this](TDBGrid* sender) { dbcGridClick(sender); };
+    dbcGrid->OnDblClick = [this](TDBGrid* sender) { dbcGridDblClick(sender); };
+    dbcGrid->OnCanSort = [this](TDBGrid* sender, int column, bool& allow)
+    { dbcGridCanSort(sender, column, allow); };
+    dbcGrid->OnClickSort = [this](TDBGrid* sender, int column) { dbcGridClickSort(sender, column); };
+}
+
+void TfrmDataList::MakePopup()
+{
+    setWindowFlags(Qt::Dialog);
+    SetPosition(poMainFormCenter);
+    btnOK->setVisible(true);
+    btnCancel->setVisible(true);
+}
+
+void TfrmDataList::ApplySearchByEntries()
+{
+    cbxSearchBy->clear();
+    cbxSearchBy->addItems(m_SearchByList.GetCaptions().Strings());
+    m_SearchByList.SetActiveIndex(0);
+}
+
+QColor TfrmDataList::ActiveCaptionColor()
+{
+    return QColor(153, 180, 209);
+}
+
+QColor TfrmDataList::InactiveCaptionColor()
+{
+    return QColor(191, 205, 219);
+}
+
+QColor TfrmDataList::ActiveSelectionColor()
+{
+    return QColor(182, 202, 234);
+}
+
+bool TfrmDataList::CanPrint()
+{
+    return false;
+}
+
+bool TfrmDataList::DeleteCurrentRecord()
+{
+    if (!m_pDataset)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmDataList::DeleteCurrentRecord"),
+                   QStringLiteral("NULL dataset"));
+        return false;
+    }
+    return ConfirmAndDelete(
+        [this]
+        {
+            ProcessPendingMessages();
+            m_pDataset->Delete();
+        });
+}
+
+bool TfrmDataList::ConfirmAndDelete(const std::function<void()>& deleteRecord)
+{
+    if (!ConfirmDelete())
+        return false;
+    if (m_pTableAccess && !m_pTableAccess->SyncTableToView())
+    {
+        ShowDeleteNotFound();
+        return true;
+    }
+    deleteRecord();
+    if (m_pTableAccess)
+        m_pTableAccess->RefreshView();
+    return true;
+}
+
+void TfrmDataList::PrintCurrentRecord() {}
+
+void TfrmDataList::RefreshDetails() {}
+
+void TfrmDataList::ProcessIdle()
+{
+    if (!m_bDetailsDirty)
+        return;
+    m_bDetailsDirty = false;
+    RefreshDetails();
+}
 
 void TfrmDataList::SetTitle(const QString& title)
 {
-    pnlMain->setHtml(QStringLiteral("<B><P align=\"center\">") + title + QStringLiteral("</P></B>"));
+    pnlMain->SetCaption(HeaderHtml(title));
+}
+
+bool TfrmDataList::ConfirmDelete()
+{
+    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0) == mrYes;
+}
+
+bool TfrmDataList::CanEdit()
+{
+    return m_pDataset && !m_pDataset->IsEmpty();
+}
+
+bool TfrmDataList::CanDelete()
+{
+    return CanEdit();
+}
+
+bool TfrmDataList::EditCurrentRecord()
+{
+    if (!m_pDataset)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmDataList::EditCurrentRecord"), QStringLiteral("NULL dataset"));
+        return false;
+    }
+    if (!m_pEditor)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmDataList::EditCurrentRecord"), QStringLiteral("No Editor"));
+        return false;
+    }
+    // The editor edits the record its table stands on: when that cannot be the list's row, nothing opens,
+    // so no other record is ever changed in its place.
+    if (m_pTableAccess && !m_pTableAccess->SyncTableToView())
+    {
+        ShowEditNotFound();
+        return false;
+    }
+    m_pEditor->SetEditMode(true);
+    return RunEditor();
+}
+
+bool TfrmDataList::AppendRecord()
+{
+    if (!m_pDataset)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmDataList::AppendRecord"), QStringLiteral("NULL dataset"));
+        return false;
+    }
+    if (!m_pEditor)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmDataList::AppendRecord"), QStringLiteral("NULL Editor"));
+        return false;
+    }
+    m_pEditor->SetEditMode(false);
+    return RunEditor();
+}
+
+bool TfrmDataList::RunEditor()
+{
+    const bool stored = m_pEditor->Execute();
+    // Apply stores the record too, so a dialog cancelled after an Apply still leaves a changed record to
+    // show.
+    if ((stored || m_pEditor->Applied) && m_pTableAccess)
+    {
+        // Lets the closed dialog be painted away before the list is read again.
+        ProcessPendingMessages();
+        m_pTableAccess->RefreshView();
+    }
+    return stored;
+}
+
+QString TfrmDataList::ExecutePopup(const QString& keyField)
+{
+    QString result;
+    if (!frmPopup)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmDataList::ExecutePopup"), QStringLiteral("frmPopup is NULL"));
+        return result;
+    }
+    // Whatever happens in the dialog, the list goes back to the record it showed before the pick. Its key
+    // finds it even when the list was read again or the record changed in the dialog.
+    const bool onRecord = m_pDataset && !m_pDataset->IsEmpty();
+    const QString key =
+        onRecord && !m_KeyField.isEmpty() ? m_pDataset->FieldByName(m_KeyField)->AsString() : QString();
+    const TBookmark position = onRecord ? m_pDataset->GetBookmark() : TBookmark();
+    const auto restore = qScopeGuard(
+        [&]
+        {
+            if (!m_pDataset || !m_pDataset->Active())
+                return;
+            if (!key.isEmpty())
+                m_pDataset->Locate(m_KeyField, key);
+            else if (!position.isEmpty())
+                m_pDataset->GotoBookmark(position);
+        });
+    frmPopup->resize(618, 270);
+    const TModalResult answer = frmPopup->ShowModal();
+    if (answer == mrOk && m_pDataset && m_pDataset->Active() && !m_pDataset->IsEmpty())
+        result = m_pDataset->FieldByName(keyField)->AsString();
+    return result;
+}
+
+void TfrmDataList::SearchByChanged(int index, const QString& field, bool numeric)
+{
+    edtSearch->setText(QString());
+    m_SearchField = field;
+    edtSearch->setInputMode(numeric ? TDBEdit::imDigits : TDBEdit::imNormal);
+    if (cbxSearchBy->currentIndex() != index)
+        cbxSearchBy->setCurrentIndex(index);
+    edtSearch->setText(QString());
+}
+
+void TfrmDataList::dbcGridDblClick(TDBGrid*)
+{
+    if (m_bPopup)
+    {
+        SetModalResult(mrOk);
+        return;
+    }
+    if (CanEdit())
+        EditCurrentRecord();
+}
+
+void TfrmDataList::edtSearchChange()
+{
+    const QString text = edtSearch->text();
+    if (!m_pDataset || m_SearchField.isEmpty() || text.isEmpty())
+        return;
+    m_pDataset->Locate(m_SearchField, text, TLocateOptions(loCaseInsensitive) | loPartialKey);
+}
+
+void TfrmDataList::cbxSearchByChange()
+{
+    m_SearchByList.SetActiveIndex(cbxSearchBy->currentIndex());
+}
+
+void TfrmDataList::dbcGridCanSort(TDBGrid*, int, bool& allowSort)
+{
+    allowSort = true;
+    if (m_KeyField.isEmpty() || !m_pDataset || m_pDataset->IsEmpty())
+        return;
+    m_SortKey = m_pDataset->FieldByName(m_KeyField)->AsString();
+}
+
+void TfrmDataList::dbcGridClickSort(TDBGrid*, int)
+{
+    if (!m_pDataset || m_KeyField.isEmpty() || m_SortKey.isEmpty())
+        return;
+    m_pDataset->Locate(m_KeyField, m_SortKey);
+}
+
+void TfrmDataList::FormActivate()
+{
+    if (!m_bPopup)
+        g_pActiveDataList = this;
+    pnlMain->SetCaptionColor(ActiveCaptionColor());
+    dbcGrid->SetSelectionColor(ActiveSelectionColor());
+}
+
+void TfrmDataList::FormDeactivate()
+{
+    if (!m_bPopup && g_pActiveDataList == this)
+        g_pActiveDataList = nullptr;
+    pnlMain->SetCaptionColor(InactiveCaptionColor());
+    dbcGrid->SetSelectionColor(InactiveCaptionColor());
+}
+
+void TfrmDataList::dbcGridClick(TDBGrid*)
+{
+    if (m_bPopup)
+        return;
+    g_pActiveDataList = this;
+    RefocusGrid();
+}
+
+void TfrmDataList::RefocusGrid()
+{
+    if (focusWidget() != dbcGrid)
+        return;
+    // The focus goes through the search box and back so the window's commands see the grid newly
+    // focused; nothing is drawn in between.
+    const TRedrawLock redraw(this);
+    edtSearch->edit()->setFocus();
+    dbcGrid->setFocus();
 }

@@ -1,30 +1,150 @@
 #pragma once
-// The base of the list windows: an MDI child with an HTML header that carries its title.
+// The base of the list windows: an MDI child that shows one list query of the data module in a grid under
+// a header with the list's title, an incremental search box and a "Search By" choice. It runs the record
+// kind's editor to add and change records, deletes the current record after asking, refreshes the detail
+// panels once at idle time after the row changed, keeps the current record across a sort, and serves as a
+// modal pick list through its popup twin.
+#include "core/UStrings.h"
+#include "platform/ui/CaptionPanel.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Forms.h"
 
-class THTMLabel;
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QPushButton;
+class TDataSet;
+class TDBTableAccess;
+class TfrmBaseEditor;
+
+// One search-by choice: the caption shown, the list-query field searched, and whether the search box then
+// takes numbers only.
+struct SearchBy_t
+{
+    QString Caption;
+    QString Field;
+    bool Numeric = false;
+};
+
+class TSearchByList
+{
+public:
+    using ChangeEvent = std::function<void(int index, const QString& field, bool numeric)>;
+
+    // Appends a copy.
+    void Add(const SearchBy_t& entry);
+    // Makes an entry active and reports it through OnChange; an index out of range changes nothing.
+    void SetActiveIndex(int index);
+    // The captions of the entries, one a line, in entry order.
+    UStrings::ListStr GetCaptions() const;
+
+    QList<SearchBy_t> Entries;
+    int ActiveIndex = 0;
+    QString ActiveField;
+    bool ActiveNumeric = false;
+    ChangeEvent OnChange;
+};
 
 class TfrmDataList : public TForm
 {
     Q_OBJECT
 
 public:
-    // With `bPopup` false the list is an MDI child of the main window, first minimised; with true it is
-    // the popup twin used as a pick list.
+    // With `bPopup` false the list is an MDI child of the main window, first minimised; with true it is the
+    // popup twin: a hidden dialog centred on the main window, with its Ok and Cancel buttons shown.
     TfrmDataList(QObject* owner, bool bPopup = false);
     ~TfrmDataList() override;
 
-    // The idle step: the main window runs it on the current list whenever the program is idle.
+    // Whether the current record can be printed; nothing prints in the base.
+    virtual bool CanPrint();
+    // Deletes the current record once the user agreed; false when nothing was attempted.
+    virtual bool DeleteCurrentRecord();
+    // Prints the current record; nothing prints in the base.
+    virtual void PrintCurrentRecord();
+    // Reopens the detail panels' queries for the current row; the base has none.
+    virtual void RefreshDetails();
+    // The idle step: runs RefreshDetails once when a row change left the details stale.
     virtual void ProcessIdle();
     // Puts the title, centred and bold, into the header.
     virtual void SetTitle(const QString& title);
 
-    // The header panel, captioned in the small HTML.
-    THTMLabel* pnlMain;
+    // Asks "Delete the selected record?"; true only for Yes.
+    bool ConfirmDelete();
+    // The list shows at least one record (a closed list shows none).
+    bool CanEdit();
+    bool CanDelete();
+    // Runs the editor on the current record; after a stored change the list is re-read onto that record.
+    bool EditCurrentRecord();
+    // Runs the editor for a new record; once stored, the list is re-read onto it.
+    bool AppendRecord();
+    // Shows the popup twin as a pick list and returns the chosen row's `keyField`, or the empty text when
+    // the user cancelled or the list was empty. The list is put back on the record it showed before.
+    QString ExecutePopup(const QString& keyField);
+    // The search-by list's change callback: empties the search box and searches on `field` from now on.
+    void SearchByChanged(int index, const QString& field, bool numeric);
+
+    // Event handlers.
+    void dbcGridDblClick(TDBGrid* Sender);
+    void edtSearchChange();
+    void cbxSearchByChange();
+    void dbcGridCanSort(TDBGrid* Sender, int column, bool& allowSort);
+    void dbcGridClickSort(TDBGrid* Sender, int column);
+
+    // Controls.
+    TCaptionPanel* pnlMain;
+    TDBLabeledEdit* edtSearch;
+    QComboBox* cbxSearchBy;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+    TDBGrid* dbcGrid;
+
+    // The popup twin of an MDI list; owned by the application, not by the list.
+    TfrmDataList* frmPopup;
+
+    bool IsPopup() const { return m_bPopup; }
+
+    // Colours of the header's caption bar while the window is active and inactive, and of the grid's
+    // selection while it is active.
+    static QColor ActiveCaptionColor();
+    static QColor InactiveCaptionColor();
+    static QColor ActiveSelectionColor();
 
 protected:
+    // The current-list rule. Activation makes an MDI list the current list; deactivation clears it when it
+    // is this list; a popup twin never touches it. Both also colour the header and the grid's selection.
+    virtual void FormActivate();
+    virtual void FormDeactivate();
+    // A click on the grid makes an MDI list the current list and, when the grid has the focus, sends the
+    // focus through the search box and back so that the window's commands follow it.
+    virtual void dbcGridClick(TDBGrid* Sender);
+    void RefocusGrid();
+    // Fills the "Search By" box from the entries and makes the first one active.
+    void ApplySearchByEntries();
+    // Asks, makes sure the table still holds the list's row, runs `deleteRecord` and reads the list again.
+    // False when the user said No; true once asked, also when the row was gone and nothing was deleted.
+    bool ConfirmAndDelete(const std::function<void()>& deleteRecord);
+
+    bool m_bDetailsDirty;
+    TfrmBaseEditor* m_pEditor;
+    TDataSet* m_pDataset;
+    TDBTableAccess* m_pTableAccess;
+    QString m_SearchField;
+    TSearchByList m_SearchByList;
     bool m_bPopup;
+    QString m_KeyField;
+    QString m_SortKey;
+
+private:
+    // Runs the editor in the mode set; once it stored the record, the list is read again onto it.
+    bool RunEditor();
+    void BuildLayout();
+    void MakePopup();
 };
 
-// The list window the main window's record commands and idle step act on; null when there is none.
+// The MDI list window on which the main window's record commands and idle step act; null when there is
+// none. Never a popup twin.
 extern TfrmDataList* g_pActiveDataList;

@@ -1,31 +1,52 @@
 #include "shell/FMain.h"
 
+#include "core/Debugctrl.h"
 #include "core/ErrorHandling.h"
 #include "core/UFiles.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "platform/sys/Files.h"
+#include "platform/sys/Help.h"
 #include "platform/sys/ResourceLibrary.h"
+#include "platform/sys/Shell.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HelpContext.h"
 #include "platform/ui/HtmlItemDelegate.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ToolBars.h"
+#include "platform/ui/ToolPanels.h"
+#include "records/FBaseEditor.h"
+#include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
+#include "records/FCustomerEdtr.h"
 #include "records/FCustomerList.h"
+#include "records/FItemEditor.h"
 #include "records/FItemList.h"
+#include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
+#include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
 #include "shell/FAbout.h"
+#include "shell/FGospel.h"
 #include "ui_FMain.h"
 
-#include <QDockWidget>
 #include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 TfrmMain* frmMain = nullptr;
 
@@ -77,6 +98,31 @@ QString DecodeText(const QByteArray& bytes)
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+// The images of the menu items, by index.
+const char* const kMenuImages[] = {"new-user",   "new-customer", "new-call", "new-service-contract",
+                                   "new-worker", "change-user",  "new-item", "cut",
+                                   "copy",       "paste"};
+
+// The editor global as a record editor; null while it is not one.
+TfrmBaseEditor* RecordEditor(TForm* editor)
+{
+    return dynamic_cast<TfrmBaseEditor*>(editor);
+}
+
+TDBTableAccess* TableAccess(TDBTableAccess* (TdmlGlobals::*access)() const)
+{
+    return dmlGlobals ? (dmlGlobals->*access)() : nullptr;
+}
+
+// The current list; null, after telling the debug trace, when there is none.
+TfrmDataList* CurrentDataList(const char* function)
+{
+    if (!g_pActiveDataList)
+        DebugTrace(QStringLiteral("FMain"), QString::fromLatin1(function),
+                   QStringLiteral("No Current Data List"));
+    return g_pActiveDataList;
+}
+
 void MakeFolder(const QString& folder)
 {
     // A folder that cannot be made shows up later, when something is written into it.
@@ -86,8 +132,15 @@ void MakeFolder(const QString& folder)
 
 } // namespace
 
+const QString TfrmMain::kToolbarLayoutKey = QStringLiteral("Software\\Tarnquist\\Brenwick\\GUI\\DockTop");
+const QString TfrmMain::kToolboxLayoutKey =
+    LayoutKey(kGuiLayoutKey, QStringLiteral("frmMain"), QStringLiteral("cmpToolbox"));
+
 TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMain>())
 {
+    // The images and pictures are built into the program's library.
+    Q_INIT_RESOURCE(Brenwick);
+    setObjectName(QStringLiteral("frmMain"));
     frmMainWindow = new QMainWindow(this);
     // A main window is a window of its own unless told to be a part of this form.
     frmMainWindow->setWindowFlags(Qt::Widget);
@@ -100,12 +153,22 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
     SetPosition(poScreenCenter);
     SetFormStyle(fsMDIForm);
     mdiClient = ui->mdiClient;
-    toolpanelNavigation = ui->toolpanelNavigation;
+    cmpToolbox = ui->cmpToolbox;
     tvNavigation = ui->tvNavigation;
     sbMain = ui->sbMain;
     btnSBCancel = ui->btnSBCancel;
+    mnuMain = ui->mnuMain;
+    tlbListFunctions = ui->tlbListFunctions;
+    tlbNew = ui->tlbNew;
+    // Hints go to the buttons' tooltips only; the status bar keeps its own texts.
+    frmMainWindow->installEventFilter(this);
     BuildNavigation();
     BuildStatusBar();
+    BuildImages();
+    BuildActions();
+    BuildMenus();
+    BuildToolbars();
+    SetHelpContexts();
     if (Application)
     {
         Application->OnException = [this](const Exception& E) { cmpApplicationEventsException(E); };
@@ -116,6 +179,7 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
     g_pProgramSettings = this;
     g_pDataView = this;
     MakeFolder(UFiles::AppPath() + QStringLiteral("backups"));
+    ProgramHelp().SetFolder(UFiles::AppPath() + QStringLiteral("help/"));
     LoadCallStatuses();
     btnSBCancel->setParent(sbMain);
     btnSBCancel->move(186, 1);
@@ -129,6 +193,8 @@ TfrmMain::~TfrmMain()
         Application->OnException = nullptr;
         Application->OnIdle = nullptr;
     }
+    // The toolbars' layout is saved while the window still stands.
+    m_dockTop.reset();
 }
 
 QMdiArea* TfrmMain::MDIArea() const
@@ -150,6 +216,15 @@ void TfrmMain::BuildNavigation()
         for (const char* child : node.children)
             new QTreeWidgetItem(root, {QString::fromUtf8(child)});
     }
+    toolpanelNavigation = new TToolPanel(QStringLiteral("Navigation"));
+    toolpanelNavigation->setObjectName(QStringLiteral("toolpanelNavigation"));
+    toolpanelNavigation->AddPanel(tvNavigation);
+    cmpToolbox->SetEdge(TToolPanelEdge::Left);
+    cmpToolbox->AddToolPanel(toolpanelNavigation);
+    cmpToolbox->SetPanelSize(180);
+    cmpToolbox->SetOpen(true);
+    cmpToolbox->SetLayoutKey(kToolboxLayoutKey);
+    cmpToolbox->LoadLayout();
 }
 
 void TfrmMain::BuildStatusBar()
@@ -159,6 +234,267 @@ void TfrmMain::BuildStatusBar()
     sbMain->AddPanel(psProgress, 120);
     sbMain->AddPanel(psEllipsisText, 50);
     sbMain->AddPanel(psText, 50);
+}
+
+void TfrmMain::BuildImages()
+{
+    imglMenu = new TImageList(this);
+    for (const char* name : kMenuImages)
+        imglMenu->Add(QIcon(QStringLiteral(":/icons/menu/%1.png").arg(QLatin1String(name))));
+}
+
+TAction* TfrmMain::MakeAction(const QString& name, const QString& category, const QString& caption,
+                              void (TfrmMain::*execute)(TAction*), void (TfrmMain::*update)(TAction*))
+{
+    auto* action = actmActions->Add(new TAction(caption, this), name);
+    action->SetCategory(category);
+    if (execute)
+        action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
+    if (update)
+        action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
+    return action;
+}
+
+void TfrmMain::BuildActions()
+{
+    actmActions = new TActionList(this);
+    actmActions->SetImages(imglMenu);
+    const QString New = QStringLiteral("New");
+    const QString DataList = QStringLiteral("DataList");
+    const QString File = QStringLiteral("File");
+    const QString Help = QStringLiteral("Help");
+    const QString SMS = QStringLiteral("SMS");
+
+    actNewCall = MakeAction("actNewCall", New, "&Call", &TfrmMain::actNewCallExecute);
+    actNewCustomer = MakeAction("actNewCustomer", New, "Cus&tomer", &TfrmMain::actNewCustomerExecute);
+    actNewItem = MakeAction("actNewItem", New, "Item", &TfrmMain::actNewItemExecute);
+    actNewServiceContract = MakeAction("actNewServiceContract", New, "&Service Contract",
+                                       &TfrmMain::actNewServiceContractExecute);
+    actNewWorker = MakeAction("actNewWorker", New, "&Worker", &TfrmMain::actNewWorkerExecute);
+    actNewUser = MakeAction("actNewUser", New, "New User", &TfrmMain::actNewUserExecute);
+    actChangeUser = MakeAction("actChangeUser", QString(), "Change User");
+    actViewCompanyInfo = MakeAction("actViewCompanyInfo", QStringLiteral("View"), "Company Info");
+    actExport = MakeAction("actExport", DataList, "Export");
+    actAddNewRec = MakeAction("actAddNewRec", DataList, "Add New Record", &TfrmMain::actAddNewRecExecute,
+                              &TfrmMain::actAddNewRecUpdate);
+    actEditCurrentRec = MakeAction("actEditCurrentRec", DataList, "Edit Record",
+                                   &TfrmMain::actEditCurrentRecExecute, &TfrmMain::actEditCurrentRecUpdate);
+    actDeleteCurrentRec =
+        MakeAction("actDeleteCurrentRec", DataList, "Delete Record", &TfrmMain::actDeleteCurrentRecExecute,
+                   &TfrmMain::actDeleteCurrentRecUpdate);
+    actPrint =
+        MakeAction("actPrint", DataList, "Print", &TfrmMain::actPrintExecute, &TfrmMain::actPrintUpdate);
+    actPrinterSetup = MakeAction("actPrinterSetup", File, "Printer Setup", &TfrmMain::actPrinterSetupExecute);
+    actQuit = MakeAction("actQuit", File, "E&xit", &TfrmMain::actQuitExecute);
+    actImportWAB = MakeAction("actImportWAB", File, "Outlook Contacts");
+    actExportToXML = MakeAction("actExportToXML", File, "XML");
+    actHelpContents = MakeAction("actHelpContents", Help, "Contents", &TfrmMain::actHelpContentsExecute);
+    actHelpIndex = MakeAction("actHelpIndex", Help, "Index", &TfrmMain::actHelpIndexExecute);
+    actAbout = MakeAction("actAbout", Help, "About", &TfrmMain::actAboutExecute);
+    actAboutLife = MakeAction("actAboutLife", Help, "About Life", &TfrmMain::actAboutLifeExecute);
+    actViewNavigationPanel =
+        MakeAction("actViewNavigationPanel", QStringLiteral("View"), "Navigation Panel",
+                   &TfrmMain::actViewNavigationPanelExecute, &TfrmMain::actViewNavigationPanelUpdate);
+    actSMSSend = MakeAction("actSMSSend", SMS, "Send");
+    actSMSStatus = MakeAction("actSMSStatus", SMS, "Status");
+    actSMSSettings = MakeAction("actSMSSettings", SMS, "Settings");
+
+    actNewCall->SetHint(QStringLiteral("Add a new Call"));
+    actNewCustomer->SetHint(QStringLiteral("Add a new Customer"));
+    actNewItem->SetHint(QStringLiteral("Add a new Item"));
+    actNewServiceContract->SetHint(QStringLiteral("Add a new Service Contract"));
+    actNewWorker->SetHint(QStringLiteral("Add a new Worker"));
+    actNewUser->SetHint(QStringLiteral("Add a new User"));
+    actExport->SetHint(QStringLiteral("Export the selection"));
+    actAddNewRec->SetHint(QStringLiteral("Add a new record"));
+    actEditCurrentRec->SetHint(QStringLiteral("Edit the selected record"));
+    actDeleteCurrentRec->SetHint(QStringLiteral("Delete the selected record"));
+    actPrint->SetHint(QStringLiteral("Print the selection"));
+
+    actAddNewRec->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    actEditCurrentRec->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    actDeleteCurrentRec->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    actPrint->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    actHelpContents->SetShortCut(QKeySequence(Qt::Key_F1));
+
+    actPrinterSetup->SetVisible(false);
+    actViewNavigationPanel->SetAutoCheck(true);
+    actViewNavigationPanel->SetChecked(true);
+    // Their commands are not part of the program yet: they are shown, but cannot be chosen.
+    for (TAction* pending : {actImportWAB, actExportToXML})
+        pending->SetEnabled(false);
+
+    const auto edit =
+        [this](const char* name, const char* caption, const char* hint, Qt::Key key, TEditAction::Kind kind)
+    {
+        auto* action = actmActions->Add(new TEditAction(QString::fromUtf8(caption), this, kind),
+                                        QString::fromLatin1(name));
+        action->SetCategory(QStringLiteral("Edit"));
+        action->SetHint(QString::fromUtf8(hint));
+        // Only Ctrl and the letter: Ctrl+Insert belongs to the add command here.
+        action->SetShortCut(QKeySequence(Qt::CTRL | key));
+        return action;
+    };
+    actCut = edit("actCut", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", Qt::Key_X,
+                  TEditAction::Cut);
+    actCopy = edit("actCopy", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", Qt::Key_C,
+                   TEditAction::Copy);
+    actPaste = edit("actPaste", "&Paste", "Paste|Inserts Clipboard contents", Qt::Key_V, TEditAction::Paste);
+
+    const auto window =
+        [this](const char* name, const char* caption, const char* hint, TWindowAction::Kind kind)
+    {
+        auto* action = actmActions->Add(new TWindowAction(QString::fromUtf8(caption), this, kind, mdiClient),
+                                        QString::fromLatin1(name));
+        action->SetCategory(QStringLiteral("Window"));
+        action->SetHint(QString::fromUtf8(hint));
+        return action;
+    };
+    actTileHorizontal =
+        window("actTileHorizontal", "Tile &Horizontally", "Tile Horizontal", TWindowAction::TileHorizontal);
+    actTileVertical =
+        window("actTileVertical", "&Tile Vertically", "Tile Vertical", TWindowAction::TileVertical);
+    actCascade = window("actCascade", "&Cascade", "Cascade", TWindowAction::Cascade);
+    actMinimizeAll = window("actMinimizeAll", "&Minimize All", "Minimize All", TWindowAction::MinimizeAll);
+    actArrange = window("actArrange", "&Arrange", "", TWindowAction::Arrange);
+
+    const std::pair<TAction*, int> images[] = {
+        {actNewUser, 0},   {actNewCustomer, 1},  {actNewCall, 2}, {actNewServiceContract, 3},
+        {actNewWorker, 4}, {actChangeUser, 5},   {actNewItem, 6}, {actTileHorizontal, 7},
+        {actCut, 7},       {actTileVertical, 8}, {actCopy, 8},    {actPaste, 9}};
+    for (const auto& [action, index] : images)
+        action->SetImageIndex(index);
+}
+
+void TfrmMain::BuildMenus()
+{
+    mnuFile = AddMainMenu(this, QStringLiteral("mnuFile"), QStringLiteral("File"), 0);
+    QMenu* miNew = AddSubMenu(mnuFile, QStringLiteral("miNew"), QStringLiteral("New"));
+    miNew->addActions({actNewCall, actNewCustomer, actNewItem, actNewServiceContract, actNewWorker});
+    mnuFile->addSeparator();
+    mnuFile->addActions({actPrint, actPrinterSetup});
+    mnuFile->addSeparator();
+    mnuFile->addSeparator();
+    mnuFile->addAction(actQuit);
+
+    mnuEdit = AddMainMenu(this, QStringLiteral("mnuEdit"), QStringLiteral("Edit"), 0);
+    mnuEdit->addActions({actCut, actCopy, actPaste});
+    mnuEdit->addSeparator();
+    mnuEdit->addActions({actEditCurrentRec, actDeleteCurrentRec, actAddNewRec});
+    mnuEdit->addSeparator();
+    miRefresh = AddMenuItem(mnuEdit, QStringLiteral("miRefresh"), QStringLiteral("Refresh Data"));
+    Connect(miRefresh, &QAction::triggered, this, &TfrmMain::miRefreshClick);
+
+    SMS1 = AddMainMenu(this, QStringLiteral("SMS1"), QStringLiteral("SMS"), 2);
+    SMS1->addAction(actSMSSend);
+    SMS1->addSeparator();
+    SMS1->addActions({actSMSStatus, actSMSSettings});
+    SMS1->menuAction()->setVisible(false);
+
+    mnuView = AddMainMenu(this, QStringLiteral("mnuView"), QStringLiteral("View"), 2);
+    AddMenuItem(mnuView, QStringLiteral("miCompanyInfo"), QStringLiteral("Company Info"));
+    mnuView->addSeparator();
+    QMenu* toolbars = AddSubMenu(mnuView, QStringLiteral("miToolbars"), QStringLiteral("Toolbars"));
+    for (const char* caption : {"New Items", "Standard"})
+    {
+        QAction* item = toolbars->addAction(QString::fromUtf8(caption));
+        item->setCheckable(true);
+        item->setChecked(true);
+    }
+    toolbars->addSeparator();
+    toolbars->addAction(QStringLiteral("Show All"));
+    toolbars->addAction(QStringLiteral("Hide All"));
+    mnuView->addSeparator();
+    AddMenuItem(mnuView, QStringLiteral("miSettings"), QStringLiteral("Settings"));
+    mnuView->menuAction()->setVisible(false);
+
+    mnuTools = AddMainMenu(this, QStringLiteral("mnuTools"), QStringLiteral("Tools"), 2);
+    QMenu* database = AddSubMenu(mnuTools, QStringLiteral("miDatabase"), QStringLiteral("Database"));
+    miDBBackup = AddMenuItem(database, QStringLiteral("miDBBackup"), QStringLiteral("Backup"));
+    miDBRestore = AddMenuItem(database, QStringLiteral("miDBRestore"), QStringLiteral("Restore"));
+    database->addSeparator();
+    Clear1 = AddMenuItem(database, QStringLiteral("Clear1"), QStringLiteral("Clear all data"));
+    miFix = AddMenuItem(database, QStringLiteral("miFix"), QStringLiteral("Remove inconsistent data"));
+    database->addSeparator();
+    AddSubMenu(database, QStringLiteral("miImport"), QStringLiteral("Import"))->addAction(actImportWAB);
+    AddSubMenu(database, QStringLiteral("miExport"), QStringLiteral("Export"))->addAction(actExportToXML);
+    // Their commands are not part of the program yet: they are shown, but cannot be chosen.
+    for (QAction* pending : {miDBBackup, miDBRestore, Clear1, miFix})
+        pending->setEnabled(false);
+
+    mnuWindow = AddMainMenu(this, QStringLiteral("mnuWindow"), QStringLiteral("Window"), 2);
+    mnuWindow->addActions({actTileHorizontal, actTileVertical, actCascade, actMinimizeAll});
+    mnuWindow->addSeparator();
+    cmpWindowMenu = new TWindowMenu(mnuWindow, mdiClient);
+
+    mnuHelp = AddMainMenu(this, QStringLiteral("mnuHelp"), QStringLiteral("Help"), 2);
+    mnuHelp->addActions({actHelpContents, actHelpIndex});
+    miWhatsThis = AddMenuItem(mnuHelp, QStringLiteral("miWhatsThis"), QStringLiteral("What's This?"));
+    miWhatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    Connect(miWhatsThis, &QAction::triggered, this, [] { TWhatsThis::EnterMode(); });
+    mnuHelp->addSeparator();
+    mnuHelp->addActions({actAbout, actAboutLife});
+    cmpWhatsThis = new TWhatsThis(this);
+
+    for (QMenu* menu : FormMainMenu(this))
+        TAction::UpdateBeforeShow(menu);
+    cmpMenuMerger = new TMenuMerger(mnuMain, this, mdiClient);
+}
+
+void TfrmMain::BuildToolbars()
+{
+    const auto glyph = [](const char* name)
+    { return QIcon(QStringLiteral(":/icons/toolbar/%1.png").arg(QLatin1String(name))); };
+    btnNew = AddToolButton(tlbListFunctions, actAddNewRec, QStringLiteral("btnNew"), 34, glyph("add-record"));
+    btnEdit = AddToolButton(tlbListFunctions, actEditCurrentRec, QStringLiteral("btnEdit"), 34,
+                            glyph("edit-record"));
+    btnDelete = AddToolButton(tlbListFunctions, actDeleteCurrentRec, QStringLiteral("btnDelete"), 34,
+                              glyph("delete-record"));
+    btnPrint = AddToolButton(tlbListFunctions, actPrint, QStringLiteral("btnPrint"), 34, glyph("print"));
+    SetShowHint(btnPrint, false);
+    btnExport =
+        AddToolButton(tlbListFunctions, actExport, QStringLiteral("btnExport"), 34, glyph("export"), false);
+    btnNewCall = AddToolButton(tlbNew, actNewCall, QStringLiteral("btnNewCall"), 34, glyph("new-call"));
+    btnNewCustomer =
+        AddToolButton(tlbNew, actNewCustomer, QStringLiteral("btnNewCustomer"), 34, glyph("new-customer"));
+    btnNewItem = AddToolButton(tlbNew, actNewItem, QStringLiteral("btnNewItem"), 32, glyph("new-item"));
+    btnNewServiceContract =
+        AddToolButton(tlbNew, actNewServiceContract, QStringLiteral("btnNewServiceContract"), 34,
+                      glyph("new-service-contract"));
+    btnNewWorker =
+        AddToolButton(tlbNew, actNewWorker, QStringLiteral("btnNewWorker"), 34, glyph("new-worker"));
+
+    m_dockTop = std::make_unique<TDockPanel>(frmMainWindow, Qt::TopToolBarArea, QStringLiteral("cmpDockTop"));
+    cmpDockTop = m_dockTop.get();
+    cmpDockTop->AddToolBar(tlbListFunctions);
+    cmpDockTop->AddToolBar(tlbNew);
+    cmpDockTop->SetLayoutKey(kToolbarLayoutKey);
+    cmpDockTop->LoadLayout();
+}
+
+void TfrmMain::SetHelpContexts()
+{
+    // The dock is the frame's own space around the toolbars; the menu bar and the client area belong to the
+    // form.
+    const std::pair<QWidget*, int> contexts[] = {{this, 1},
+                                                 {frmMainWindow, 23},
+                                                 {mnuMain, 1},
+                                                 {ui->centralWidget, 1},
+                                                 {tvNavigation, 2},
+                                                 {cmpToolbox, 3},
+                                                 {toolpanelNavigation, 3},
+                                                 {sbMain, 11},
+                                                 {tlbNew, 12},
+                                                 {tlbListFunctions, 18}};
+    for (const auto& [widget, context] : contexts)
+        SetHelpContext(widget, context);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == frmMainWindow && event->type() == QEvent::StatusTip)
+        return true;
+    return TForm::eventFilter(watched, event);
 }
 
 void TfrmMain::LoadCallStatuses()
@@ -305,4 +641,172 @@ QString TfrmMain::GetTargetFileName(const QString& filter, const QString& defaul
     // Writing over a file the user did not mean to replace would lose it: the dialog asks first.
     request.confirmOverwrite = true;
     return DialogHost().SaveFileName(request);
+}
+
+// --- Commands ------------------------------------------------------------------------------------------
+
+bool TfrmMain::ExecEditor(TfrmBaseEditor* editor, bool newRecord)
+{
+    if (!editor)
+    {
+        DebugTrace(QStringLiteral("FMain"), QStringLiteral("TfrmMain::ExecEditor"),
+                   QStringLiteral("Null Editor Specified"));
+        return false;
+    }
+    editor->SetEditMode(!newRecord);
+    return editor->Execute();
+}
+
+void TfrmMain::NewRecord(TfrmBaseEditor* editor, TDBTableAccess* tableAccess)
+{
+    const bool stored = ExecEditor(editor, true);
+    // Apply stores the record too, so a dialog cancelled after an Apply still added one.
+    if (!editor || !(stored || editor->Applied) || !tableAccess)
+        return;
+    // Lets the closed dialog be painted away before the list is read again.
+    Application->ProcessMessages();
+    tableAccess->RefreshView();
+}
+
+void TfrmMain::actNewCallExecute(TAction*)
+{
+    NewRecord(RecordEditor(frmCallEdtr), TableAccess(&TdmlGlobals::GetCallTableAccess));
+    if (frmCallsList && frmCallsList->dbcGrid)
+        frmCallsList->dbcGrid->viewport()->update();
+}
+
+void TfrmMain::actNewCustomerExecute(TAction*)
+{
+    NewRecord(RecordEditor(frmCustomerEdtr), TableAccess(&TdmlGlobals::GetCustomerTableAccess));
+}
+
+void TfrmMain::actNewItemExecute(TAction*)
+{
+    NewRecord(RecordEditor(frmItemEdtr), TableAccess(&TdmlGlobals::GetItemTableAccess));
+}
+
+void TfrmMain::actNewServiceContractExecute(TAction*)
+{
+    NewRecord(RecordEditor(frmServiceContractEdtr), TableAccess(&TdmlGlobals::GetServiceContractTableAccess));
+}
+
+void TfrmMain::actNewWorkerExecute(TAction*)
+{
+    NewRecord(RecordEditor(frmWorkerEdtr), TableAccess(&TdmlGlobals::GetWorkerTableAccess));
+}
+
+void TfrmMain::actNewUserExecute(TAction*) {}
+
+void TfrmMain::actAddNewRecExecute(TAction* Sender)
+{
+    TfrmDataList* list = CurrentDataList("TfrmMain::actAddNewRecExecute");
+    if (!list)
+        return;
+    // The Ctrl of the command's own shortcut does not ask for a typed call number.
+    std::optional<TdmlGlobals::SuppressManualNumbering> byShortCut;
+    if (Sender && Sender->InShortCut() && dmlGlobals)
+        byShortCut.emplace(*dmlGlobals);
+    list->AppendRecord();
+}
+
+void TfrmMain::actAddNewRecUpdate(TAction* Sender)
+{
+    Sender->SetEnabled(g_pActiveDataList != nullptr);
+}
+
+void TfrmMain::actEditCurrentRecExecute(TAction*)
+{
+    TfrmDataList* list = CurrentDataList("TfrmMain::actEditCurrentRecExecute");
+    if (!list)
+        return;
+    list->EditCurrentRecord();
+}
+
+void TfrmMain::actEditCurrentRecUpdate(TAction* Sender)
+{
+    Sender->SetEnabled(g_pActiveDataList && g_pActiveDataList->CanEdit());
+}
+
+void TfrmMain::actDeleteCurrentRecExecute(TAction*)
+{
+    TfrmDataList* list = CurrentDataList("TfrmMain::actDeleteCurrentRecExecute");
+    if (!list)
+        return;
+    list->DeleteCurrentRecord();
+}
+
+void TfrmMain::actDeleteCurrentRecUpdate(TAction* Sender)
+{
+    Sender->SetEnabled(g_pActiveDataList && g_pActiveDataList->CanDelete());
+}
+
+void TfrmMain::actPrintExecute(TAction*)
+{
+    if (g_pActiveDataList)
+        g_pActiveDataList->PrintCurrentRecord();
+}
+
+void TfrmMain::actPrintUpdate(TAction* Sender)
+{
+    Sender->SetEnabled(g_pActiveDataList && g_pActiveDataList->CanPrint());
+}
+
+void TfrmMain::actPrinterSetupExecute(TAction*)
+{
+    DialogHost().PrinterSetup();
+}
+
+void TfrmMain::actQuitExecute(TAction*)
+{
+    Close();
+}
+
+void TfrmMain::actHelpContentsExecute(TAction*)
+{
+    HelpService().ShowContents();
+}
+
+void TfrmMain::actHelpIndexExecute(TAction*)
+{
+    HelpService().KeywordLookup(QString());
+}
+
+void TfrmMain::actAboutExecute(TAction*)
+{
+    const std::unique_ptr<TfrmAbout> about = std::make_unique<TfrmAbout>(this);
+    about->ShowModal();
+}
+
+void TfrmMain::actAboutLifeExecute(TAction*)
+{
+    const std::unique_ptr<TfrmGospel> gospel = std::make_unique<TfrmGospel>(this);
+    gospel->ShowModal();
+    // Whatever the answer, the page opens; a page that cannot be opened is no reason for a message.
+    Shell().OpenUrl(LifePageUrl());
+}
+
+QUrl TfrmMain::LifePageUrl()
+{
+    return QUrl::fromLocalFile(UFiles::AppPath() + QStringLiteral("help/life.html"));
+}
+
+void TfrmMain::actViewNavigationPanelExecute(TAction* Sender)
+{
+    cmpToolbox->SetPanelVisible(toolpanelNavigation, Sender->Checked());
+}
+
+void TfrmMain::actViewNavigationPanelUpdate(TAction* Sender)
+{
+    Sender->SetChecked(cmpToolbox->PanelVisible(toolpanelNavigation));
+}
+
+void TfrmMain::miRefreshClick()
+{
+    if (dmlGlobals)
+        dmlGlobals->RefreshQueries();
+}
+
+void TfrmMain::SetStatusText(const QString& text)
+{
+    sbMain->SetPanelText(4, text);
 }

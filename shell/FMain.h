@@ -1,6 +1,7 @@
 #pragma once
-// The main window: the MDI frame that holds the list windows, the navigation panel and the status bar. It
-// finishes the start-up, handles the exceptions nothing else caught and runs the idle step.
+// The main window: the MDI frame that holds the list windows, the navigation panel, the menus, the two
+// toolbars and the status bar. It finishes the start-up, runs the commands of its menus, toolbars and
+// shortcuts, handles the exceptions nothing else caught and runs the idle step.
 #include "core/UStrings.h"
 #include "exchange/Exporting.h"
 #include "platform/ui/Forms.h"
@@ -9,12 +10,27 @@
 #include <memory>
 
 class Exception;
-class QDockWidget;
 class QMainWindow;
 class QMdiArea;
+class QMenu;
+class QMenuBar;
 class QPushButton;
+class QToolBar;
+class QToolButton;
 class QTreeWidget;
+class QUrl;
+class TAction;
+class TActionList;
+class TDBTableAccess;
+class TDockPanel;
+class TfrmBaseEditor;
+class TImageList;
+class TMenuMerger;
 class TStatusBar;
+class TToolPanel;
+class TToolPanelTab;
+class TWhatsThis;
+class TWindowMenu;
 
 namespace Ui
 {
@@ -41,6 +57,15 @@ public:
     // Shows an exception that reached the application; a fatal one then ends the program.
     void ApplicationException(const Exception& E);
 
+    // Runs a record editor from the main window: adding a record when `newRecord`, else editing the current
+    // one. True when the editor stored the record and closed with OK.
+    bool ExecEditor(TfrmBaseEditor* editor, bool newRecord);
+    // Adds a record through `editor`; once it is stored, the list paired by `tableAccess` is read again and
+    // shows it as its current row.
+    void NewRecord(TfrmBaseEditor* editor, TDBTableAccess* tableAccess);
+    // The text of the status bar's last panel; the empty text clears it.
+    void SetStatusText(const QString& text);
+
     // Interfaces::IProgramSettings
     UStrings::ListStr GetCallStatuses() override;
     UStrings::ListStr GetCountries() override;
@@ -50,23 +75,141 @@ public:
     TDataSet* GetDataSet(char index) override;
     QString GetTargetFileName(const QString& filter, const QString& defaultExtension) override;
 
+    // The page "About Life" opens once its dialog has closed: the program's own page about it.
+    static QUrl LifePageUrl();
+    // The registry keys of the window's layouts.
+    static const QString kToolbarLayoutKey;
+    static const QString kToolboxLayoutKey;
+
+    // --- Command handlers --------------------------------------------------------------------------
+    void actNewCallExecute(TAction* Sender);
+    void actNewCustomerExecute(TAction* Sender);
+    void actNewItemExecute(TAction* Sender);
+    void actNewServiceContractExecute(TAction* Sender);
+    void actNewWorkerExecute(TAction* Sender);
+    void actNewUserExecute(TAction* Sender);
+    void actAddNewRecExecute(TAction* Sender);
+    void actAddNewRecUpdate(TAction* Sender);
+    void actEditCurrentRecExecute(TAction* Sender);
+    void actEditCurrentRecUpdate(TAction* Sender);
+    void actDeleteCurrentRecExecute(TAction* Sender);
+    void actDeleteCurrentRecUpdate(TAction* Sender);
+    void actPrintExecute(TAction* Sender);
+    void actPrintUpdate(TAction* Sender);
+    void actPrinterSetupExecute(TAction* Sender);
+    void actQuitExecute(TAction* Sender);
+    void actHelpContentsExecute(TAction* Sender);
+    void actHelpIndexExecute(TAction* Sender);
+    void actAboutExecute(TAction* Sender);
+    void actAboutLifeExecute(TAction* Sender);
+    void actViewNavigationPanelExecute(TAction* Sender);
+    void actViewNavigationPanelUpdate(TAction* Sender);
+    void miRefreshClick();
+
+    // --- The frame -----------------------------------------------------------------------------------
     QMainWindow* frmMainWindow;
     QMdiArea* mdiClient;
-    QDockWidget* toolpanelNavigation;
+    TToolPanelTab* cmpToolbox;
+    TToolPanel* toolpanelNavigation;
     QTreeWidget* tvNavigation;
     TStatusBar* sbMain;
     QPushButton* btnSBCancel;
 
+    // --- Menus ---------------------------------------------------------------------------------------
+    QMenuBar* mnuMain;
+    QMenu* mnuFile;
+    QMenu* mnuEdit;
+    QMenu* SMS1;
+    QMenu* mnuView;
+    QMenu* mnuTools;
+    QMenu* mnuWindow;
+    QMenu* mnuHelp;
+    QAction* miRefresh;
+    QAction* miDBBackup;
+    QAction* miDBRestore;
+    QAction* Clear1;
+    QAction* miFix;
+    QAction* miWhatsThis;
+    TWindowMenu* cmpWindowMenu;
+    TMenuMerger* cmpMenuMerger;
+
+    // --- Toolbars ------------------------------------------------------------------------------------
+    QToolBar* tlbListFunctions;
+    QToolBar* tlbNew;
+    QToolButton* btnNew;
+    QToolButton* btnEdit;
+    QToolButton* btnDelete;
+    QToolButton* btnPrint;
+    QToolButton* btnExport;
+    QToolButton* btnNewCall;
+    QToolButton* btnNewCustomer;
+    QToolButton* btnNewItem;
+    QToolButton* btnNewServiceContract;
+    QToolButton* btnNewWorker;
+    TDockPanel* cmpDockTop;
+
+    // --- Actions -------------------------------------------------------------------------------------
+    TImageList* imglMenu;
+    TActionList* actmActions;
+    TAction* actNewCall;
+    TAction* actNewCustomer;
+    TAction* actNewItem;
+    TAction* actNewServiceContract;
+    TAction* actNewWorker;
+    TAction* actNewUser;
+    TAction* actChangeUser;
+    TAction* actViewCompanyInfo;
+    TAction* actExport;
+    TAction* actAddNewRec;
+    TAction* actEditCurrentRec;
+    TAction* actDeleteCurrentRec;
+    TAction* actPrint;
+    TAction* actPrinterSetup;
+    TAction* actQuit;
+    TAction* actImportWAB;
+    TAction* actExportToXML;
+    TAction* actHelpContents;
+    TAction* actHelpIndex;
+    TAction* actAbout;
+    TAction* actAboutLife;
+    TAction* actViewNavigationPanel;
+    TAction* actSMSSend;
+    TAction* actSMSStatus;
+    TAction* actSMSSettings;
+    TAction* actCut;
+    TAction* actCopy;
+    TAction* actPaste;
+    TAction* actTileHorizontal;
+    TAction* actTileVertical;
+    TAction* actCascade;
+    TAction* actMinimizeAll;
+    TAction* actArrange;
+
+    TWhatsThis* cmpWhatsThis;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildNavigation();
     void BuildStatusBar();
+    void BuildImages();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolbars();
+    void SetHelpContexts();
     void FormShow();
     void CreateListWindows();
     void CreateMissingTables(const QString& databaseFolder);
     void cmpApplicationEventsException(const Exception& E);
     void cmpApplicationEventsIdle();
+    // The action named `name`, run by `execute` and brought up to date by `update` (either may be null).
+    TAction* MakeAction(const QString& name, const QString& category, const QString& caption,
+                        void (TfrmMain::*execute)(TAction*) = nullptr,
+                        void (TfrmMain::*update)(TAction*) = nullptr);
 
     std::unique_ptr<Ui::frmMain> ui;
+    std::unique_ptr<TDockPanel> m_dockTop;
 };
 
 extern TfrmMain* frmMain;

@@ -254,7 +254,7 @@ void TDBEdit::TextChanged(const QString& text)
 // ---------------------------------------------------------------------------------------------------
 
 TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
-    : QWidget(parent), m_edit(new TDBEdit(this)), m_label(new QLabel(this)), m_button(new QToolButton(this)),
+    : QWidget(parent), m_label(new QLabel(this)), m_button(new QToolButton(this)), m_edit(new TDBEdit(this)),
       m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +262,9 @@ TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     m_layout->addWidget(m_edit, 1);
     m_label->setBuddy(m_edit);
     setFocusProxy(m_edit);
+    // A tab order set on the labelled edit itself (as form files set it) takes effect only on a widget
+    // that takes focus; the focus still goes to the edit, and a click on the caption takes none.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(m_edit->sizePolicy());
     connect(m_edit, &TDBEdit::Change, this, &TDBLabeledEdit::Change);
     connect(m_edit, &TDBEdit::Enter, this, &TDBLabeledEdit::Enter);
@@ -273,6 +276,13 @@ TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     m_button->hide();
     connect(m_button, &QToolButton::clicked, this, &TDBLabeledEdit::ClickBtn);
     m_edit->installEventFilter(this);
+}
+
+TDBLabeledEdit::~TDBLabeledEdit()
+{
+    // The edit goes after this widget and may lose the focus as it goes; this widget must not hear it.
+    m_edit->removeEventFilter(this);
+    m_edit->disconnect(this);
 }
 
 void TDBLabeledEdit::setButtonWidth(int width)

@@ -102,6 +102,7 @@ public:
     Q_ENUM(LabelPosition)
 
     explicit TDBLabeledEdit(QWidget* parent = nullptr);
+    ~TDBLabeledEdit() override;
 
     TDBEdit* edit() const { return m_edit; }
     QLabel* label() const { return m_label; }
@@ -149,9 +150,11 @@ protected:
 private:
     void PlaceButton();
 
-    TDBEdit* m_edit;
+    // Made in this order, so the edit comes last of the three in the focus chain: a tab order set on
+    // labelled edits then moves each one whole.
     QLabel* m_label;
     QToolButton* m_button;
+    TDBEdit* m_edit;
     QBoxLayout* m_layout;
     LabelPosition m_labelPosition = lpLeft;
     int m_buttonWidth = 0;

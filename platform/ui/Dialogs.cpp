@@ -1,11 +1,13 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Printers.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 namespace
@@ -136,6 +138,13 @@ IDialogHost* g_host = nullptr;
 TModalResult IDialogHost::ShowModal(TForm& form)
 {
     return form.RunModalLoop();
+}
+
+bool IDialogHost::PrinterSetup()
+{
+    QPrintDialog dialog(&Printer(), QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    return dialog.exec() == QDialog::Accepted;
 }
 
 IDialogHost& DialogHost()

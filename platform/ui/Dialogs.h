@@ -65,6 +65,8 @@ public:
     virtual QString FolderName(const QString& title, const QString& initialDir) = 0;
     // Shows a form modally and returns its modal result; the product runs the form's own modal loop.
     virtual TModalResult ShowModal(TForm& form);
+    // The printer-setup dialog over the program's printer (Printer()); true when the user confirmed it.
+    virtual bool PrinterSetup();
 };
 
 // The host in use; the product's Qt host unless a test installed another.

@@ -5,6 +5,7 @@
 #include "shell/Interfaces.h"
 #include "support/DataModuleFixture.h"
 #include "support/Caught.h"
+#include "support/Recorders.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -41,19 +42,6 @@ bool Exists(TdmlGlobals& dm, const QString& check, const QString& key1, const QS
         return dm.CustomerExists(key1);
     return dm.ServiceContractExists(key1, key2);
 }
-
-// The list windows brought to the front, by view number.
-class RecordingDataView : public Interfaces::IDataView
-{
-public:
-    RecordingDataView() { g_pDataView = this; }
-    ~RecordingDataView() { g_pDataView = nullptr; }
-    RecordingDataView(const RecordingDataView&) = delete;
-    RecordingDataView& operator=(const RecordingDataView&) = delete;
-
-    void ActivateDataView(char view) override { views << int(view); }
-    QList<int> views;
-};
 
 // The keys of the row each list query stands on.
 QStringList ListPositions(const TdmlGlobals& dm)

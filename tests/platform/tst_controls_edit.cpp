@@ -462,6 +462,47 @@ private slots:
         QCOMPARE(m_sample->stored("G1", "Name").toString(), QString("W7"));
     }
 
+    // A form file sets its tab order on the labelled edits themselves, one pair after the other.
+    void tabOrderMovesLabelledEditsWhole_data()
+    {
+        QTest::addColumn<QList<int>>("order"); // indexes of the edits in the order they are made
+
+        QTest::newRow("as made") << QList<int>{0, 1, 2, 3};
+        QTest::newRow("first made last") << QList<int>{1, 2, 3, 0};
+        QTest::newRow("last made first") << QList<int>{3, 0, 1, 2};
+        QTest::newRow("reversed") << QList<int>{3, 2, 1, 0};
+    }
+
+    void tabOrderMovesLabelledEditsWhole()
+    {
+        QFETCH(QList<int>, order);
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QList<TDBLabeledEdit*> edits;
+        for (int i = 0; i < order.size(); ++i)
+        {
+            edits << new TDBLabeledEdit(&window);
+            edits.last()->setButtonWidth(16);
+            layout->addWidget(edits.last());
+        }
+        for (int i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(edits[order[i - 1]], edits[order[i]]);
+
+        QList<int> visited;
+        QWidget* w = edits[order.first()]->edit();
+        do
+        {
+            for (int i = 0; i < edits.size(); ++i)
+            {
+                if (w == edits[i]->edit())
+                    visited << i;
+            }
+            w = w->nextInFocusChain();
+        } while (w != edits[order.first()]->edit());
+        QCOMPARE(visited, order);
+    }
+
     void editMaskTranslates_data()
     {
         QTest::addColumn<QString>("editMask");

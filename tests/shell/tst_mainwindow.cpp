@@ -1,10 +1,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ToolPanels.h"
 #include "shell/FMain.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
 
-#include <QDockWidget>
+#include <QAbstractButton>
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,10 +70,13 @@ private slots:
         // The selection shows as well when the tree has no focus.
         QCOMPARE(tree->palette().color(QPalette::Inactive, QPalette::Highlight),
                  tree->palette().color(QPalette::Active, QPalette::Highlight));
-        QDockWidget* panel = main.window->toolpanelNavigation;
-        QCOMPARE(panel->windowTitle(), QString("Navigation"));
-        QCOMPARE(panel->widget(), tree);
-        QVERIFY(!panel->features().testFlag(QDockWidget::DockWidgetClosable));
+        TToolPanel* panel = main.window->toolpanelNavigation;
+        QCOMPARE(panel->Caption(), QString("Navigation"));
+        QVERIFY(panel->isAncestorOf(tree));
+        QCOMPARE(main.window->cmpToolbox->ToolPanels(), QList<TToolPanel*>({panel}));
+        QCOMPARE(main.window->cmpToolbox->Edge(), TToolPanelEdge::Left);
+        // The panel has no close button: only the navigation command hides it.
+        QVERIFY(panel->findChildren<QAbstractButton*>().isEmpty());
     }
 
     void theStatusBar()
@@ -108,7 +112,9 @@ private slots:
             << QByteArray("France\r\n\r\nSpain\r\n") << QStringList({"France", "", "Spain"});
         QTest::newRow("empty file") << QByteArray("") << QStringList();
         QTest::newRow("UTF-8") << QByteArray("C\xc3\xb4te d'Ivoire\r\n") << QStringList({"Côte d'Ivoire"});
-        QTest::newRow("8-bit text") << QByteArray("Espa\xf1" "a\r\n") << QStringList({"España"});
+        QTest::newRow("8-bit text") << QByteArray("Espa\xf1"
+                                                  "a\r\n")
+                                    << QStringList({"España"});
     }
     void theCountryList()
     {

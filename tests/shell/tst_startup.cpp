@@ -107,8 +107,8 @@ private slots:
                 QVERIFY(frmMain->mdiClient->isVisible());
                 QVERIFY(frmMain->tvNavigation->isVisible());
                 QVERIFY(frmCallsList->isVisible());
-                QCOMPARE(frmCallsList->pnlMain->html(), QString("<B><P align=\"center\">All Calls</P></B>"));
-                QCOMPARE(frmCustomerList->pnlMain->html(),
+                QCOMPARE(frmCallsList->pnlMain->Caption(), QString("<B><P align=\"center\">All Calls</P></B>"));
+                QCOMPARE(frmCustomerList->pnlMain->Caption(),
                          QString("<B><P align=\"center\">Customers</P></B>"));
 
                 QTreeWidgetItem* calls = frmMain->tvNavigation->topLevelItem(0);

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "shell/Brenwick.h"
 
+#include <QTest>
 #include <QTimer>
 
 ProgramRun::ProgramRun(bool installFiles)
@@ -19,6 +20,26 @@ ProgramRun::~ProgramRun()
     TDatabaseSession::ReleaseAll();
 }
 
+namespace
+{
+// A failure of the program under the test's own code is a failure of the test, not an error box.
+void RunChecks(const std::function<void()>& checks)
+{
+    try
+    {
+        checks();
+    }
+    catch (const Exception& error)
+    {
+        QTest::qFail(qPrintable(QStringLiteral("Exception: ") + error.Message()), __FILE__, __LINE__);
+    }
+    catch (const std::exception& error)
+    {
+        QTest::qFail(error.what(), __FILE__, __LINE__);
+    }
+}
+} // namespace
+
 bool ProgramRun::Run(const std::function<void()>& whileRunning)
 {
     bool loopRan = false;
@@ -31,7 +52,7 @@ bool ProgramRun::Run(const std::function<void()>& whileRunning)
                          {
                              loopRan = true;
                              if (whileRunning)
-                                 Guarded(whileRunning);
+                                 RunChecks(whileRunning);
                              Application->Terminate();
                          });
         probe.start(0);

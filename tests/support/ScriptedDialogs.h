@@ -37,6 +37,9 @@ public:
     QList<TSaveDialogRequest> saveRequests;
     // Class names of the forms shown modally, in turn.
     QStringList modalForms;
+    // How often the printer-setup dialog was shown; it answers `printerSetupAnswer`.
+    int printerSetups = 0;
+    bool printerSetupAnswer = false;
 
     TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
     {
@@ -73,6 +76,12 @@ public:
         const std::function<void(TForm&)> script =
             modalScripts.isEmpty() ? std::function<void(TForm&)>([](TForm&) {}) : modalScripts.dequeue();
         return form.RunModalLoop(script);
+    }
+
+    bool PrinterSetup() override
+    {
+        ++printerSetups;
+        return printerSetupAnswer;
     }
 
     QStringList texts() const

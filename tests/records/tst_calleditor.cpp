@@ -1,0 +1,928 @@
+#include "platform/sys/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBDateTimePicker.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBMemo.h"
+#include "platform/ui/DBSpinEdit.h"
+#include "platform/ui/HTMLabel.h"
+#include "records/FCallEdtr.h"
+#include "shell/Interfaces.h"
+#include "support/DataModuleFixture.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace
+{
+
+const QString kShippedStatuses = QStringLiteral("New\r\nBusy\r\nPending\r\nAwaiting Parts\r\nComplete\r\n");
+const QString kBuiltInStatuses =
+    QStringLiteral("xNew\r\nxBusy\r\nxPending\r\nxAwaiting Parts\r\nxComplete\r\n");
+
+const QDateTime kNow(QDate(2026, 4, 7), QTime(10, 20, 30, 450));
+
+class StatusList : public Interfaces::IProgramSettings
+{
+public:
+    UStrings::ListStr statuses;
+    UStrings::ListStr GetCallStatuses() override { return statuses; }
+    UStrings::ListStr GetCountries() override { return {}; }
+};
+
+void Insert(const DataModuleFixture& data, const QString& table, const QStringList& columns,
+            const QVariantList& values)
+{
+    QStringList params;
+    for (const QString& column : columns)
+        params << QLatin1Char(':') + column;
+    data.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+              values);
+}
+
+// Two customers, one item, one worker and two calls: 000001 is busy on C1's item S1 with worker W1;
+// 000002 is a billed, completed call of C2 on a serial number no item has.
+void Seed(const DataModuleFixture& data)
+{
+    Insert(data, "Customer", {"CustomerID", "CompanyName", "FirstName", "LastName", "Tel", "Cell", "Email"},
+           {"C1", "Acme Ltd", "Ann", "Lee", "011 555 0101", "082 555 0101", "ann@acme.example"});
+    Insert(data, "Customer", {"CustomerID", "CompanyName"}, {"C2", "Brick & Co"});
+    Insert(data, "Item", {"SerialNr", "Brand", "Model", "Description", "Owner"},
+           {"S1", "Canon", "IR2016", "Copier", "C1"});
+    Insert(data, "Worker", {"WorkerNR", "Name", "Surname"}, {"W1", "Tom", "Baker"});
+    Insert(data, "Call",
+           {"CallNr", "CustomerID", "WorkerNr", "EquipmentSerialNr", "OrderNumber", "JobcardNumber",
+            "Date_Time", "Status", "Priority", "ProblemDescr", "PartsUsedReplaced", "BillTime", "Billed",
+            "Callout", "StorageArea", "MeterReading"},
+           {"000001", "C1", "W1", "S1", "PO-7", "JC-1", "2026-03-02 09:15:00.000", "Busy", 3, "Paper jam",
+            "Roller", "", 0, 1, "Shelf 4", 12345});
+    Insert(data, "Call",
+           {"CallNr", "CustomerID", "EquipmentSerialNr", "Date_Time", "Status", "Priority",
+            "Date_TimeFinished", "BillTime", "Billed", "Callout", "MeterReading"},
+           {"000002", "C2", "S9", "2026-03-04 08:00:00.000", "Complete", 1, "2026-03-05 16:40:00.000",
+            "  1:30:00", 1, 0, 0});
+    Insert(data, "CallComments", {"ID", "DateTime", "CallNr", "CommentLine"},
+           {"{00000000-0000-0000-0000-000000000001}", "2026-03-02 09:15:00.000", "000001", "Call Created."});
+}
+
+// The data module over the seeded tables, the call editor built before the database opens (as at
+// start-up), a status list and a stopped clock.
+struct CallEditorFixture
+{
+    explicit CallEditorFixture(std::optional<QString> statuses = kShippedStatuses)
+    {
+        Seed(data);
+        FixClock(kNow);
+        if (statuses)
+        {
+            settings.statuses.SetText(*statuses);
+            g_pProgramSettings = &settings;
+        }
+        editor = std::make_unique<TfrmCallEdtr>(nullptr);
+        data.dm->SetDatabaseActive(true);
+    }
+
+    ~CallEditorFixture()
+    {
+        editor.reset();
+        g_pProgramSettings = nullptr;
+        FixClock(QDateTime());
+    }
+
+    // Adds a call (empty `callNr`) or edits the call with that number, playing `whileShown` in the dialog.
+    bool execute(const QString& callNr, const std::function<void(TfrmCallEdtr&)>& whileShown)
+    {
+        if (!callNr.isEmpty() && !data.dm->tblCall->Locate(QStringLiteral("CallNr"), callNr))
+            qFatal("no call %s", qPrintable(callNr));
+        dialogs.modalScripts.enqueue([this, whileShown](TForm&) { whileShown(*editor); });
+        editor->SetEditMode(!callNr.isEmpty());
+        return editor->Execute();
+    }
+
+    QString stored(const QString& sql, const QString& key) const { return data.column(sql, {key}).value(0); }
+    QString call(const QString& column, const QString& callNr) const
+    {
+        return stored(QStringLiteral("SELECT %1 FROM Call WHERE CallNr = :CallNr").arg(column), callNr);
+    }
+    QStringList comments(const QString& callNr) const
+    {
+        return data.column(
+            QStringLiteral("SELECT CommentLine FROM CallComments WHERE CallNr = :CallNr ORDER BY rowid"),
+            {callNr});
+    }
+
+    ScriptedDialogs dialogs;
+    DataModuleFixture data;
+    StatusList settings;
+    std::unique_ptr<TfrmCallEdtr> editor;
+};
+
+void Type(TDBEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void Type(TDBLabeledEdit* edit, const QString& text)
+{
+    Type(edit->edit(), text);
+}
+
+// Picks a status as the user does, with the arrow keys.
+void Pick(TDBComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+void Click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+// The widget that holds the focus for a control: the edit inside a labelled edit, else the control.
+QWidget* FocusOf(QWidget* control)
+{
+    return control->focusProxy() ? control->focusProxy() : control;
+}
+
+// Plays "status=X", "brand=X", "company=X", "customer=X", "worker=X", "billed", "ok", "apply", "cancel".
+void Play(TfrmCallEdtr& editor, const QStringList& steps)
+{
+    for (const QString& step : steps)
+    {
+        const QString value = step.section(QLatin1Char('='), 1);
+        if (step.startsWith(QLatin1String("status=")))
+            Pick(editor.cbxStatus, value);
+        else if (step.startsWith(QLatin1String("brand=")))
+            Type(editor.edtBrand, value);
+        else if (step.startsWith(QLatin1String("company=")))
+            Type(editor.edtCompany, value);
+        else if (step.startsWith(QLatin1String("customer=")))
+            Type(editor.edtCustomerID, value);
+        else if (step.startsWith(QLatin1String("worker=")))
+            Type(editor.edtWorkerNr, value);
+        else if (step == QLatin1String("billed"))
+            Click(editor.chkBilled);
+        else if (step == QLatin1String("ok"))
+            Click(editor.btnOk);
+        else if (step == QLatin1String("apply"))
+            Click(editor.btnApply);
+        else if (step == QLatin1String("cancel"))
+            Click(editor.btnCancel);
+        else
+            qFatal("unknown step %s", qPrintable(step));
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestCallEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addingCall_data();
+    void addingCall();
+    void editingShowsTheCall();
+    void validation_data();
+    void validation();
+    void statusChangeLogsOneComment_data();
+    void statusChangeLogsOneComment();
+    void completeSetsCompletionTime_data();
+    void completeSetsCompletionTime();
+    void completionFollowsExactStatusText();
+    void billedEnablesBillTime_data();
+    void billedEnablesBillTime();
+    void billTimeAloneIsStored();
+    void itemAndCustomerDetailsStoredWithCall_data();
+    void itemAndCustomerDetailsStoredWithCall();
+    void detailsTakeTypingOnlyWithARecord_data();
+    void detailsTakeTypingOnlyWithARecord();
+    void failedStoreStoresNothing();
+    void queriesFollowCallWhileHidden();
+    void queriesReopenWithDatabase();
+    void pagesAndTabOrder();
+
+private:
+    TApplication m_application;
+};
+
+void TestCallEditor::addingCall_data()
+{
+    QTest::addColumn<std::optional<QString>>("statuses");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("shownStatus");
+
+    QTest::newRow("shipped list") << std::optional<QString>(kShippedStatuses)
+                                  << QStringList{"New", "Busy", "Pending", "Awaiting Parts", "Complete"}
+                                  << "New";
+    // The built-in list has no line that is exactly "New": nothing is selected, and the call keeps "New".
+    QTest::newRow("built-in list") << std::optional<QString>(kBuiltInStatuses)
+                                   << QStringList{"xNew", "xBusy", "xPending", "xAwaiting Parts", "xComplete"}
+                                   << "";
+    QTest::newRow("lines taken exactly") << std::optional<QString>(QStringLiteral(" New\r\nNew \r\nnew"))
+                                         << QStringList{" New", "New ", "new"} << "";
+    QTest::newRow("no settings") << std::optional<QString>() << QStringList{} << "";
+}
+
+void TestCallEditor::addingCall()
+{
+    QFETCH(std::optional<QString>, statuses);
+    QFETCH(QStringList, items);
+    QFETCH(QString, shownStatus);
+
+    CallEditorFixture f(statuses);
+    QStringList list;
+    QString caption, callNr, status, shownComments;
+    QDateTime start;
+    int page = -1;
+    bool statsVisible = true, cardVisible = true, completionEnabled = true, billTimeEnabled = true;
+    QWidget* focus = nullptr;
+    const bool added = f.execute(QString(),
+                                 [&](TfrmCallEdtr& editor)
+                                 {
+                                     for (int i = 0; i < editor.cbxStatus->count(); ++i)
+                                         list << editor.cbxStatus->itemText(i);
+                                     caption = editor.Caption();
+                                     callNr = editor.edtCallNr->text();
+                                     start = editor.dteStartDate->dateTime();
+                                     status = editor.cbxStatus->currentText();
+                                     page = editor.pgcMain->currentIndex();
+                                     statsVisible = editor.pgcMain->isTabVisible(3);
+                                     cardVisible = editor.pgcMain->isTabVisible(4);
+                                     completionEnabled = editor.dteCompleted->isEnabled();
+                                     billTimeEnabled = editor.edtBillTime->isEnabled();
+                                     focus = editor.focusWidget();
+                                     shownComments = editor.sqlComments->FieldByName("LINE")->AsString();
+                                     Play(editor, {"customer=C2", "ok"});
+                                 });
+
+    QVERIFY(added);
+    QCOMPARE(list, items);
+    QCOMPARE(caption, QStringLiteral("Add a new Call"));
+    QCOMPARE(callNr, QStringLiteral("000003"));
+    QCOMPARE(start, kNow);
+    QCOMPARE(status, shownStatus);
+    QCOMPARE(page, 0);
+    QVERIFY(!statsVisible);
+    QVERIFY(!cardVisible);
+    QVERIFY(!completionEnabled);
+    QVERIFY(!billTimeEnabled);
+    QCOMPARE(focus, FocusOf(f.editor->edtItemSerialNr));
+    QCOMPARE(shownComments, QStringLiteral("Call Created."));
+    QCOMPARE(f.dialogs.texts(), QStringList());
+
+    const QStringList columns{"CustomerID", "Status",       "Priority", "Billed",
+                              "Callout",    "MeterReading", "Date_Time"};
+    QStringList values;
+    for (const QString& column : columns)
+        values << f.call(column, QStringLiteral("000003"));
+    QCOMPARE(values, (QStringList{"C2", "New", "1", "False", "False", "0", "2026-04-07 10:20:30.450"}));
+    // The status the call was shown with is no change.
+    QCOMPARE(f.comments(QStringLiteral("000003")), QStringList{"Call Created."});
+    QVERIFY(!f.data.dm->NewCallPending);
+}
+
+void TestCallEditor::editingShowsTheCall()
+{
+    CallEditorFixture f;
+    QStringList shown;
+    QWidget* focus = nullptr;
+    QString caption;
+    bool billTime = true;
+    const bool stored = f.execute(QStringLiteral("000001"),
+                                  [&](TfrmCallEdtr& e)
+                                  {
+                                      caption = e.Caption();
+                                      focus = e.focusWidget();
+                                      billTime = e.edtBillTime->isEnabled();
+                                      shown =
+                                          QStringList{e.edtItemSerialNr->text(),
+                                                      e.edtBrand->text(),
+                                                      e.edtModel->text(),
+                                                      e.edtDescription->text(),
+                                                      e.edtMeterReading->text(),
+                                                      e.edtCustomerID->text(),
+                                                      e.edtCompany->text(),
+                                                      e.edtName->text(),
+                                                      e.edtSurname->text(),
+                                                      e.edtTel->text(),
+                                                      e.edtCell->text(),
+                                                      e.edtEmail->text(),
+                                                      e.edtCallNr->text(),
+                                                      e.dteStartDate->dateTime().toString(Qt::ISODate),
+                                                      QString::number(e.cmpPriority->value()),
+                                                      e.edtOrderNr->text(),
+                                                      e.edtJobcard->text(),
+                                                      e.cbxCallOut->isChecked() ? "callout" : "no callout",
+                                                      e.edtWorkerNr->text(),
+                                                      e.DBHTMLabel3->text(),
+                                                      e.edtStorageArea->text(),
+                                                      e.edtrProblem->text(),
+                                                      e.edtrParts->text(),
+                                                      e.cbxStatus->currentText(),
+                                                      e.chkBilled->isChecked() ? "billed" : "not billed",
+                                                      e.sqlComments->FieldByName("LINE")->AsString(),
+                                                      e.grdComments->model()->index(0, 1).data().toString()};
+                                      Play(e, {"ok"});
+                                  });
+
+    // OK on an untouched call leaves it as it was.
+    QVERIFY(!stored);
+    QCOMPARE(caption, QStringLiteral("Call Properties"));
+    QCOMPARE(focus, static_cast<QWidget*>(f.editor->btnOk));
+    QVERIFY(!billTime);
+    QCOMPARE(shown, (QStringList{"S1",
+                                 "Canon",
+                                 "IR2016",
+                                 "Copier",
+                                 "12345",
+                                 "C1",
+                                 "Acme Ltd",
+                                 "Ann",
+                                 "Lee",
+                                 "011 555 0101",
+                                 "082 555 0101",
+                                 "ann@acme.example",
+                                 "000001",
+                                 "2026-03-02T09:15:00",
+                                 "3",
+                                 "PO-7",
+                                 "JC-1",
+                                 "callout",
+                                 "W1",
+                                 "... Tom Baker",
+                                 "Shelf 4",
+                                 "Paper jam",
+                                 "Roller",
+                                 "Busy",
+                                 "not billed",
+                                 "Call Created.",
+                                 "Call Created."}));
+    QCOMPARE(f.comments(QStringLiteral("000001")), QStringList{"Call Created."});
+}
+
+void TestCallEditor::validation_data()
+{
+    QTest::addColumn<QString>("callNr"); // empty: a new call
+    QTest::addColumn<std::optional<QString>>("number");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("message"); // empty: the call is stored
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("focus");
+
+    const std::optional<QString> ownNumber;
+    const QString noCustomerID = QStringLiteral("The Customer ID field can not be empty.\nPlease specifiy "
+                                                "the ID of the Customer that the call pertain to.");
+    const QString noCustomer = QStringLiteral(
+        "A customer could not be found for the Customer ID that you specified.\nPlease add this "
+        "Customer first or specify a different Customer ID.");
+    const QString noCallNr = QStringLiteral(
+        "The Call Number field can not be empty.\nPlease specifiy an unique ID for this call.");
+    const QString takenCallNr = QStringLiteral("A Call with the specified Call Number already "
+                                               "exist.\r\nPlease specify a unique number for this call.");
+    const QString noWorker = QStringLiteral(
+        "A worker could not be found for the Worker Number that you specified.\nPlease add this "
+        "Worker first or specify a different Worker Nr.");
+
+    // The first failing check is the only one reported.
+    QTest::newRow("empty customer and unknown worker")
+        << "" << ownNumber << QStringList{"worker=W9"} << noCustomerID << 0 << "edtCustomerID";
+    QTest::newRow("unknown customer, empty number")
+        << "" << std::optional<QString>("") << QStringList{"customer=C9"} << noCustomer << 0
+        << "edtCustomerID";
+    QTest::newRow("customer ID with a blank after it")
+        << "" << ownNumber << QStringList{"customer=C1 "} << noCustomer << 0 << "edtCustomerID";
+    QTest::newRow("quote in the customer ID")
+        << "" << ownNumber << QStringList{"customer=C1' OR '1'='1"} << noCustomer << 0 << "edtCustomerID";
+    QTest::newRow("empty number and unknown worker")
+        << "" << std::optional<QString>("") << QStringList{"customer=C1", "worker=W9"} << noCallNr << 1
+        << "edtCallNr";
+    QTest::newRow("number in use and unknown worker")
+        << "" << std::optional<QString>("000001") << QStringList{"customer=C1", "worker=W9"} << takenCallNr
+        << 1 << "edtCallNr";
+    QTest::newRow("unknown worker") << "" << ownNumber << QStringList{"customer=C1", "worker=W9"} << noWorker
+                                    << 1 << "edtWorkerNr";
+    QTest::newRow("no worker") << "" << ownNumber << QStringList{"customer=C1"} << "" << -1 << "";
+    QTest::newRow("known worker") << "" << ownNumber << QStringList{"customer=C1", "worker=W1"} << "" << -1
+                                  << "";
+    // The number checks are for new calls only: an edited call keeps the number it has.
+    QTest::newRow("editing with its own number")
+        << "000002" << ownNumber << QStringList{"worker=W1"} << "" << -1 << "";
+    QTest::newRow("editing, unknown worker")
+        << "000002" << ownNumber << QStringList{"worker=W9"} << noWorker << 1 << "edtWorkerNr";
+    QTest::newRow("editing, customer cleared")
+        << "000002" << ownNumber << QStringList{"customer="} << noCustomerID << 0 << "edtCustomerID";
+}
+
+void TestCallEditor::validation()
+{
+    QFETCH(QString, callNr);
+    QFETCH(std::optional<QString>, number);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, message);
+    QFETCH(int, page);
+    QFETCH(QString, focus);
+
+    CallEditorFixture f;
+    QString usedNumber;
+    bool open = false;
+    int shownPage = -1;
+    QWidget* focused = nullptr;
+    QList<ShownMessage> shown;
+    const bool stored = f.execute(callNr,
+                                  [&](TfrmCallEdtr& editor)
+                                  {
+                                      if (number)
+                                          f.data.dm->tblCallCallNr->SetAsString(*number);
+                                      usedNumber = editor.edtCallNr->text();
+                                      // Away from the pages the checks show.
+                                      editor.pgcMain->setCurrentIndex(2);
+                                      Play(editor, steps);
+                                      Play(editor, {"ok"});
+                                      open = editor.isVisible() && editor.ModalResult() == mrNone;
+                                      shownPage = editor.pgcMain->currentIndex();
+                                      focused = editor.focusWidget();
+                                      shown = f.dialogs.shown;
+                                      Play(editor, {"cancel"});
+                                  });
+
+    if (message.isEmpty())
+    {
+        QVERIFY(stored);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(f.call(QStringLiteral("CallNr"), usedNumber), usedNumber);
+        return;
+    }
+    QVERIFY(!stored);
+    QVERIFY(open);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, message);
+    QCOMPARE(shown.first().type, mtError);
+    QCOMPARE(shown.first().buttons, TMsgDlgButtons(mbOK));
+    QCOMPARE(shownPage, page);
+    QCOMPARE(focused, FocusOf(f.editor->findChild<QWidget*>(focus)));
+    if (callNr.isEmpty())
+        QCOMPARE(f.data.column(QStringLiteral("SELECT CallNr FROM Call ORDER BY CallNr")),
+                 (QStringList{"000001", "000002"}));
+}
+
+void TestCallEditor::statusChangeLogsOneComment_data()
+{
+    QTest::addColumn<QString>("callNr");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("comments");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("change, Apply, OK")
+        << "000001" << QStringList{"status=Pending", "apply", "ok"}
+        << QStringList{"Call Created.", "Status changed to Pending"} << "Pending";
+    QTest::newRow("change, Apply, change back, OK")
+        << "000001" << QStringList{"status=Pending", "apply", "status=Busy", "ok"}
+        << QStringList{"Call Created.", "Status changed to Pending", "Status changed to Busy"} << "Busy";
+    QTest::newRow("change, OK") << "000001" << QStringList{"status=Awaiting Parts", "ok"}
+                                << QStringList{"Call Created.", "Status changed to Awaiting Parts"}
+                                << "Awaiting Parts";
+    QTest::newRow("change and back, OK") << "000001" << QStringList{"status=Pending", "status=Busy", "ok"}
+                                         << QStringList{"Call Created."} << "Busy";
+    QTest::newRow("other change, OK")
+        << "000001" << QStringList{"worker=", "ok"} << QStringList{"Call Created."} << "Busy";
+    QTest::newRow("change, Cancel") << "000001" << QStringList{"status=Pending", "cancel"}
+                                    << QStringList{"Call Created."} << "Busy";
+    QTest::newRow("new call, change, OK") << "" << QStringList{"customer=C1", "status=Busy", "ok"}
+                                          << QStringList{"Call Created.", "Status changed to Busy"} << "Busy";
+    QTest::newRow("new call, OK") << "" << QStringList{"customer=C1", "ok"} << QStringList{"Call Created."}
+                                  << "New";
+    // Cancelling a new call takes its comments away, also those Apply stored.
+    QTest::newRow("new call, change, Apply, Cancel")
+        << "" << QStringList{"customer=C1", "status=Busy", "apply", "cancel"}
+        << QStringList{"Call Created.", "Status changed to Busy"} << "Busy";
+}
+
+void TestCallEditor::statusChangeLogsOneComment()
+{
+    QFETCH(QString, callNr);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, comments);
+    QFETCH(QString, status);
+
+    CallEditorFixture f;
+    QString number = callNr;
+    f.execute(callNr,
+              [&](TfrmCallEdtr& editor)
+              {
+                  number = editor.edtCallNr->text();
+                  Play(editor, steps);
+              });
+
+    QCOMPARE(f.comments(number), comments);
+    QCOMPARE(f.call(QStringLiteral("Status"), number), status);
+    QCOMPARE(f.dialogs.texts(), QStringList());
+}
+
+void TestCallEditor::completeSetsCompletionTime_data()
+{
+    QTest::addColumn<QString>("callNr");
+    QTest::addColumn<QStringList>("picks"); // each at the next minute
+    QTest::addColumn<bool>("enabledOnShow");
+    QTest::addColumn<bool>("enabledThen");
+    QTest::addColumn<QString>("finished"); // shown by the picker and in the field, then stored
+
+    QTest::newRow("Complete") << "000001" << QStringList{"Complete"} << false << true
+                              << "2026-04-07 10:21:30.450";
+    QTest::newRow("Complete, then Pending")
+        << "000001" << QStringList{"Complete", "Pending"} << false << false << "2026-04-07 10:21:30.450";
+    QTest::newRow("Complete twice") << "000001" << QStringList{"Complete", "Pending", "Complete"} << false
+                                    << true << "2026-04-07 10:23:30.450";
+    QTest::newRow("another status") << "000001" << QStringList{"Pending"} << false << false << "";
+    QTest::newRow("completed call") << "000002" << QStringList{} << true << true << "2026-03-05 16:40:00.000";
+    QTest::newRow("completed call reopened")
+        << "000002" << QStringList{"Busy"} << true << false << "2026-03-05 16:40:00.000";
+}
+
+void TestCallEditor::completeSetsCompletionTime()
+{
+    QFETCH(QString, callNr);
+    QFETCH(QStringList, picks);
+    QFETCH(bool, enabledOnShow);
+    QFETCH(bool, enabledThen);
+    QFETCH(QString, finished);
+
+    CallEditorFixture f;
+    bool onShow = false, then = false, labelThen = false;
+    QString shown, field;
+    f.execute(callNr,
+              [&](TfrmCallEdtr& editor)
+              {
+                  onShow = editor.dteCompleted->isEnabled() && editor.lblComplDT->isEnabled();
+                  QDateTime moment = kNow;
+                  for (const QString& pick : picks)
+                  {
+                      moment = moment.addSecs(60);
+                      FixClock(moment);
+                      Pick(editor.cbxStatus, pick);
+                  }
+                  then = editor.dteCompleted->isEnabled();
+                  labelThen = editor.lblComplDT->isEnabled();
+                  shown = editor.dteCompleted->IsBlank() ? QString()
+                                                         : editor.dteCompleted->dateTime().toString(
+                                                               QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                  field = f.data.dm->tblCallDate_TimeFinished->AsString();
+                  Play(editor, {"ok"});
+              });
+
+    QCOMPARE(onShow, enabledOnShow);
+    QCOMPARE(then, enabledThen);
+    QCOMPARE(labelThen, enabledThen);
+    QCOMPARE(shown, finished);
+    QCOMPARE(field, finished);
+    QCOMPARE(f.call(QStringLiteral("Date_TimeFinished"), callNr), finished);
+    if (!picks.isEmpty())
+        QCOMPARE(f.call(QStringLiteral("Status"), callNr), picks.last());
+}
+
+void TestCallEditor::completionFollowsExactStatusText()
+{
+    // The built-in list writes its statuses with an "x" in front: none of them is "Complete".
+    CallEditorFixture f(kBuiltInStatuses);
+    QString shownStatus;
+    bool enabled = true;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  shownStatus = editor.cbxStatus->currentText();
+                  Pick(editor.cbxStatus, QStringLiteral("xComplete"));
+                  enabled = editor.dteCompleted->isEnabled();
+                  Play(editor, {"ok"});
+              });
+
+    QCOMPARE(shownStatus, QString());
+    QVERIFY(!enabled);
+    QCOMPARE(f.call(QStringLiteral("Status"), QStringLiteral("000001")), QStringLiteral("xComplete"));
+    QCOMPARE(f.call(QStringLiteral("Date_TimeFinished"), QStringLiteral("000001")), QString());
+    QCOMPARE(f.comments(QStringLiteral("000001")),
+             (QStringList{"Call Created.", "Status changed to xComplete"}));
+}
+
+void TestCallEditor::billedEnablesBillTime_data()
+{
+    QTest::addColumn<QString>("callNr");
+    QTest::addColumn<bool>("enabledOnShow");
+    QTest::addColumn<bool>("enabledThen"); // after ticking or unticking "Billed"
+    QTest::addColumn<QString>("billed");   // stored
+
+    QTest::newRow("billed call, unticked") << "000002" << true << false << "False";
+    QTest::newRow("unbilled call, ticked") << "000001" << false << true << "True";
+}
+
+void TestCallEditor::billedEnablesBillTime()
+{
+    QFETCH(QString, callNr);
+    QFETCH(bool, enabledOnShow);
+    QFETCH(bool, enabledThen);
+    QFETCH(QString, billed);
+
+    CallEditorFixture f;
+    const QString billTime = f.call(QStringLiteral("BillTime"), callNr);
+    bool onShow = false, hintOnShow = false, then = false, hintThen = false, applyThen = false;
+    QString shownBefore, shownAfter;
+    const bool stored = f.execute(callNr,
+                                  [&](TfrmCallEdtr& editor)
+                                  {
+                                      onShow = editor.edtBillTime->isEnabled();
+                                      hintOnShow = editor.lblhms->isEnabled();
+                                      shownBefore = editor.edtBillTime->text();
+                                      Play(editor, {"billed"});
+                                      then = editor.edtBillTime->isEnabled();
+                                      hintThen = editor.lblhms->isEnabled();
+                                      applyThen = editor.btnApply->isEnabled();
+                                      shownAfter = editor.edtBillTime->text();
+                                      Play(editor, {"ok"});
+                                  });
+
+    QCOMPARE(onShow, enabledOnShow);
+    QCOMPARE(hintOnShow, enabledOnShow);
+    QCOMPARE(then, enabledThen);
+    QCOMPARE(hintThen, enabledThen);
+    QVERIFY(applyThen);
+    QCOMPARE(shownAfter, shownBefore);
+    QVERIFY(stored);
+    QCOMPARE(f.call(QStringLiteral("Billed"), callNr), billed);
+    QCOMPARE(f.call(QStringLiteral("BillTime"), callNr), billTime);
+}
+
+void TestCallEditor::billTimeAloneIsStored()
+{
+    CallEditorFixture f;
+    bool apply = false;
+    const bool stored = f.execute(QStringLiteral("000002"),
+                                  [&](TfrmCallEdtr& editor)
+                                  {
+                                      TDBEdit* edit = editor.edtBillTime->edit();
+                                      edit->home(false);
+                                      QTest::keyClicks(edit, "0024500");
+                                      apply = editor.btnApply->isEnabled();
+                                      Play(editor, {"ok"});
+                                  });
+
+    QVERIFY(apply);
+    QVERIFY(stored);
+    QCOMPARE(f.call(QStringLiteral("BillTime"), QStringLiteral("000002")), QStringLiteral("002:45:00"));
+}
+
+void TestCallEditor::itemAndCustomerDetailsStoredWithCall_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("brand");
+    QTest::addColumn<QString>("company");
+
+    QTest::newRow("OK") << QStringList{"brand=Ricoh", "company=Acme Group", "ok"} << true << "Ricoh"
+                        << "Acme Group";
+    QTest::newRow("only the item, OK") << QStringList{"brand=Ricoh", "ok"} << true << "Ricoh"
+                                       << "Acme Ltd";
+    QTest::newRow("Apply, Cancel") << QStringList{"brand=Ricoh", "company=Acme Group", "apply", "cancel"}
+                                   << false << "Ricoh"
+                                   << "Acme Group";
+    QTest::newRow("Apply, change, Cancel")
+        << QStringList{"brand=Ricoh", "apply", "brand=Xerox", "company=Acme Group", "cancel"} << false
+        << "Ricoh"
+        << "Acme Ltd";
+    QTest::newRow("Apply, change, OK")
+        << QStringList{"brand=Ricoh", "apply", "brand=Xerox", "ok"} << true << "Xerox"
+        << "Acme Ltd";
+    QTest::newRow("Cancel") << QStringList{"brand=Ricoh", "company=Acme Group", "cancel"} << false << "Canon"
+                            << "Acme Ltd";
+    QTest::newRow("OK refused") << QStringList{"brand=Ricoh", "customer=", "ok", "cancel"} << false << "Canon"
+                                << "Acme Ltd";
+}
+
+void TestCallEditor::itemAndCustomerDetailsStoredWithCall()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, result);
+    QFETCH(QString, brand);
+    QFETCH(QString, company);
+
+    CallEditorFixture f;
+    const bool stored =
+        f.execute(QStringLiteral("000001"), [&](TfrmCallEdtr& editor) { Play(editor, steps); });
+
+    QCOMPARE(stored, result);
+    QCOMPARE(
+        f.stored(QStringLiteral("SELECT Brand FROM Item WHERE SerialNr = :SerialNr"), QStringLiteral("S1")),
+        brand);
+    QCOMPARE(f.stored(QStringLiteral("SELECT CompanyName FROM Customer WHERE CustomerID = :CustomerID"),
+                      QStringLiteral("C1")),
+             company);
+    // Only what was typed changes: the rest of the item and the customer stays.
+    QCOMPARE(f.data.column(QStringLiteral("SELECT Model || '/' || Description || '/' || Owner FROM Item")),
+             QStringList{"IR2016/Copier/C1"});
+    QCOMPARE(f.stored(QStringLiteral(
+                          "SELECT FirstName || ' ' || LastName FROM Customer WHERE CustomerID = :CustomerID"),
+                      QStringLiteral("C1")),
+             QStringLiteral("Ann Lee"));
+    // The editor is back to reading: nothing it holds is waiting to be stored.
+    QCOMPARE(f.editor->sqlItem->State(), TDataSetState::dsBrowse);
+    QCOMPARE(f.editor->sqlCustomer->State(), TDataSetState::dsBrowse);
+}
+
+void TestCallEditor::detailsTakeTypingOnlyWithARecord_data()
+{
+    QTest::addColumn<QString>("callNr");
+    QTest::addColumn<bool>("item");
+    QTest::addColumn<bool>("customer");
+
+    QTest::newRow("item and customer stored") << "000001" << true << true;
+    QTest::newRow("serial number of no item") << "000002" << false << true;
+    QTest::newRow("new call") << "" << false << false;
+}
+
+void TestCallEditor::detailsTakeTypingOnlyWithARecord()
+{
+    QFETCH(QString, callNr);
+    QFETCH(bool, item);
+    QFETCH(bool, customer);
+
+    CallEditorFixture f;
+    QList<bool> itemEditable, customerEditable;
+    f.execute(callNr,
+              [&](TfrmCallEdtr& editor)
+              {
+                  itemEditable = {!editor.edtBrand->isReadOnly(), !editor.edtModel->isReadOnly(),
+                                  !editor.edtDescription->isReadOnly()};
+                  for (TDBLabeledEdit* edit : {editor.edtCompany, editor.edtName, editor.edtSurname,
+                                               editor.edtTel, editor.edtCell, editor.edtEmail})
+                      customerEditable << !edit->isReadOnly();
+                  Play(editor, {"cancel"});
+              });
+
+    QCOMPARE(itemEditable, QList<bool>(3, item));
+    QCOMPARE(customerEditable, QList<bool>(6, customer));
+}
+
+void TestCallEditor::failedStoreStoresNothing()
+{
+    CallEditorFixture f;
+    // The call refuses to store once.
+    bool refuse = true;
+    f.data.dm->tblCall->BeforePost = [&refuse](TDataSet*)
+    {
+        if (std::exchange(refuse, false))
+            throw EDatabaseError(QStringLiteral("Record is locked"));
+    };
+    QStringList shown, afterFailure;
+    QString brandShown;
+    const bool stored =
+        f.execute(QStringLiteral("000001"),
+                  [&](TfrmCallEdtr& editor)
+                  {
+                      Play(editor, {"brand=Ricoh", "status=Pending", "ok"});
+                      shown = f.dialogs.texts();
+                      afterFailure = {
+                          f.comments(QStringLiteral("000001")).join('|'),
+                          f.stored(QStringLiteral("SELECT Brand FROM Item WHERE SerialNr = :SerialNr"), "S1"),
+                          f.call(QStringLiteral("Status"), QStringLiteral("000001"))};
+                      brandShown = editor.edtBrand->text();
+                      Play(editor, {"ok"});
+                  });
+    f.data.dm->tblCall->BeforePost = nullptr;
+
+    QCOMPARE(shown, QStringList{"Record is locked"});
+    QCOMPARE(afterFailure, (QStringList{"Call Created.", "Canon", "Busy"}));
+    QCOMPARE(brandShown, QStringLiteral("Ricoh"));
+    // The second OK stores all of it, the status comment once.
+    QVERIFY(stored);
+    QCOMPARE(f.comments(QStringLiteral("000001")),
+             (QStringList{"Call Created.", "Status changed to Pending"}));
+    QCOMPARE(f.stored(QStringLiteral("SELECT Brand FROM Item WHERE SerialNr = :SerialNr"), "S1"),
+             QStringLiteral("Ricoh"));
+    QCOMPARE(f.call(QStringLiteral("Status"), QStringLiteral("000001")), QStringLiteral("Pending"));
+}
+
+void TestCallEditor::queriesFollowCallWhileHidden()
+{
+    CallEditorFixture f;
+    TfrmCallEdtr& editor = *f.editor;
+    struct Expected
+    {
+        const char* callNr;
+        QStringList details; // item, customer, worker, comments, service contract
+    };
+    Insert(f.data, "ServiceContract", {"ItemSerialNr", "CustomerID", "ServiceType"}, {"S1", "C1", "Gold"});
+    const QList<Expected> calls{{"000002", {"", "Brick & Co", "", "", ""}},
+                                {"000001", {"Canon", "Acme Ltd", "Tom Baker", "Call Created.", "Gold"}}};
+    for (const Expected& expected : calls)
+    {
+        QVERIFY(f.data.dm->tblCall->Locate(QStringLiteral("CallNr"), QString::fromLatin1(expected.callNr)));
+        const QStringList details{editor.sqlItem->FieldByName("Brand")->AsString(),
+                                  editor.sqlCustomer->FieldByName("CompanyName")->AsString(),
+                                  editor.sqlWorker->FieldByName("FullName")->AsString(),
+                                  editor.sqlComments->FieldByName("LINE")->AsString(),
+                                  editor.sqlServiceContract->FieldByName("ServiceType")->AsString()};
+        QCOMPARE(details, expected.details);
+    }
+    QVERIFY(!editor.isVisible());
+}
+
+void TestCallEditor::queriesReopenWithDatabase()
+{
+    CallEditorFixture f;
+    TfrmCallEdtr& editor = *f.editor;
+    const QList<TQuery*> details{editor.sqlItem, editor.sqlCustomer, editor.sqlWorker, editor.sqlComments,
+                                 editor.sqlServiceContract};
+    auto openStates = [&]
+    {
+        QList<bool> open;
+        for (TQuery* query : details)
+            open << query->Active();
+        return open;
+    };
+
+    QCOMPARE(openStates(), QList<bool>(5, true));
+    f.data.dm->SetDatabaseActive(false);
+    QCOMPARE(openStates(), QList<bool>(5, false));
+    QCOMPARE(editor.sqlReport->DatabaseName(), f.data.dm->DatabasePath.Str());
+    QVERIFY(!editor.sqlReport->Active());
+
+    // What changed while the database was closed shows once it opens again, without the editor shown.
+    f.data.exec(QStringLiteral("UPDATE Call SET WorkerNr = NULL WHERE CallNr = '000001'"));
+    f.data.exec(QStringLiteral("UPDATE Worker SET Surname = 'Bakker'"));
+    f.data.dm->SetDatabaseActive(true);
+    QCOMPARE(openStates(), QList<bool>(5, true));
+    QVERIFY(f.data.dm->tblCall->Locate(QStringLiteral("CallNr"), QStringLiteral("000001")));
+    QCOMPARE(editor.sqlItem->FieldByName("Brand")->AsString(), QStringLiteral("Canon"));
+    QCOMPARE(editor.sqlComments->FieldByName("LINE")->AsString(), QStringLiteral("Call Created."));
+    QVERIFY(editor.sqlWorker->IsEmpty());
+    QVERIFY(!editor.sqlReport->Active());
+    QVERIFY(!editor.isVisible());
+}
+
+void TestCallEditor::pagesAndTabOrder()
+{
+    CallEditorFixture f;
+    TfrmCallEdtr& editor = *f.editor;
+    QStringList pages;
+    for (int i = 0; i < editor.pgcMain->count(); ++i)
+        pages << editor.pgcMain->widget(i)->objectName() + ':' + editor.pgcMain->tabText(i);
+    QCOMPARE(pages, (QStringList{"AdvTabSheet3:Item", "AdvTabSheet1:Call Details", "AdvTabSheet4:Status",
+                                 "tsCallStats:Call Statistics", "tsCallCard:Call Card"}));
+    QCOMPARE(editor.Caption(), QStringLiteral("Call Editor"));
+    QVERIFY(editor.btnOk->isDefault());
+    QCOMPARE(editor.Button1->text(), QStringLiteral("Call Card"));
+    // The call card button at the left end of the row of OK, Cancel and Apply.
+    QRect card, apply;
+    f.execute(QString(),
+              [&](TfrmCallEdtr& shown)
+              {
+                  card = shown.Button1->geometry();
+                  apply = shown.btnApply->geometry();
+                  Play(shown, {"cancel"});
+              });
+    QCOMPARE(card.top(), apply.top());
+    QVERIFY(card.right() < apply.left());
+    QVERIFY(card.left() < editor.width() / 4);
+
+    // The order in which Tab visits the controls.
+    const QStringList order{"edtBrand",        "edtModel",      "edtDescription", "edtMeterReading",
+                            "edtItemSerialNr", "edtCustomerID", "edtCompany",     "edtName",
+                            "edtSurname",      "edtTel",        "edtCell",        "edtEmail",
+                            "edtCallNr",       "dteStartDate",  "cmpPriority",    "edtOrderNr",
+                            "edtJobcard",      "cbxCallOut",    "edtWorkerNr",    "edtStorageArea",
+                            "edtrProblem",     "edtrParts",     "cbxStatus",      "dteCompleted",
+                            "chkBilled",       "edtBillTime",   "grdComments"};
+    QWidgetList focusOrder;
+    for (const QString& name : order)
+        focusOrder << FocusOf(editor.findChild<QWidget*>(name));
+    QWidgetList visited;
+    for (QWidget* w = focusOrder.first(); visited.size() < focusOrder.size(); w = w->nextInFocusChain())
+    {
+        if (focusOrder.contains(w))
+            visited << w;
+        if (w->nextInFocusChain() == focusOrder.first())
+            break;
+    }
+    QCOMPARE(visited, focusOrder);
+}
+
+QTEST_MAIN(TestCallEditor)
+#include "tst_calleditor.moc"

@@ -1,0 +1,47 @@
+#include "MainWindowRun.h"
+
+#include "core/Debugctrl.h"
+#include "data/DMGlobals.h"
+#include "platform/sys/Exception.h"
+#include "platform/ui/Application.h"
+#include "shell/FMain.h"
+
+#include <QtTest>
+
+MainWindowRun::MainWindowRun() : m_keyboard(SetCtrlKeyProbe([this] { return ctrlHeld; }))
+{
+    SetDebugTraceListener([this](const QString& unit, const QString& function, const QString& message)
+                          { traces << unit + QLatin1Char('|') + function + QLatin1Char('|') + message; });
+}
+
+MainWindowRun::~MainWindowRun()
+{
+    SetCtrlKeyProbe(m_keyboard);
+    SetDebugTraceListener({});
+}
+
+bool MainWindowRun::Run(const std::function<void()>& checks)
+{
+    bool reached = false;
+    program.Run(
+        [&]
+        {
+            QVERIFY(frmMain);
+            frmMain->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frmMain));
+            reached = true;
+            checks();
+        });
+    return reached;
+}
+
+void MainWindowRun::Insert(const QString& sql, const QVariantList& values)
+{
+    dmlGlobals->ExecuteSQL(sql, values);
+    dmlGlobals->RefreshQueries();
+}
+
+void MainWindowRun::IdlePass()
+{
+    emit Application->ActionsUpdate();
+}
