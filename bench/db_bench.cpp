@@ -206,6 +206,7 @@ void Create(const QString& folder, int divisor)
 void Report(const QString& folder)
 {
     const QString late = LateCompany(CountOf(folder, "Customer"));
+    const QString keyFarDown = Padded(CountOf(folder, "Call") / 8 * 7);
     TDatabaseSession::ReleaseAll();
     TQuery calls;
     calls.SetDatabaseName(DatabaseFolder(folder));
@@ -269,7 +270,7 @@ void Report(const QString& folder)
     table.SetDatabaseName(DatabaseFolder(folder));
     table.SetTableName("Call.DB");
     Time("open the Call table", [&] { return (table.Open(), table.FieldByName("CallNr")->AsString()); });
-    Time("Locate by key", [&] { return QString::number(table.Locate("CallNr", Padded(87654))); });
+    Time("Locate by key", [&] { return QString::number(table.Locate("CallNr", keyFarDown)); });
     Time("1,000 x Next",
          [&]
          {
