@@ -482,10 +482,11 @@ private:
 };
 
 // A query: SQL text as lines joined with CR LF, `:name` parameters. Its rows are fetched as they are
-// needed. With a master data source, parameters not set by the program take the master's field of the same
-// name (NULL while the master is closed; a field the open master lacks raises), and the query runs again
-// when the master moves to another record. A live query (RequestLive) whose SELECT reads one table posts and
-// deletes through that table by its primary key; other queries are read-only.
+// needed; a Locate that reads on past a few rows first asks the engine whether any row further on matches.
+// With a master data source, parameters not set by the program take the master's field of the same name (NULL
+// while the master is closed; a field the open master lacks raises), and the query runs again when the master
+// moves to another record. A live query (RequestLive) whose SELECT reads one table posts and deletes through
+// that table by its primary key; other queries are read-only.
 class TQuery : public TDataSet
 {
     Q_OBJECT

@@ -489,6 +489,14 @@ QString WantedText(const QVariant& value, TFieldType type)
     return TextForm(StorageValueOrSelf(value, type), type);
 }
 
+QString MatchCondition(const QString& quotedColumn, TFieldType type, TLocateOptions options)
+{
+    return QStringLiteral("brenwick_match(%1, ?, %2, %3)")
+        .arg(quotedColumn)
+        .arg(int(type))
+        .arg(options.toInt());
+}
+
 QString KeyViolationMessage(const QString& table, const QStringList& columns, const QVariantList& values)
 {
     QStringList parts;

@@ -105,6 +105,9 @@ QStringList SplitFieldNames(const QString& names);
 bool TextMatches(const QString& text, const QString& wanted, TLocateOptions options);
 // The wanted text of a Locate value for a field of the type.
 QString WantedText(const QVariant& value, TFieldType type);
+// The SQL condition that a column's value matches a wanted text bound at its `?`, giving exactly the
+// answer of TextMatches on the value's TextForm (it runs them).
+QString MatchCondition(const QString& quotedColumn, TFieldType type, TLocateOptions options);
 
 // "Key violation: Call already has a record with CallNr '000012'."
 QString KeyViolationMessage(const QString& table, const QStringList& columns, const QVariantList& values);

@@ -1,6 +1,9 @@
 #include "platform/db/DbSupport.h"
+#include "platform/db/PackedRows.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 
 using namespace DbSupport;
 
@@ -89,6 +92,50 @@ TFieldType TypeOfValue(const QVariant& value)
     }
 }
 
+bool NamesOneColumn(const QStringList& columnNames, const QString& name)
+{
+    return std::count_if(columnNames.cbegin(), columnNames.cend(),
+                         [&](const QString& column)
+                         { return column.compare(name, Qt::CaseInsensitive) == 0; }) == 1;
+}
+
+// Rows read ahead by a search before it asks the engine whether anything further on matches: a match
+// near the top is found without the cost of that question.
+const int kLocateReadAhead = 256;
+
+// One Locate: the fields' indexes and types, the texts wanted in them, the options.
+struct LocateSearch
+{
+    QList<int> fields;
+    QList<TFieldType> types;
+    QStringList wanted;
+    TLocateOptions options;
+
+    bool matches(const PackedRows& rows, int row) const
+    {
+        for (int f = 0; f < fields.size(); ++f)
+        {
+            if (!TextMatches(TextForm(rows.value(row, fields[f]), types[f]), wanted[f], options))
+                return false;
+        }
+        return true;
+    }
+
+    // A partial search whose texts extend those of `wider` matches only rows that `wider` matches.
+    bool narrows(const LocateSearch& wider) const
+    {
+        if (!options.testFlag(loPartialKey) || options != wider.options || fields != wider.fields ||
+            types != wider.types)
+            return false;
+        for (int f = 0; f < wanted.size(); ++f)
+        {
+            if (!wanted[f].startsWith(wider.wanted[f]))
+                return false;
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 // The rows are read from an open statement as far as they are needed and kept; the statement is given up
@@ -97,10 +144,22 @@ struct TQuery::Private : TCursorClient
 {
     TDatabaseSession* session = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    QList<QVariantList> rows;
+    PackedRows rows;
     bool allFetched = true;
     int current = -1;
     QList<int> fieldColumn;
+
+    // What the open statement runs, so the engine can answer for the rows not read yet, and the change
+    // count of the session when it started: after a change those rows may differ from what it yields.
+    QString view;
+    QVariantMap params;
+    QVariantList filterValues;
+    QStringList columnNames;
+    quint64 openedAt = 0;
+    // The last search that found nothing, and the session's change count then: until the rows change, a
+    // longer text for a partial search cannot find anything either.
+    std::optional<LocateSearch> lastMiss;
+    quint64 lastMissAt = 0;
 
     // A live query's table, the table column of each field (empty when computed) and the key's fields.
     bool live = false;
@@ -150,11 +209,7 @@ struct TQuery::Private : TCursorClient
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
         {
-            QVariantList row;
-            row.reserve(fieldColumn.size());
-            for (int column : std::as_const(fieldColumn))
-                row << ColumnValue(stmt, column);
-            rows << row;
+            rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
         const QString message = rc == SQLITE_DONE ? QString() : ErrorText(sqlite3_db_handle(stmt));
@@ -187,9 +242,69 @@ struct TQuery::Private : TCursorClient
                 return -1;
             bool same = true;
             for (int f = 0; f < fields.size() && same; ++f)
-                same = SameStored(rows[i].value(fields[f]), values.value(f));
+                same = SameStored(rows.value(i, fields[f]), values.value(f));
             if (same)
                 return i;
+        }
+    }
+
+    // The first row the search matches, reading on as far as needed; -1 when none. Past a short read-ahead
+    // the engine is asked first whether any row matches, so a search that finds nothing does not read
+    // every row.
+    int locate(const LocateSearch& search)
+    {
+        if (lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss))
+            return -1;
+        const int askAt = rows.size() + kLocateReadAhead;
+        for (int row = 0;; ++row)
+        {
+            if (row >= rows.size())
+            {
+                if (row == askAt && !allFetched && !mayMatch(search))
+                    return noMatch(search);
+                if (!fetchOne())
+                    return noMatch(search);
+            }
+            if (search.matches(rows, row))
+                return row;
+        }
+    }
+
+    int noMatch(const LocateSearch& search)
+    {
+        lastMiss = search;
+        lastMissAt = session->ChangeCount();
+        return -1;
+    }
+
+    // False when the engine finds no row of the open statement that the search matches; true when it finds
+    // one or cannot answer for those rows. It matches by the same function as a search in memory.
+    bool mayMatch(const LocateSearch& search) const
+    {
+        if (openedAt != session->ChangeCount())
+            return true;
+        QStringList conditions;
+        for (int f = 0; f < search.fields.size(); ++f)
+        {
+            const QString& name = columnNames.value(fieldColumn.value(search.fields[f]));
+            if (!NamesOneColumn(columnNames, name))
+                return true; // the outer query could not tell it from another
+            conditions << MatchCondition(QuoteIdentifier(name), search.types[f], search.options);
+        }
+        const QString sql = QStringLiteral("SELECT 1 FROM (\n") + view + QStringLiteral("\n) WHERE ") +
+                            conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1");
+        try
+        {
+            CachedStatement stmt = session->d->prepare(sql);
+            QVariantList anonymous = filterValues;
+            for (const QString& text : search.wanted)
+                anonymous << text;
+            BindParameters(stmt.get(), params, anonymous);
+            return stmt.Step();
+        }
+        catch (const EDatabaseError&)
+        {
+            return true;
         }
     }
 };
@@ -335,6 +450,10 @@ void TQuery::InternalOpen()
     }
     d->fieldColumn = BindFields(columns);
 
+    d->columnNames.clear();
+    for (const TColumnInfo& column : std::as_const(columns))
+        d->columnNames << column.name;
+
     QVariantList filterValues;
     const QString filter = FilterCondition(filterValues);
     QString view = inner;
@@ -352,10 +471,14 @@ void TQuery::InternalOpen()
         Fail(db);
     BindParameters(opened, params, filterValues);
     d->start(opened);
+    d->view = view;
+    d->params = params;
+    d->filterValues = filterValues;
+    d->openedAt = d->session->ChangeCount();
     d->fetchOne();
     d->current = d->rows.isEmpty() ? -1 : 0;
     for (int i = 0; i < FieldCount(); ++i)
-        RefineFieldType(i, TypeOfValue(d->rows.isEmpty() ? QVariant() : d->rows.first().value(i)));
+        RefineFieldType(i, TypeOfValue(d->rows.value(0, i)));
 
     d->live = false;
     if (m_requestLive)
@@ -414,6 +537,7 @@ void TQuery::InternalClose()
     d->rows.clear();
     d->current = -1;
     d->live = false;
+    d->lastMiss.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -461,8 +585,7 @@ int TQuery::InternalRecordCount() const
 
 const QVariantList& TQuery::InternalCurrentRow() const
 {
-    static const QVariantList none;
-    return d->current >= 0 && d->current < d->rows.size() ? d->rows[d->current] : none;
+    return d->rows.cachedRow(d->current);
 }
 
 int TQuery::RecNo() const
@@ -489,7 +612,7 @@ QVariantList TQuery::RowValues(int recNo)
     if (!Active() || recNo < 0)
         return {};
     d->fetchUpTo(recNo + 1);
-    return d->rows.value(recNo);
+    return d->rows.row(recNo);
 }
 
 int TQuery::FetchedRecordCount() const
@@ -514,30 +637,21 @@ void TQuery::FetchMore(int count)
 bool TQuery::InternalLocate(const QStringList& fields, const QVariantList& values, TLocateOptions options,
                             const std::function<void()>& beforeMove)
 {
-    QList<int> indexes;
-    QList<TFieldType> types;
-    QStringList wanted;
+    LocateSearch search;
+    search.options = options;
     for (int i = 0; i < fields.size(); ++i)
     {
         const TField* field = FieldByName(fields[i]);
-        indexes << field->Index();
-        types << field->DataType();
-        wanted << WantedText(values[i], field->DataType());
+        search.fields << field->Index();
+        search.types << field->DataType();
+        search.wanted << WantedText(values[i], field->DataType());
     }
-    for (int row = 0;; ++row)
-    {
-        if (row >= d->rows.size() && !d->fetchOne())
-            return false;
-        bool matches = true;
-        for (int f = 0; f < indexes.size() && matches; ++f)
-            matches = TextMatches(TextForm(d->rows[row].value(indexes[f]), types[f]), wanted[f], options);
-        if (matches)
-        {
-            beforeMove();
-            d->current = row;
-            return true;
-        }
-    }
+    const int found = d->locate(search);
+    if (found < 0)
+        return false;
+    beforeMove();
+    d->current = found;
+    return true;
 }
 
 // Runs the query again and stands on the same record, else on the row at the same place.
@@ -645,7 +759,7 @@ void TQuery::InternalPost(bool inserting, const QVariantList& oldRow, const QVar
     }
     if (!inserting)
     {
-        d->rows[d->current] = newRow;
+        d->rows.replace(d->current, newRow);
         return;
     }
     const int at = m_appending || d->current < 0 ? int(d->rows.size()) : d->current;

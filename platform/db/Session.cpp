@@ -79,10 +79,22 @@ void TextFunction(sqlite3_context* context, int, sqlite3_value** args)
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// The wanted text is the same for every row of one search: it is converted once and kept with the
+// statement while SQLite keeps it.
+QString WantedArgument(sqlite3_context* context, sqlite3_value* arg)
+{
+    if (const auto* kept = static_cast<const QString*>(sqlite3_get_auxdata(context, 1)))
+        return *kept;
+    const QString wanted = SqlValue(arg).toString();
+    sqlite3_set_auxdata(context, 1, new QString(wanted),
+                        [](void* kept) { delete static_cast<QString*>(kept); });
+    return wanted;
+}
+
 void MatchFunction(sqlite3_context* context, int, sqlite3_value** args)
 {
     const QString text = TextForm(SqlValue(args[0]), static_cast<TFieldType>(sqlite3_value_int(args[2])));
-    const QString wanted = SqlValue(args[1]).toString();
+    const QString wanted = WantedArgument(context, args[1]);
     const TLocateOptions options = TLocateOptions::fromInt(sqlite3_value_int(args[3]));
     sqlite3_result_int(context, TextMatches(text, wanted, options) ? 1 : 0);
 }

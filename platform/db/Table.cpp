@@ -477,10 +477,7 @@ bool TTable::InternalLocate(const QStringList& fields, const QVariantList& value
             }
             continue;
         }
-        parts << QStringLiteral("brenwick_match(%1, ?, %2, %3)")
-                     .arg(column)
-                     .arg(int(type))
-                     .arg(options.toInt());
+        parts << MatchCondition(column, type, options);
         bound << WantedText(values[i], type);
     }
     const std::optional<Private::Found> found = d->read(parts.join(QStringLiteral(" AND ")), bound);

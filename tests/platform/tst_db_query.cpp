@@ -170,6 +170,47 @@ private slots:
         QCOMPARE(query.FieldByName("Nr")->AsInteger(), 100000);
     }
 
+    void rowsKeepTheValuesAsStored_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("largest integer")
+            << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
+        QTest::newRow("negative integer") << "-42" << QVariant(qlonglong(-42));
+        QTest::newRow("float") << "0.1" << QVariant(0.1);
+        QTest::newRow("non-ASCII text") << "'Zoë ✓ 𝄞'" << QVariant(QString("Zoë ✓ 𝄞"));
+        QTest::newRow("empty text") << "''" << QVariant(QString(""));
+        QTest::newRow("text holding a zero")
+            << "'a' || char(0) || 'b'" << QVariant(QString::fromUtf8("a\0b", 3));
+        QTest::newRow("NULL") << "NULL" << QVariant();
+        QTest::newRow("blob") << "x'00ff41'"
+                              << QVariant(QByteArray("\0\xff"
+                                                     "A",
+                                                     3));
+    }
+    void rowsKeepTheValuesAsStored()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        TestDatabase db;
+        TQuery query;
+        query.SetDatabaseName(db.folder());
+        query.SetSQL(QString("SELECT 'before' AS A, %1 AS V, 7 AS Z UNION ALL SELECT 'second', NULL, 8")
+                         .arg(expression));
+        query.Open();
+        const QVariantList first = query.RowValues(0);
+        QCOMPARE(first.size(), 3);
+        QCOMPARE(first[1].typeId(), expected.typeId());
+        QCOMPARE(first[1], expected);
+        QCOMPARE(first[2], QVariant(qlonglong(7)));
+        QCOMPARE(query.FieldValue(1), expected);
+        QCOMPARE(query.RowValues(1), (QVariantList{QString("second"), QVariant(), qlonglong(8)}));
+        query.Next();
+        QCOMPARE(query.FieldValue(2), QVariant(qlonglong(8)));
+        query.Close();
+        QVERIFY(query.RowValues(0).isEmpty());
+    }
+
     void filtersAreEvaluatedByTheEngine_data()
     {
         QTest::addColumn<QString>("filter");
@@ -421,6 +462,21 @@ private slots:
         reps.Cancel();
         reps.Refresh();
         QCOMPARE(Column(reps, "RecID"), (QStringList{"R1", "R5"}));
+    }
+
+    void deletingTheLastRowLeavesNoValues()
+    {
+        CustomersFixture f;
+        TQuery& reps = f.representatives;
+        reps.SetSQL("SELECT RecID, Name FROM Representative WHERE FK_Customer = 'C2'");
+        reps.SetRequestLive(true);
+        reps.Open();
+        QCOMPARE(reps.FieldByName("Name")->AsString(), QString("Cid"));
+        reps.Delete();
+        QVERIFY(reps.IsEmpty());
+        QVERIFY(reps.FieldByName("Name")->IsNull());
+        QCOMPARE(reps.FieldByName("RecID")->AsString(), QString(""));
+        QVERIFY(reps.GetBookmark().isEmpty());
     }
 
     void otherQueriesAreReadOnly_data()

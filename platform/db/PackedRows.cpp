@@ -1,0 +1,215 @@
+#include "platform/db/PackedRows.h"
+
+#include <cstring>
+
+namespace DbSupport
+{
+
+namespace
+{
+
+// Each value is a tag, then its bytes: numbers in 8 bytes, texts and blobs as a 4-byte length and their
+// bytes (texts in the UTF-8 SQLite gives), other values as a 4-byte index into the kept values.
+enum Tag : char
+{
+    kNull,
+    kInteger,
+    kFloat,
+    kText,
+    kBlob,
+    kKept
+};
+
+template <typename T> T Read(const char* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename T> void Write(std::vector<char>& bytes, T value)
+{
+    const char* raw = reinterpret_cast<const char*>(&value);
+    bytes.insert(bytes.end(), raw, raw + sizeof value);
+}
+
+void WriteBytes(std::vector<char>& bytes, Tag tag, const void* data, int size)
+{
+    bytes.push_back(tag);
+    Write<quint32>(bytes, quint32(size));
+    const char* raw = static_cast<const char*>(data);
+    bytes.insert(bytes.end(), raw, raw + size);
+}
+
+} // namespace
+
+void PackedRows::clear()
+{
+    std::vector<char>().swap(m_bytes);
+    std::vector<qsizetype>().swap(m_starts);
+    m_kept.clear();
+    m_cachedRow.clear();
+    changed();
+}
+
+void PackedRows::appendFromStatement(sqlite3_stmt* stmt, const QList<int>& columns)
+{
+    m_starts.push_back(qsizetype(m_bytes.size()));
+    Write<quint32>(m_bytes, quint32(columns.size()));
+    for (int column : columns)
+    {
+        switch (sqlite3_column_type(stmt, column))
+        {
+        case SQLITE_INTEGER:
+            m_bytes.push_back(kInteger);
+            Write<qint64>(m_bytes, sqlite3_column_int64(stmt, column));
+            break;
+        case SQLITE_FLOAT:
+            m_bytes.push_back(kFloat);
+            Write<double>(m_bytes, sqlite3_column_double(stmt, column));
+            break;
+        case SQLITE_TEXT:
+        {
+            const unsigned char* text = sqlite3_column_text(stmt, column);
+            WriteBytes(m_bytes, kText, text, sqlite3_column_bytes(stmt, column));
+            break;
+        }
+        case SQLITE_BLOB:
+        {
+            const void* blob = sqlite3_column_blob(stmt, column);
+            WriteBytes(m_bytes, kBlob, blob, sqlite3_column_bytes(stmt, column));
+            break;
+        }
+        default:
+            m_bytes.push_back(kNull);
+        }
+    }
+}
+
+void PackedRows::appendValue(const QVariant& value)
+{
+    if (!value.isValid())
+        m_bytes.push_back(kNull);
+    else if (value.typeId() == QMetaType::LongLong)
+    {
+        m_bytes.push_back(kInteger);
+        Write<qint64>(m_bytes, value.toLongLong());
+    }
+    else if (value.typeId() == QMetaType::Double)
+    {
+        m_bytes.push_back(kFloat);
+        Write<double>(m_bytes, value.toDouble());
+    }
+    else
+    {
+        m_bytes.push_back(kKept);
+        Write<quint32>(m_bytes, quint32(m_kept.size()));
+        m_kept << value;
+    }
+}
+
+qsizetype PackedRows::appendRow(const QVariantList& row)
+{
+    const qsizetype start = qsizetype(m_bytes.size());
+    Write<quint32>(m_bytes, quint32(row.size()));
+    for (const QVariant& value : row)
+        appendValue(value);
+    changed();
+    return start;
+}
+
+void PackedRows::insert(int at, const QVariantList& row)
+{
+    const qsizetype start = appendRow(row);
+    m_starts.insert(m_starts.begin() + at, start);
+}
+
+void PackedRows::replace(int at, const QVariantList& row)
+{
+    // The old bytes stay unused until the rows are cleared: rows are written one at a time, by hand.
+    m_starts[at] = appendRow(row);
+}
+
+void PackedRows::removeAt(int at)
+{
+    m_starts.erase(m_starts.begin() + at);
+    changed();
+}
+
+const char* PackedRows::skip(const char* value)
+{
+    switch (*value)
+    {
+    case kInteger:
+    case kFloat:
+        return value + 1 + 8;
+    case kText:
+    case kBlob:
+        return value + 1 + 4 + Read<quint32>(value + 1);
+    case kKept:
+        return value + 1 + 4;
+    default:
+        return value + 1;
+    }
+}
+
+QVariant PackedRows::decode(const char* value) const
+{
+    switch (*value)
+    {
+    case kInteger:
+        return qlonglong(Read<qint64>(value + 1));
+    case kFloat:
+        return Read<double>(value + 1);
+    case kText:
+        return QString::fromUtf8(value + 1 + 4, qsizetype(Read<quint32>(value + 1)));
+    case kBlob:
+        return QByteArray(value + 1 + 4, qsizetype(Read<quint32>(value + 1)));
+    case kKept:
+        return m_kept.value(Read<quint32>(value + 1));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant PackedRows::value(int row, int field) const
+{
+    if (row < 0 || row >= size() || field < 0)
+        return QVariant();
+    const char* at = m_bytes.data() + m_starts[row];
+    if (field >= int(Read<quint32>(at)))
+        return QVariant();
+    at += 4;
+    for (int i = 0; i < field; ++i)
+        at = skip(at);
+    return decode(at);
+}
+
+QVariantList PackedRows::row(int at) const
+{
+    QVariantList values;
+    if (at < 0 || at >= size())
+        return values;
+    const char* value = m_bytes.data() + m_starts[at];
+    const int count = int(Read<quint32>(value));
+    value += 4;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i, value = skip(value))
+        values << decode(value);
+    return values;
+}
+
+const QVariantList& PackedRows::cachedRow(int at) const
+{
+    static const QVariantList none;
+    if (at < 0 || at >= size())
+        return none;
+    if (at != m_cachedAt)
+    {
+        m_cachedRow = row(at);
+        m_cachedAt = at;
+    }
+    return m_cachedRow;
+}
+
+} // namespace DbSupport

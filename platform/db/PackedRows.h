@@ -1,0 +1,51 @@
+#pragma once
+// The rows a query has read, kept packed: one byte buffer for all values instead of a list of variants a
+// row. A query may hold a hundred thousand rows; packed they take a fraction of the memory and are given
+// back at once, where a variant a value means a million small allocations to make and to free.
+#include <QList>
+#include <QVariant>
+#include <sqlite3.h>
+#include <vector>
+
+namespace DbSupport
+{
+
+class PackedRows
+{
+public:
+    int size() const { return int(m_starts.size()); }
+    bool isEmpty() const { return m_starts.empty(); }
+    // Drops every row and gives the memory back.
+    void clear();
+
+    // Appends the current row of the statement: the values of `columns`, in that order, as stored.
+    void appendFromStatement(sqlite3_stmt* stmt, const QList<int>& columns);
+    // Rows written by the program keep their values exactly as given.
+    void insert(int at, const QVariantList& row);
+    void replace(int at, const QVariantList& row);
+    void removeAt(int at);
+
+    // What ColumnValue gives for a stored value: NULL, qlonglong, double, QString or QByteArray.
+    // Out of range: an invalid variant, an empty row.
+    QVariant value(int row, int field) const;
+    QVariantList row(int at) const;
+    // The same, decoded once and kept until another row is asked for this way or the rows change: the
+    // reference holds only until then.
+    const QVariantList& cachedRow(int at) const;
+
+private:
+    static const char* skip(const char* value);
+    QVariant decode(const char* value) const;
+    void appendValue(const QVariant& value);
+    qsizetype appendRow(const QVariantList& row);
+    void changed() { m_cachedAt = -1; }
+
+    // Each row: its number of values, then the values; rows one after the other.
+    std::vector<char> m_bytes;
+    std::vector<qsizetype> m_starts;  // where each row's values begin, in row order
+    QVariantList m_kept;              // values of written rows that are not plain numbers
+    mutable QVariantList m_cachedRow; // the row last decoded
+    mutable int m_cachedAt = -1;
+};
+
+} // namespace DbSupport
