@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -12,6 +14,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
+#include <QWindow>
 
 namespace
 {
@@ -50,6 +54,22 @@ void WireButton(QAbstractButton* button)
 bool BelongsTo(const QWidget* widget, const TForm* form)
 {
     return FormOf(const_cast<QWidget*>(widget)) == form;
+}
+
+// A window just shown reaches the screen only once the window system has placed it; until then nothing
+// drawn into it is seen. Waits for that, within a bound, letting no user input through meanwhile.
+void WaitUntilExposed(QWindow* window)
+{
+    constexpr int kExposeWaitMs = 1000;
+    if (!window)
+        return;
+    const QDeadlineTimer deadline(kExposeWaitMs);
+    while (!window->isExposed() && !deadline.hasExpired())
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!window->isExposed())
+            QThread::msleep(5);
+    }
 }
 
 } // namespace
@@ -213,7 +233,10 @@ void TForm::BringToFront()
 
 void TForm::Repaint()
 {
-    WindowWidget()->repaint();
+    QWidget* window = WindowWidget();
+    if (window->isWindow() && window->isVisible())
+        WaitUntilExposed(window->windowHandle());
+    window->repaint();
 }
 
 TModalResult TForm::ShowModal()

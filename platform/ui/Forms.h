@@ -73,7 +73,7 @@ public:
     // Frees the form once the current event has been handled.
     void Release();
     void BringToFront();
-    // Paints the form at once.
+    // Paints the form at once, on the screen: a window just shown is first given its place there.
     void Repaint();
 
     // Shows the form modally through the dialog host (a test may script it) and returns its modal result.

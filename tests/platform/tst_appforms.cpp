@@ -59,6 +59,20 @@ public:
     explicit Child(QObject* owner) : TForm(owner) { SetFormStyle(fsMDIChild); }
 };
 
+// A form that counts the times it was painted.
+class PaintCounter : public TForm
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        TForm::paintEvent(event);
+    }
+};
+
 void Settle()
 {
     QCoreApplication::processEvents();
@@ -368,6 +382,26 @@ private slots:
         Screen->SetCursor(crHourGlass);
         Screen->SetCursor(crDefault);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // A window shown while the program is busy is on the screen, drawn, once Repaint returns, before any
+    // message loop has run: the splash is seen while the long start-up steps go on.
+    void repaintDrawsAFreshlyShownWindowAtOnce_data()
+    {
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("window with a frame") << false;
+        QTest::newRow("frameless window") << true;
+    }
+    void repaintDrawsAFreshlyShownWindowAtOnce()
+    {
+        QFETCH(bool, frameless);
+        PaintCounter form;
+        form.setWindowFlag(Qt::FramelessWindowHint, frameless);
+        form.resize(200, 100);
+        form.Show();
+        form.Repaint();
+        QVERIFY(form.windowHandle() && form.windowHandle()->isExposed());
+        QVERIFY(form.paints > 0);
     }
 
     void redrawComesBackOnEveryPath()

@@ -5,6 +5,7 @@
 #include "shell/Brenwick.h"
 
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 ProgramRun::ProgramRun(bool installFiles)
@@ -50,6 +51,13 @@ bool ProgramRun::Run(const std::function<void()>& whileRunning)
         QObject::connect(&probe, &QTimer::timeout, &probe,
                          [&]
                          {
+                             // The start-up may let the window system show its splash before the message
+                             // loop runs; the checks wait for the loop itself.
+                             if (QThread::currentThread()->loopLevel() == 0)
+                             {
+                                 probe.start(0);
+                                 return;
+                             }
                              loopRan = true;
                              if (whileRunning)
                                  RunChecks(whileRunning);
