@@ -14,8 +14,28 @@
 #include "shell/FMonthPicker.h"
 #include "shell/FPriorityPicker.h"
 
+#include <QApplication>
+#include <QIcon>
+
+namespace
+{
+
+// The icon of every window of the program, in the sizes the window system asks for.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/program/program-%1.png").arg(size));
+    return icon;
+}
+
+} // namespace
+
 int RunBrenwick()
 {
+    // The images are built into the program's library.
+    Q_INIT_RESOURCE(Brenwick);
+    QApplication::setWindowIcon(ProgramIcon());
     try
     {
         frmAbout = new TfrmAbout(Application);

@@ -107,7 +107,8 @@ private slots:
                 QVERIFY(frmMain->mdiClient->isVisible());
                 QVERIFY(frmMain->tvNavigation->isVisible());
                 QVERIFY(frmCallsList->isVisible());
-                QCOMPARE(frmCallsList->pnlMain->Caption(), QString("<B><P align=\"center\">All Calls</P></B>"));
+                QCOMPARE(frmCallsList->pnlMain->Caption(),
+                         QString("<B><P align=\"center\">All Calls</P></B>"));
                 QCOMPARE(frmCustomerList->pnlMain->Caption(),
                          QString("<B><P align=\"center\">Customers</P></B>"));
 
@@ -125,6 +126,32 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(program.exitCode, 0);
         QCOMPARE(program.dialogs.texts(), QStringList());
+    }
+
+    // No window of the program shows the toolkit's own logo where the program's icon belongs: the frame,
+    // the title bars of the list windows, the About box.
+    void everyWindowCarriesTheProgramsIcon()
+    {
+        ProgramRun program;
+        QList<QPair<QString, QIcon>> icons;
+        const bool ran = program.Run(
+            [&]
+            {
+                TfrmAbout about(frmMain);
+                const QList<QPair<QString, QWidget*>> windows = {
+                    {"main window", frmMain},
+                    {"calls list", frmCallsList->WindowWidget()},
+                    {"customers list", frmCustomerList->WindowWidget()},
+                    {"workers list", frmWorkerList->WindowWidget()},
+                    {"items list", frmItemList->WindowWidget()},
+                    {"service contracts list", frmServiceContractList->WindowWidget()},
+                    {"About box", &about}};
+                for (const auto& [name, window] : windows)
+                    icons.append({name, window->windowIcon()});
+            });
+        QVERIFY(ran);
+        for (const auto& [name, icon] : std::as_const(icons))
+            QVERIFY2(!icon.isNull(), qPrintable(name));
     }
 
     void onlyMissingTablesAreMade_data()
