@@ -470,6 +470,9 @@ void TfrmMain::BuildToolbars()
     cmpDockTop->AddToolBar(tlbNew);
     cmpDockTop->SetLayoutKey(kToolbarLayoutKey);
     cmpDockTop->LoadLayout();
+    // A right click on the toolbars asks What's This, like anywhere else in the window; it offers no menu
+    // to hide them.
+    frmMainWindow->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 void TfrmMain::SetHelpContexts()

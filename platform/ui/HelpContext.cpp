@@ -4,7 +4,9 @@
 #include "platform/ui/Application.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QWhatsThis>
 #include <QWidget>
 
@@ -53,6 +55,8 @@ void TWhatsThis::EnterMode()
 bool TWhatsThis::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ContextMenu && OfferWhatsThis(watched, static_cast<QContextMenuEvent*>(event)))
+        return true;
     if (type != QEvent::WhatsThis && type != QEvent::QueryWhatsThis)
         return QObject::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -67,5 +71,25 @@ bool TWhatsThis::eventFilter(QObject* watched, QEvent* event)
         const QPoint at = static_cast<QHelpEvent*>(event)->globalPos();
         Guarded([context, at] { HelpService().ShowPopup(context, at); });
     }
+    return true;
+}
+
+bool TWhatsThis::OfferWhatsThis(QObject* watched, QContextMenuEvent* event)
+{
+    // The right click climbs from the control to its window; reaching the window means no control on the way
+    // had a menu of its own.
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || !m_window || window != m_window->window())
+        return false;
+    QWidget* control = window->childAt(event->pos());
+    const int context = HelpContext(control ? control : window);
+    if (!context)
+        return false;
+    event->accept();
+    QMenu menu;
+    const QAction* whatsThis = menu.addAction(QStringLiteral("What's this?"));
+    const QPoint at = event->globalPos();
+    if (menu.exec(at) == whatsThis)
+        Guarded([context, at] { HelpService().ShowPopup(context, at); });
     return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Help contexts of controls, and What's This for a window: in What's This mode a click on a control shows
-// the popup of its help context through the help service. A control without a context of its own has its
-// parent's.
+// the popup of its help context through the help service, and a right click on a control without a menu of
+// its own offers "What's this?" for it. A control without a context of its own has its parent's.
 #include <QObject>
 #include <QPointer>
 
+class QContextMenuEvent;
 class QWidget;
 
 void SetHelpContext(QWidget* widget, int context);
@@ -29,5 +30,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the "What's this?" menu for a right click that no control took; true when it did.
+    bool OfferWhatsThis(QObject* watched, QContextMenuEvent* event);
+
     QPointer<QWidget> m_window;
 };

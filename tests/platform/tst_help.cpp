@@ -2,11 +2,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HelpContext.h"
 #include "support/RecordingServices.h"
+#include "support/RightClick.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -49,6 +51,31 @@ struct HelpFolder
 
     QTemporaryDir dir;
     THtmlHelp help;
+};
+
+// A window answering What's This: a control inheriting the window's context, one with its own and an edit,
+// side by side; and a control of another window.
+struct HelpWindow
+{
+    HelpWindow()
+    {
+        window.resize(300, 100);
+        plain->setGeometry(0, 0, 100, 30);
+        panel->setGeometry(100, 0, 100, 30);
+        edit->setGeometry(200, 0, 100, 30);
+        SetHelpContext(&window, 1);
+        SetHelpContext(panel, 3);
+        SetHelpContext(&other, 7);
+    }
+    TApplication application;
+    RecordingHelp help;
+    QWidget window;
+    QLabel* plain = new QLabel(&window);
+    QLabel* panel = new QLabel(&window);
+    QLineEdit* edit = new QLineEdit(&window);
+    QWidget other;
+    QLabel* foreign = new QLabel(&other);
+    TWhatsThis whatsThis{&window};
 };
 
 } // namespace
@@ -185,25 +212,46 @@ private slots:
     {
         QFETCH(int, clicked);
         QFETCH(QStringList, requests);
-        TApplication application;
-        RecordingHelp help;
-        QWidget window;
-        auto* plain = new QLabel(&window);
-        auto* panel = new QLabel(&window);
-        SetHelpContext(&window, 1);
-        SetHelpContext(panel, 3);
-        QWidget other;
-        SetHelpContext(&other, 7);
-        auto* foreign = new QLabel(&other);
-        TWhatsThis whatsThis(&window);
-        QWidget* target = QList<QWidget*>{plain, panel, foreign}.at(clicked);
+        HelpWindow f;
+        QWidget* target = QList<QWidget*>{f.plain, f.panel, f.foreign}.at(clicked);
         QHelpEvent query(QEvent::QueryWhatsThis, QPoint(1, 1), QPoint(1, 1));
         query.ignore();
         QCoreApplication::sendEvent(target, &query);
         QCOMPARE(query.isAccepted(), !requests.isEmpty());
         QHelpEvent event(QEvent::WhatsThis, QPoint(1, 1), QPoint(5, 5));
         QCoreApplication::sendEvent(target, &event);
-        QCOMPARE(help.requests, requests);
+        QCOMPARE(f.help.requests, requests);
+    }
+
+    // A right click on a control that has no menu of its own offers "What's this?", which shows the popup of
+    // the control's context; a control with a menu of its own keeps it.
+    void aRightClickOffersWhatsThis_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QString>("menu"); // the first item of the menu that came up; empty: none
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("a control with a context, chosen")
+            << 1 << "What's this?" << true << QStringList{"popup:3"};
+        QTest::newRow("a control inheriting the window's, chosen")
+            << 0 << "What's this?" << true << QStringList{"popup:1"};
+        QTest::newRow("menu left without a choice") << 1 << "What's this?" << false << QStringList{};
+        QTest::newRow("an edit keeps its own menu") << 2 << "&Undo" << false << QStringList{};
+        QTest::newRow("a control of another window") << 3 << "" << false << QStringList{};
+    }
+    void aRightClickOffersWhatsThis()
+    {
+        QFETCH(int, clicked);
+        QFETCH(QString, menu);
+        QFETCH(bool, choose);
+        QFETCH(QStringList, requests);
+        HelpWindow f;
+        QWidget* target = QList<QWidget*>{f.plain, f.panel, f.edit, f.foreign}.at(clicked);
+        const QString shown = RightClick(target, choose);
+        // An edit's own items carry their shortcuts after the caption.
+        QCOMPARE(shown.left(menu.size()), menu);
+        QCOMPARE(shown.isEmpty(), menu.isEmpty());
+        QCOMPARE(f.help.requests, requests);
     }
 };
 

@@ -7,10 +7,12 @@
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/ToolPanels.h"
 #include "records/FCallsList.h"
+#include "records/FCustomerList.h"
 #include "shell/FAbout.h"
 #include "shell/FGospel.h"
 #include "shell/FMain.h"
 #include "support/MainWindowRun.h"
+#include "support/RightClick.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
 
@@ -171,6 +173,33 @@ private slots:
                 QVERIFY(QWhatsThis::inWhatsThisMode());
                 QWhatsThis::leaveWhatsThisMode();
                 QCOMPARE(frmMain->miWhatsThis->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
+            }));
+    }
+
+    void aRightClickOffersWhatsThis()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                // A control without a menu of its own offers What's This for its context; the toolbars offer
+                // no other menu.
+                const QList<std::pair<QWidget*, QString>> controls = {
+                    {frmMain->tvNavigation, "popup:2"}, {frmMain->sbMain, "popup:11"},
+                    {frmMain->btnNewCall, "popup:12"},  {frmMain->btnNew, "popup:18"},
+                    {frmMain->tlbNew, "popup:12"},      {frmCustomerList->dbcGrid->viewport(), "popup:1"}};
+                for (const auto& [control, request] : controls)
+                {
+                    run.help.requests.clear();
+                    QCOMPARE(RightClick(control), QString("What's this?"));
+                    QCOMPARE(run.help.requests, QStringList({request}));
+                }
+                // The calls list's grid keeps its own menu.
+                run.help.requests.clear();
+                frmCallsList->BringToFront();
+                QCOMPARE(RightClick(frmCallsList->dbcGrid->viewport()),
+                         frmCallsList->pmnuCallOptions->actions().first()->text());
+                QCOMPARE(run.help.requests, QStringList());
             }));
     }
 
