@@ -17,12 +17,19 @@ public:
 
 extern TScreen* const Screen;
 
-// Shows a cursor while it lives and the default cursor when it ends, on every path.
+// Shows a cursor while it lives and the cursor it found when it ends, on every path: an operation inside
+// another leaves the outer one's hourglass standing.
 class TCursorGuard
 {
 public:
-    explicit TCursorGuard(TCursor cursor = crHourGlass) { Screen->SetCursor(cursor); }
-    ~TCursorGuard() { Screen->SetCursor(crDefault); }
+    explicit TCursorGuard(TCursor cursor = crHourGlass) : m_previous(Screen->Cursor())
+    {
+        Screen->SetCursor(cursor);
+    }
+    ~TCursorGuard() { Screen->SetCursor(m_previous); }
     TCursorGuard(const TCursorGuard&) = delete;
     TCursorGuard& operator=(const TCursorGuard&) = delete;
+
+private:
+    TCursor m_previous;
 };

@@ -404,6 +404,27 @@ private slots:
         QVERIFY(form.paints > 0);
     }
 
+    // An operation that runs under the hourglass inside another leaves the hourglass to the outer one.
+    void aNestedHourglassLeavesTheOuterOne()
+    {
+        Screen->SetCursor(crDefault);
+        {
+            TCursorGuard outer;
+            {
+                TCursorGuard inner;
+                QCOMPARE(Screen->Cursor(), crHourGlass);
+            }
+            QCOMPARE(Screen->Cursor(), crHourGlass);
+            {
+                TCursorGuard normal(crDefault);
+                QCOMPARE(Screen->Cursor(), crDefault);
+            }
+            QCOMPARE(Screen->Cursor(), crHourGlass);
+        }
+        QCOMPARE(Screen->Cursor(), crDefault);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     void redrawComesBackOnEveryPath()
     {
         QWidget widget;
