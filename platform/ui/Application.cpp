@@ -8,6 +8,24 @@
 
 TApplication* Application = nullptr;
 
+namespace
+{
+
+// The standard error box; a box that cannot be shown leaves its text in the log.
+void ShowErrorBox(const Exception& error) noexcept
+{
+    try
+    {
+        MessageDlg(error.Message(), mtError, mbOK, 0);
+    }
+    catch (...)
+    {
+        qWarning("Error box could not be shown: %s", qUtf8Printable(error.Message()));
+    }
+}
+
+} // namespace
+
 TApplication::TApplication()
 {
     Application = this;
@@ -119,6 +137,13 @@ void TApplication::Idle()
 
 void TApplication::HandleException(std::exception_ptr error)
 {
+    const auto deliver = [this](const Exception& e)
+    {
+        if (OnException)
+            OnException(e);
+        else
+            ShowException(e);
+    };
     try
     {
         try
@@ -127,26 +152,15 @@ void TApplication::HandleException(std::exception_ptr error)
         }
         catch (const Exception& e)
         {
-            if (OnException)
-                OnException(e);
-            else
-                ShowException(e);
+            deliver(e);
         }
         catch (const std::exception& e)
         {
-            const Exception converted(QString::fromLocal8Bit(e.what()));
-            if (OnException)
-                OnException(converted);
-            else
-                ShowException(converted);
+            deliver(Exception(QString::fromLocal8Bit(e.what())));
         }
         catch (...)
         {
-            const Exception converted{QString()};
-            if (OnException)
-                OnException(converted);
-            else
-                ShowException(converted);
+            deliver(Exception(QString()));
         }
     }
     catch (const Exception& e)
@@ -162,14 +176,7 @@ void TApplication::HandleException(std::exception_ptr error)
 
 void TApplication::ShowException(const Exception& error)
 {
-    try
-    {
-        MessageDlg(error.Message(), mtError, mbOK, 0);
-    }
-    catch (...)
-    {
-        qWarning("Error box could not be shown: %s", qUtf8Printable(error.Message()));
-    }
+    ShowErrorBox(error);
 }
 
 void HandleCurrentException() noexcept
@@ -188,13 +195,7 @@ void HandleCurrentException() noexcept
     }
     catch (const Exception& e)
     {
-        try
-        {
-            MessageDlg(e.Message(), mtError, mbOK, 0);
-        }
-        catch (...)
-        {
-        }
+        ShowErrorBox(e);
     }
     catch (...)
     {
