@@ -428,12 +428,6 @@ TAction* TActionList::Find(const QString& name) const
     return nullptr;
 }
 
-void TActionList::UpdateActions()
-{
-    for (TAction* action : Actions())
-        Guarded([action] { action->Update(); });
-}
-
 bool TActionList::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::ShortcutOverride)

@@ -190,9 +190,6 @@ public:
     QList<TAction*> Actions() const;
     TAction* Find(const QString& name) const;
 
-    // Runs every action's update.
-    void UpdateActions();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
