@@ -327,6 +327,9 @@ void TTable::InternalClose()
 
 void TTable::InternalApplyView(bool keepRecord)
 {
+    // The filter first: one that cannot be applied leaves the rows as they were.
+    QVariantList filterValues;
+    const QString filterSql = FilterCondition(filterValues);
     const std::optional<QVariantList> key =
         keepRecord && d->hasRow ? std::optional<QVariantList>(d->keyOf(d->current)) : std::nullopt;
     d->order.clear();
@@ -344,8 +347,8 @@ void TTable::InternalApplyView(bool keepRecord)
     for (const QString& column : std::as_const(d->fieldColumns))
         select << QuoteIdentifier(column);
     d->selectList = select.join(QStringLiteral(", "));
-    d->filterValues.clear();
-    d->filterSql = FilterCondition(d->filterValues);
+    d->filterValues = filterValues;
+    d->filterSql = filterSql;
     d->resetCaches();
     if (!(key && d->move(d->byKey(*key))) && !d->move(d->read(QString(), {})))
         d->clear();
