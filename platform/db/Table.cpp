@@ -10,11 +10,6 @@ namespace
 
 const int kPageSize = 64;
 
-bool IsNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
 QString Where(const QStringList& conditions)
 {
     QStringList parts;
@@ -78,7 +73,7 @@ struct TTable::Private
         const TDatabaseSession::Private::TableRef* ref = session->d->findTable(table);
         if (!ref)
             throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(table));
-        return QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name);
+        return ref->qualified();
     }
 
     QString orderBy(bool backwards) const
@@ -303,17 +298,7 @@ void TTable::InternalOpen()
         d->fieldColumns << columns[map[i]].name;
         d->fieldTypes << Fields()[i]->DataType();
     }
-    QList<TColumnInfo> key;
-    for (const TColumnInfo& column : columns)
-    {
-        if (column.primaryKey)
-            key << column;
-    }
-    std::sort(key.begin(), key.end(),
-              [](const TColumnInfo& a, const TColumnInfo& b) { return a.keyPosition < b.keyPosition; });
-    d->keyColumns.clear();
-    for (const TColumnInfo& column : key)
-        d->keyColumns << column.name;
+    d->keyColumns = PrimaryKeyColumns(columns);
     if (d->keyColumns.isEmpty())
         d->keyColumns << QStringLiteral("rowid");
     InternalApplyView(false);
@@ -529,9 +514,7 @@ void TTable::InternalPost(bool inserting, const QVariantList& oldRow, const QVar
             {
                 columns << QuoteIdentifier(d->fieldColumns[i]);
                 marks << QStringLiteral("?");
-                const bool emptyText =
-                    d->fieldTypes[i] == TFieldType::ftString && IsNullValue(newRow.value(i));
-                values << (emptyText ? QVariant(QString(QLatin1String(""))) : newRow.value(i));
+                values << NewRowValue(newRow.value(i), d->fieldTypes[i]);
             }
             d->run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(d->from(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
