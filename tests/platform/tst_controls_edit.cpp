@@ -462,6 +462,42 @@ private slots:
         QCOMPARE(m_sample->stored("G1", "Name").toString(), QString("W7"));
     }
 
+    // The user clicks into a labelled edit to type there; a click on its caption moves no focus.
+    void clickFocusesTheEditNotTheCaption_data()
+    {
+        QTest::addColumn<QString>("target"); // "edit" or "caption"
+        QTest::addColumn<int>("buttonWidth");
+        QTest::addColumn<bool>("focused"); // the labelled edit's edit has the focus afterwards
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("edit") << "edit" << 0 << true << "abc";
+        QTest::newRow("edit with a button") << "edit" << 16 << true << "abc";
+        QTest::newRow("caption") << "caption" << 0 << false << "";
+    }
+
+    void clickFocusesTheEditNotTheCaption()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, buttonWidth);
+        QFETCH(bool, focused);
+        QFETCH(QString, typed);
+
+        Form form(*m_sample);
+        auto* labelled = new TDBLabeledEdit(&form.window);
+        labelled->setLabelCaption(QStringLiteral("Order #"));
+        labelled->setButtonWidth(buttonWidth);
+        form.window.layout()->addWidget(labelled);
+        QVERIFY(form.activate());
+        form.maker->setFocus(Qt::TabFocusReason);
+
+        QWidget* clicked =
+            target == QLatin1String("edit") ? static_cast<QWidget*>(labelled->edit()) : labelled->label();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(4, clicked->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), focused ? static_cast<QWidget*>(labelled->edit()) : form.maker);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(labelled->text(), typed);
+    }
+
     // A form file sets its tab order on the labelled edits themselves, one pair after the other.
     void tabOrderMovesLabelledEditsWhole_data()
     {
