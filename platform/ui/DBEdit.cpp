@@ -238,7 +238,11 @@ void TDBEdit::SetTextQuietly(const QString& text)
     ScopeCount unfiltered(m_unfiltered);
     ScopeCount quiet(m_quiet);
     if (text != QLineEdit::text())
+    {
         QLineEdit::setText(text);
+        // A value wider than the edit shows its beginning, not its tail.
+        setCursorPosition(0);
+    }
     m_shownText = QLineEdit::text();
 }
 

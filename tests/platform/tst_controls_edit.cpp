@@ -171,6 +171,43 @@ private slots:
         QCOMPARE(m_sample->stored("G1", "Name").toString(), QString("Jug"));
     }
 
+    // A value wider than its edit shows its beginning, whichever record it comes from; the user's own
+    // editing keeps the caret where it is.
+    void loadedValueShowsItsBeginning_data()
+    {
+        QTest::addColumn<QStringList>("records"); // shown in turn
+        QTest::addColumn<bool>("erase");          // the user erases the last character of the last one
+        QTest::addColumn<int>("cursor");
+
+        QTest::newRow("first record") << QStringList{"G1"} << false << 0;
+        QTest::newRow("moved to it") << QStringList{"G2", "G1"} << false << 0;
+        QTest::newRow("erased at the end")
+            << QStringList{"G1"} << true << int(SampleTable::longMaker().size()) - 1;
+    }
+
+    void loadedValueShowsItsBeginning()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(bool, erase);
+        QFETCH(int, cursor);
+
+        m_sample->go(records.first());
+        Form form(*m_sample);
+        form.maker->setFixedWidth(60);
+        QVERIFY(form.activate());
+        for (const QString& record : records)
+            m_sample->go(record);
+        QCOMPARE(form.maker->text(), SampleTable::longMaker());
+        if (erase)
+        {
+            m_sample->table().Edit();
+            form.maker->setFocus();
+            QTest::keyClick(form.maker, Qt::Key_End);
+            QTest::keyClick(form.maker, Qt::Key_Backspace);
+        }
+        QCOMPARE(form.maker->cursorPosition(), cursor);
+    }
+
     void typingStopsAtTheLimit_data()
     {
         QTest::addColumn<QString>("field");
