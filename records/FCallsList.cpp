@@ -266,7 +266,8 @@ bool TfrmCallsList::DeleteCurrentRecord()
                    QStringLiteral("dmlGlobals or m_pDataset is NULL"));
         return false;
     }
-    return ConfirmAndDelete([this] { dmlGlobals->DeleteCall(CallValue("CallNr")); });
+    return ConfirmAndDelete([this] { dmlGlobals->DeleteCall(CallValue("CallNr")); }) ==
+           TDeleteOutcome::Deleted;
 }
 
 void TfrmCallsList::PrintCurrentRecord()

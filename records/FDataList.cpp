@@ -203,27 +203,28 @@ bool TfrmDataList::DeleteCurrentRecord()
                    QStringLiteral("NULL dataset"));
         return false;
     }
+    // Once the user agreed, the base reports the delete as attempted even when the row was gone.
     return ConfirmAndDelete(
-        [this]
-        {
-            ProcessPendingMessages();
-            m_pDataset->Delete();
-        });
+               [this]
+               {
+                   ProcessPendingMessages();
+                   m_pDataset->Delete();
+               }) != TDeleteOutcome::Declined;
 }
 
-bool TfrmDataList::ConfirmAndDelete(const std::function<void()>& deleteRecord)
+TfrmDataList::TDeleteOutcome TfrmDataList::ConfirmAndDelete(const std::function<void()>& deleteRecord)
 {
     if (!ConfirmDelete())
-        return false;
+        return TDeleteOutcome::Declined;
     if (m_pTableAccess && !m_pTableAccess->SyncTableToView())
     {
         ShowDeleteNotFound();
-        return true;
+        return TDeleteOutcome::NotFound;
     }
     deleteRecord();
     if (m_pTableAccess)
         m_pTableAccess->RefreshView();
-    return true;
+    return TDeleteOutcome::Deleted;
 }
 
 void TfrmDataList::PrintCurrentRecord() {}

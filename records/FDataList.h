@@ -125,8 +125,13 @@ protected:
     // Fills the "Search By" box from the entries and makes the first one active.
     void ApplySearchByEntries();
     // Asks, makes sure the table still holds the list's row, runs `deleteRecord` and reads the list again.
-    // False when the user said No; true once asked, also when the row was gone and nothing was deleted.
-    bool ConfirmAndDelete(const std::function<void()>& deleteRecord);
+    enum class TDeleteOutcome
+    {
+        Declined, // the user said No
+        NotFound, // the table no longer holds the row: it was said, and nothing was deleted
+        Deleted
+    };
+    TDeleteOutcome ConfirmAndDelete(const std::function<void()>& deleteRecord);
 
     bool m_bDetailsDirty;
     TfrmBaseEditor* m_pEditor;

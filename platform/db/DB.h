@@ -414,6 +414,8 @@ private:
     void BeginNewRecord(bool append);
     void DropPendingRecord();
     void ApplyView(bool keepRecord);
+    // Sets the filter and whether it applies; a filter that cannot be applied changes nothing.
+    void ChangeFilter(const QString& filter, bool filtered);
     bool LocateRow(const QStringList& fields, const QVariantList& values, TLocateOptions options);
     void FireStateChangeToSources();
     void FireDataChangeToSources(TField* field);

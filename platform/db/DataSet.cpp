@@ -555,17 +555,43 @@ void TDataSet::SetFilter(const QString& filter)
 {
     if (filter == m_filter)
         return;
-    m_filter = filter;
-    if (m_filtered)
-        ApplyView(false);
+    ChangeFilter(filter, m_filtered);
 }
 
 void TDataSet::SetFiltered(bool filtered)
 {
     if (filtered == m_filtered)
         return;
+    ChangeFilter(m_filter, filtered);
+}
+
+void TDataSet::ChangeFilter(const QString& filter, bool filtered)
+{
+    const QString oldFilter = m_filter;
+    const bool oldFiltered = m_filtered;
+    m_filter = filter;
     m_filtered = filtered;
-    ApplyView(false);
+    if (!oldFiltered && !filtered)
+        return;
+    try
+    {
+        ApplyView(false);
+    }
+    catch (...)
+    {
+        // A refused filter leaves the one before in effect.
+        m_filter = oldFilter;
+        m_filtered = oldFiltered;
+        try
+        {
+            ApplyView(false);
+        }
+        catch (...)
+        {
+            // The refusal is what the caller hears about.
+        }
+        throw;
+    }
 }
 
 void TDataSet::SetSortField(const QString& fieldName, bool ascending)

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace DbSupport
@@ -143,6 +144,32 @@ QVariant StorageOrThrow(const QVariant& value, TFieldType type, bool throwOnErro
 
 } // namespace
 
+bool IsNullValue(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+QVariant NewRowValue(const QVariant& value, TFieldType type)
+{
+    return type == TFieldType::ftString && IsNullValue(value) ? QVariant(QString(QLatin1String(""))) : value;
+}
+
+QStringList PrimaryKeyColumns(const QList<TColumnInfo>& columns)
+{
+    QList<TColumnInfo> key;
+    for (const TColumnInfo& column : columns)
+    {
+        if (column.primaryKey)
+            key << column;
+    }
+    std::sort(key.begin(), key.end(),
+              [](const TColumnInfo& a, const TColumnInfo& b) { return a.keyPosition < b.keyPosition; });
+    QStringList names;
+    for (const TColumnInfo& column : key)
+        names << column.name;
+    return names;
+}
+
 QString DateTimeText(const QDateTime& value)
 {
     return value.isValid() ? value.toString(kDateTimeFormat) : QString();
@@ -228,8 +255,8 @@ QVariant StorageValueOrSelf(const QVariant& value, TFieldType type)
 
 bool SameStored(const QVariant& a, const QVariant& b)
 {
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
+    const bool aNull = IsNullValue(a);
+    const bool bNull = IsNullValue(b);
     if (aNull || bNull)
         return aNull == bNull;
     return a.typeId() == b.typeId() && a == b;

@@ -11,6 +11,12 @@ namespace DbSupport
 
 // ---- values
 
+// NULL: no value at all, or a null variant.
+bool IsNullValue(const QVariant& value);
+// What a new row stores for a field's value: a text field never stores NULL but the empty text.
+QVariant NewRowValue(const QVariant& value, TFieldType type);
+// The names of the primary key's columns, in the key's order; empty when the table has no key.
+QStringList PrimaryKeyColumns(const QList<TColumnInfo>& columns);
 // "yyyy-MM-dd HH:mm:ss.zzz": text order is time order.
 QString DateTimeText(const QDateTime& value);
 QDateTime ParseDateTime(const QString& text);
@@ -129,6 +135,11 @@ struct TDatabaseSession::Private
         QString schema; // the attached file's name in SQL
         QString name;   // the table's own spelling
         QString file;
+        // "schema"."name", for use in SQL.
+        QString qualified() const
+        {
+            return DbSupport::QuoteIdentifier(schema) + QLatin1Char('.') + DbSupport::QuoteIdentifier(name);
+        }
     };
 
     QString folder; // absolute, ending in '/'

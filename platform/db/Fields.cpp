@@ -2,14 +2,6 @@
 
 using namespace DbSupport;
 
-namespace
-{
-bool IsNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // TField
 

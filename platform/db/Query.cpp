@@ -10,11 +10,6 @@ using namespace DbSupport;
 namespace
 {
 
-bool IsNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
 // `:name` parameters in order of first use, skipping literals, quoted names and comments.
 QStringList ParameterNames(const QString& sql)
 {
@@ -512,21 +507,10 @@ void TQuery::InternalOpen()
         d->keyFields.clear();
         if (oneTable && !table.isEmpty())
         {
-            QList<TColumnInfo> key;
-            for (const TColumnInfo& column : d->session->TableColumns(table))
-            {
-                if (column.primaryKey)
-                    key << column;
-            }
-            std::sort(key.begin(), key.end(),
-                      [](const TColumnInfo& a, const TColumnInfo& b)
-                      { return a.keyPosition < b.keyPosition; });
-            for (const TColumnInfo& column : key)
-            {
-                d->keyColumns << column.name;
-                d->keyFields << d->originColumns.indexOf(column.name);
-            }
-            d->live = !key.isEmpty() && !d->keyFields.contains(-1);
+            d->keyColumns = PrimaryKeyColumns(d->session->TableColumns(table));
+            for (const QString& column : std::as_const(d->keyColumns))
+                d->keyFields << d->originColumns.indexOf(column);
+            d->live = !d->keyColumns.isEmpty() && !d->keyFields.contains(-1);
         }
     }
 }
@@ -704,7 +688,7 @@ void TQuery::InternalPost(bool inserting, const QVariantList& oldRow, const QVar
     const TDatabaseSession::Private::TableRef* ref = d->session->d->findTable(d->baseTable);
     if (!ref)
         throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(d->baseTable));
-    const QString from = QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name);
+    const QString from = ref->qualified();
     QVariantList newKey;
     QVariantList oldKey;
     for (int index : std::as_const(d->keyFields))
@@ -719,12 +703,10 @@ void TQuery::InternalPost(bool inserting, const QVariantList& oldRow, const QVar
     {
         if (d->originColumns[i].isEmpty() || (!inserting && SameStored(oldRow.value(i), newRow.value(i))))
             continue;
-        const bool emptyText =
-            Fields()[i]->DataType() == TFieldType::ftString && IsNullValue(newRow.value(i));
         columns << QuoteIdentifier(d->originColumns[i]);
         marks << (inserting ? QStringLiteral("?")
                             : QuoteIdentifier(d->originColumns[i]) + QStringLiteral(" = ?"));
-        values << (inserting && emptyText ? QVariant(QString(QLatin1String(""))) : newRow.value(i));
+        values << (inserting ? NewRowValue(newRow.value(i), Fields()[i]->DataType()) : newRow.value(i));
     }
     QString sql;
     if (inserting)
@@ -782,9 +764,8 @@ void TQuery::InternalDelete()
     }
     {
         CachedStatement stmt =
-            d->session->d->prepare(QStringLiteral("DELETE FROM %1.%2 WHERE %3")
-                                       .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name),
-                                            conditions.join(QStringLiteral(" AND "))));
+            d->session->d->prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                       .arg(ref->qualified(), conditions.join(QStringLiteral(" AND "))));
         BindAll(stmt.get(), values);
         stmt.Step();
     }

@@ -64,6 +64,12 @@ QString SchemaFor(const QString& bareName)
     return QStringLiteral("t_") + bareName.toLower();
 }
 
+bool IsTableFileName(const QString& bare)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(bare).hasMatch();
+}
+
 QString BareFileName(const QString& file)
 {
     QString name = QFileInfo(file).fileName();
@@ -166,7 +172,9 @@ void TDatabaseSession::Private::connect()
         for (const QString& file : FindFilesNoCase(folder, QStringLiteral("*.db")))
         {
             const QString bare = BareFileName(file);
-            if (bare.isEmpty() || seen.contains(bare.toLower()))
+            // Only a file named like a table can hold one: copies a user made ("Copy of Call.db") are left
+            // alone rather than stopping the whole database.
+            if (!IsTableFileName(bare) || seen.contains(bare.toLower()))
                 continue;
             seen.insert(bare.toLower());
             attach(file, SchemaFor(bare), false);

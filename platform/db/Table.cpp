@@ -10,11 +10,6 @@ namespace
 
 const int kPageSize = 64;
 
-bool IsNullValue(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
 QString Where(const QStringList& conditions)
 {
     QStringList parts;
@@ -78,7 +73,7 @@ struct TTable::Private
         const TDatabaseSession::Private::TableRef* ref = session->d->findTable(table);
         if (!ref)
             throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(table));
-        return QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name);
+        return ref->qualified();
     }
 
     QString orderBy(bool backwards) const
@@ -303,17 +298,7 @@ void TTable::InternalOpen()
         d->fieldColumns << columns[map[i]].name;
         d->fieldTypes << Fields()[i]->DataType();
     }
-    QList<TColumnInfo> key;
-    for (const TColumnInfo& column : columns)
-    {
-        if (column.primaryKey)
-            key << column;
-    }
-    std::sort(key.begin(), key.end(),
-              [](const TColumnInfo& a, const TColumnInfo& b) { return a.keyPosition < b.keyPosition; });
-    d->keyColumns.clear();
-    for (const TColumnInfo& column : key)
-        d->keyColumns << column.name;
+    d->keyColumns = PrimaryKeyColumns(columns);
     if (d->keyColumns.isEmpty())
         d->keyColumns << QStringLiteral("rowid");
     InternalApplyView(false);
@@ -327,6 +312,9 @@ void TTable::InternalClose()
 
 void TTable::InternalApplyView(bool keepRecord)
 {
+    // The filter first: one that cannot be applied leaves the rows as they were.
+    QVariantList filterValues;
+    const QString filterSql = FilterCondition(filterValues);
     const std::optional<QVariantList> key =
         keepRecord && d->hasRow ? std::optional<QVariantList>(d->keyOf(d->current)) : std::nullopt;
     d->order.clear();
@@ -344,8 +332,8 @@ void TTable::InternalApplyView(bool keepRecord)
     for (const QString& column : std::as_const(d->fieldColumns))
         select << QuoteIdentifier(column);
     d->selectList = select.join(QStringLiteral(", "));
-    d->filterValues.clear();
-    d->filterSql = FilterCondition(d->filterValues);
+    d->filterValues = filterValues;
+    d->filterSql = filterSql;
     d->resetCaches();
     if (!(key && d->move(d->byKey(*key))) && !d->move(d->read(QString(), {})))
         d->clear();
@@ -526,9 +514,7 @@ void TTable::InternalPost(bool inserting, const QVariantList& oldRow, const QVar
             {
                 columns << QuoteIdentifier(d->fieldColumns[i]);
                 marks << QStringLiteral("?");
-                const bool emptyText =
-                    d->fieldTypes[i] == TFieldType::ftString && IsNullValue(newRow.value(i));
-                values << (emptyText ? QVariant(QString(QLatin1String(""))) : newRow.value(i));
+                values << NewRowValue(newRow.value(i), d->fieldTypes[i]);
             }
             d->run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(d->from(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),

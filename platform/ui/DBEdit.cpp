@@ -238,7 +238,11 @@ void TDBEdit::SetTextQuietly(const QString& text)
     ScopeCount unfiltered(m_unfiltered);
     ScopeCount quiet(m_quiet);
     if (text != QLineEdit::text())
+    {
         QLineEdit::setText(text);
+        // A value wider than the edit shows its beginning, not its tail.
+        setCursorPosition(0);
+    }
     m_shownText = QLineEdit::text();
 }
 
@@ -261,10 +265,11 @@ TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     m_layout->addWidget(m_label);
     m_layout->addWidget(m_edit, 1);
     m_label->setBuddy(m_edit);
-    setFocusProxy(m_edit);
     // A tab order set on the labelled edit itself (as form files set it) takes effect only on a widget
-    // that takes focus; the focus still goes to the edit, and a click on the caption takes none.
+    // that takes focus; the focus still goes to the edit, and a click on the caption takes none. The
+    // policy is set before the proxy, which would otherwise pass it on and leave the edit deaf to clicks.
     setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(m_edit);
     setSizePolicy(m_edit->sizePolicy());
     connect(m_edit, &TDBEdit::Change, this, &TDBLabeledEdit::Change);
     connect(m_edit, &TDBEdit::Enter, this, &TDBLabeledEdit::Enter);

@@ -171,6 +171,43 @@ private slots:
         QCOMPARE(m_sample->stored("G1", "Name").toString(), QString("Jug"));
     }
 
+    // A value wider than its edit shows its beginning, whichever record it comes from; the user's own
+    // editing keeps the caret where it is.
+    void loadedValueShowsItsBeginning_data()
+    {
+        QTest::addColumn<QStringList>("records"); // shown in turn
+        QTest::addColumn<bool>("erase");          // the user erases the last character of the last one
+        QTest::addColumn<int>("cursor");
+
+        QTest::newRow("first record") << QStringList{"G1"} << false << 0;
+        QTest::newRow("moved to it") << QStringList{"G2", "G1"} << false << 0;
+        QTest::newRow("erased at the end")
+            << QStringList{"G1"} << true << int(SampleTable::longMaker().size()) - 1;
+    }
+
+    void loadedValueShowsItsBeginning()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(bool, erase);
+        QFETCH(int, cursor);
+
+        m_sample->go(records.first());
+        Form form(*m_sample);
+        form.maker->setFixedWidth(60);
+        QVERIFY(form.activate());
+        for (const QString& record : records)
+            m_sample->go(record);
+        QCOMPARE(form.maker->text(), SampleTable::longMaker());
+        if (erase)
+        {
+            m_sample->table().Edit();
+            form.maker->setFocus();
+            QTest::keyClick(form.maker, Qt::Key_End);
+            QTest::keyClick(form.maker, Qt::Key_Backspace);
+        }
+        QCOMPARE(form.maker->cursorPosition(), cursor);
+    }
+
     void typingStopsAtTheLimit_data()
     {
         QTest::addColumn<QString>("field");
@@ -460,6 +497,42 @@ private slots:
         QCOMPARE(clicks.count(), 1);
         m_sample->table().Post();
         QCOMPARE(m_sample->stored("G1", "Name").toString(), QString("W7"));
+    }
+
+    // The user clicks into a labelled edit to type there; a click on its caption moves no focus.
+    void clickFocusesTheEditNotTheCaption_data()
+    {
+        QTest::addColumn<QString>("target"); // "edit" or "caption"
+        QTest::addColumn<int>("buttonWidth");
+        QTest::addColumn<bool>("focused"); // the labelled edit's edit has the focus afterwards
+        QTest::addColumn<QString>("typed");
+
+        QTest::newRow("edit") << "edit" << 0 << true << "abc";
+        QTest::newRow("edit with a button") << "edit" << 16 << true << "abc";
+        QTest::newRow("caption") << "caption" << 0 << false << "";
+    }
+
+    void clickFocusesTheEditNotTheCaption()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, buttonWidth);
+        QFETCH(bool, focused);
+        QFETCH(QString, typed);
+
+        Form form(*m_sample);
+        auto* labelled = new TDBLabeledEdit(&form.window);
+        labelled->setLabelCaption(QStringLiteral("Order #"));
+        labelled->setButtonWidth(buttonWidth);
+        form.window.layout()->addWidget(labelled);
+        QVERIFY(form.activate());
+        form.maker->setFocus(Qt::TabFocusReason);
+
+        QWidget* clicked =
+            target == QLatin1String("edit") ? static_cast<QWidget*>(labelled->edit()) : labelled->label();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(4, clicked->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), focused ? static_cast<QWidget*>(labelled->edit()) : form.maker);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(labelled->text(), typed);
     }
 
     // A form file sets its tab order on the labelled edits themselves, one pair after the other.

@@ -233,6 +233,30 @@ private slots:
         QCOMPARE(RowCount(db, "Customer"), 0);
     }
 
+    void filesNotNamedLikeATableAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a copy") << "Copy of Call.db";
+        QTest::newRow("a numbered copy") << "Customer (1).db";
+        QTest::newRow("a dash") << "old-Item.DB";
+        QTest::newRow("a leading digit") << "2024Call.db";
+    }
+    void filesNotNamedLikeATableAreLeftAlone()
+    {
+        // A stray file a user dropped beside the tables, whatever it holds, must not stop the database.
+        QFETCH(QString, name);
+        TestDatabase db;
+        db.createTables({"Customer"});
+        db.exec("INSERT INTO Customer (CustomerID) VALUES ('C1')");
+        db.session().Release();
+        QFile out(db.folder() + name);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("This is a letter, not a table.\n");
+        out.close();
+        QCOMPARE(RowCount(db, "Customer"), 1);
+        QVERIFY(!db.session().TableExists(QFileInfo(name).completeBaseName()));
+    }
+
     void aSessionFileLeftBehindIsReplaced()
     {
         TestDatabase db;

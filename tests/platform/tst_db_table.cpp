@@ -605,6 +605,61 @@ private slots:
         QCOMPARE(f.callNr(), QString("000002"));
         QCOMPARE(f.table.RecNo(), 1);
     }
+
+    void aRefusedFilterLeavesTheOneBefore_data()
+    {
+        QTest::addColumn<bool>("query");
+        QTest::addColumn<bool>("setFiltered"); // the bad filter is switched on, rather than replacing one
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("message");
+        const QString unknownField = "Status='Complete' and Colour='Red'";
+        const QString notAFilter = "Status='Complete' or Status='New'";
+        for (const bool query : {false, true})
+        {
+            const char* kind = query ? "query" : "table";
+            QTest::addRow("%s, unknown field after a good term", kind)
+                << query << false << unknownField << "Field 'Colour' not found";
+            QTest::addRow("%s, bad expression", kind)
+                << query << false << notAFilter << "Invalid filter expression: " + notAFilter;
+            QTest::addRow("%s, switched on with an unknown field", kind)
+                << query << true << unknownField << "Field 'Colour' not found";
+        }
+    }
+    void aRefusedFilterLeavesTheOneBefore()
+    {
+        QFETCH(bool, query);
+        QFETCH(bool, setFiltered);
+        QFETCH(QString, filter);
+        QFETCH(QString, message);
+        CallsFixture f;
+        TQuery calls;
+        calls.SetDatabaseName(f.db.folder());
+        calls.SetSQL("SELECT CallNr, Status FROM Call ORDER BY CallNr");
+        TDataSet& dataSet = query ? static_cast<TDataSet&>(calls) : f.table;
+        dataSet.Open();
+        const QString before = setFiltered ? QString() : "Status='Busy'";
+        if (!setFiltered)
+        {
+            dataSet.SetFilter(before);
+            dataSet.SetFiltered(true);
+        }
+        else
+            dataSet.SetFilter(filter);
+
+        QCOMPARE(CaughtMessage([&] { setFiltered ? dataSet.SetFiltered(true) : dataSet.SetFilter(filter); }),
+                 message);
+
+        QCOMPARE(dataSet.Filtered(), !setFiltered);
+        QCOMPARE(dataSet.Filter(), setFiltered ? filter : before);
+        QVERIFY(dataSet.Active());
+        const QStringList shown = setFiltered ? QStringList{"000001", "000002", "000003", "000004", "000005"}
+                                              : QStringList{"000002"};
+        QCOMPARE(dataSet.RecordCount(), int(shown.size()));
+        QStringList numbers;
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            numbers << dataSet.FieldByName("CallNr")->AsString();
+        QCOMPARE(numbers, shown);
+    }
 };
 
 QTEST_MAIN(TestDbTable)

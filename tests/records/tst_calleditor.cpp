@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QtTest>
 #include <functional>
@@ -221,6 +222,8 @@ private slots:
     void queriesFollowCallWhileHidden();
     void queriesReopenWithDatabase();
     void pagesAndTabOrder();
+    void memoCaptionsSitOnTheirMemos_data();
+    void memoCaptionsSitOnTheirMemos();
 
 private:
     TApplication m_application;
@@ -922,6 +925,49 @@ void TestCallEditor::pagesAndTabOrder()
             break;
     }
     QCOMPARE(visited, focusOrder);
+}
+
+void TestCallEditor::memoCaptionsSitOnTheirMemos_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("memo");
+
+    QTest::newRow("description") << 0 << "lblDescription"
+                                 << "edtDescription";
+    QTest::newRow("problem") << 1 << "lblProblem"
+                             << "edtrProblem";
+    QTest::newRow("parts") << 1 << "lblParts"
+                           << "edtrParts";
+}
+
+void TestCallEditor::memoCaptionsSitOnTheirMemos()
+{
+    QFETCH(int, page);
+    QFETCH(QString, caption);
+    QFETCH(QString, memo);
+
+    CallEditorFixture f;
+    QRect text, edit;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  editor.pgcMain->setCurrentIndex(page);
+                  QCoreApplication::processEvents();
+                  auto* label = editor.findChild<QLabel*>(caption);
+                  auto* memoWidget = editor.findChild<QWidget*>(memo);
+                  // Where the caption's text is drawn inside the label.
+                  text = QStyle::alignedRect(Qt::LeftToRight, label->alignment(), label->sizeHint(),
+                                             QRect(label->mapTo(&editor, QPoint()), label->size()));
+                  edit = QRect(memoWidget->mapTo(&editor, QPoint()), memoWidget->size());
+                  Play(editor, {"cancel"});
+              });
+
+    // The caption reads as the memo's: right above it, starting at its left edge.
+    QVERIFY2(text.bottom() < edit.top() && edit.top() - text.bottom() <= text.height(),
+             qPrintable(
+                 QStringLiteral("caption ends at %1, memo starts at %2").arg(text.bottom()).arg(edit.top())));
+    QCOMPARE(text.left(), edit.left());
 }
 
 QTEST_MAIN(TestCallEditor)

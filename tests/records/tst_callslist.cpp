@@ -501,7 +501,8 @@ void TestCallsList::deleteCall_data()
                         << QStringList{"000001", "000001", "000002"} << all;
     QTest::newRow("yes") << int(mrYes) << false << true << QStringList{question} << rest
                          << QStringList{"000002"} << rest;
-    QTest::newRow("call gone") << int(mrYes) << true << true
+    // Nothing was deleted, so the delete says so.
+    QTest::newRow("call gone") << int(mrYes) << true << false
                                << QStringList{question, "Error deleting record: Record not found!"} << rest
                                << QStringList{"000001", "000001", "000002"} << all;
 }
