@@ -1,8 +1,100 @@
 #include "records/FItemEditor.h"
 
+#include "data/DMGlobals.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBMemo.h"
+#include "ui_FItemEdtr.h"
+
+#include <QPushButton>
+
 TfrmItemEdtr* frmItemEdtr = nullptr;
 
-TfrmItemEdtr::TfrmItemEdtr(QObject* owner) : TForm(owner)
+namespace
 {
+
+const int kOwnerButtonWidth = 16;
+
+const QString SerialNrEmpty = QStringLiteral("The Serial Number field can not be empty.");
+const QString SerialNrInUse = QStringLiteral("An item with this serial number already exists!");
+const QString OwnerEmpty = QStringLiteral("The Owner field can not be empty.");
+const QString OwnerNotFound = QStringLiteral(
+    "The Customer specified as the owner could not be found!\r\nPlease add this customer first "
+    "or specify a different Customer ID");
+
+} // namespace
+
+TfrmItemEdtr::TfrmItemEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmItemEdtr>())
+{
+    ui->setupUi(ClientArea());
     SetCaption(QStringLiteral("Item Editor"));
+    btnOk->setDefault(true);
+    edtSerialNr = ui->edtSerialNr;
+    edtOwner = ui->edtOwner;
+    edtBrand = ui->edtBrand;
+    edtModel = ui->edtModel;
+    edtDescription = ui->edtDescription;
+    // The serial number comes last: it is only typed once, when the item is added, and gets the focus then.
+    const QList<QWidget*> tabOrder{edtOwner, edtBrand,  edtModel, edtDescription,
+                                   btnOk,    btnCancel, btnApply, edtSerialNr};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    EntityName = QStringLiteral("Item");
+    DataSet = dmlGlobals ? dmlGlobals->tblItem : nullptr;
+    BindDataControls(this, {dmlGlobals ? dmlGlobals->dsItem : nullptr});
+    WatchDataControls();
+    OnShow = [this] { FormShow(); };
+    Connect(edtOwner, &TDBLabeledEdit::ClickBtn, this, &TfrmItemEdtr::edtOwnerClickBtn);
+}
+
+TfrmItemEdtr::~TfrmItemEdtr() = default;
+
+void TfrmItemEdtr::FormShow()
+{
+    EditModeChanged();
+    if (EditMode)
+        btnOk->setFocus();
+    else
+        edtSerialNr->setFocus();
+}
+
+void TfrmItemEdtr::EditModeChanged()
+{
+    for (TDBLabeledEdit* key : {edtSerialNr, edtOwner})
+        key->setReadOnly(EditMode);
+    edtOwner->setButtonWidth(EditMode ? 0 : kOwnerButtonWidth);
+}
+
+void TfrmItemEdtr::edtOwnerClickBtn()
+{
+    // The customers' pick list is not part of the program yet: the button picks nothing.
+}
+
+bool TfrmItemEdtr::Validate()
+{
+    if (EditMode)
+        return true;
+    if (!dmlGlobals)
+        return false;
+    const QString serialNr = edtSerialNr->text();
+    if (serialNr.isEmpty())
+        return Refuse(SerialNrEmpty, edtSerialNr);
+    if (!dmlGlobals->IsQueryEmpty(UStrings::ListStr("select * from Item where SerialNr = :SerialNr"),
+                                  {serialNr}))
+        return Refuse(SerialNrInUse, edtSerialNr);
+    const QString owner = edtOwner->text();
+    if (owner.isEmpty())
+        return Refuse(OwnerEmpty, edtOwner);
+    if (dmlGlobals->IsQueryEmpty(UStrings::ListStr("select * from Customer where CustomerID = :CustomerID"),
+                                 {owner}))
+        return Refuse(OwnerNotFound, edtOwner);
+    return true;
+}
+
+bool TfrmItemEdtr::Refuse(const QString& message, QWidget* field)
+{
+    MessageDlg(message, mtError, mbOK);
+    field->setFocus();
+    return false;
 }

@@ -1,12 +1,47 @@
 #pragma once
-#include "platform/ui/Forms.h"
+// The item editor: a piece of equipment by its serial number, with its owner, brand, model and
+// description. The serial number and the owner are given when the item is added and stay fixed after.
+#include "records/FBaseEditor.h"
 
-class TfrmItemEdtr : public TForm
+#include <memory>
+
+class TDBLabeledEdit;
+class TDBMemo;
+
+namespace Ui
+{
+class frmItemEdtr;
+}
+
+class TfrmItemEdtr : public TfrmBaseEditor
 {
     Q_OBJECT
 
 public:
     explicit TfrmItemEdtr(QObject* owner);
+    ~TfrmItemEdtr() override;
+
+    // A new item needs a serial number no item has and the ID of a stored customer as its owner; the first
+    // failure is shown and its edit gets the focus. An edited item passes as it is.
+    bool Validate() override;
+    // Locks the serial number and the owner, and hides the owner's pick button, while editing.
+    void EditModeChanged() override;
+
+    // Event handlers.
+    void FormShow();
+    void edtOwnerClickBtn();
+
+    TDBLabeledEdit* edtSerialNr;
+    TDBLabeledEdit* edtOwner;
+    TDBLabeledEdit* edtBrand;
+    TDBLabeledEdit* edtModel;
+    TDBMemo* edtDescription;
+
+private:
+    // A failed check: says why and puts the focus on the edit concerned.
+    bool Refuse(const QString& message, QWidget* field);
+
+    std::unique_ptr<Ui::frmItemEdtr> ui;
 };
 
 extern TfrmItemEdtr* frmItemEdtr;

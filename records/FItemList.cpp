@@ -1,9 +1,412 @@
 #include "records/FItemList.h"
 
+#include "core/Debugctrl.h"
+#include "data/DMGlobals.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HTMLabel.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/ToolPanels.h"
+#include "records/FBaseEditor.h"
+#include "records/FItemEditor.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
 TfrmItemList* frmItemList = nullptr;
+
+namespace
+{
+
+const QString kUnit = QStringLiteral("FItemList");
+
+const QString kOwnerDetails = QStringLiteral(
+    "<B>Name:</B> <#FirstName>  <#LastName><BR><B>Company:</B> <#CompanyName><BR><BR><B>Tel:</B> "
+    "<#Tel><BR><B>Fax:</B> <#Fax><BR><B>Cell:</B> <#Cell><BR><B>Email:</B> <#Email>");
+const QString kContractDetails = QStringLiteral(
+    "<B>Valid? </B><#StillValid><BR><B>Service Type:</B><#ServiceType><BR><BR><B>Comments:</B><#Comments>");
+
+} // namespace
+
+TfrmItemList::TfrmItemList(QObject* owner) : TfrmDataList(owner, false)
+{
+    if (!frmPopup)
+        frmPopup = new TfrmItemList(Application, true);
+    SetupList();
+    if (dmlGlobals)
+        dmlGlobals->DatabaseSubject.Attach(this);
+}
 
 TfrmItemList::TfrmItemList(QObject* owner, bool bPopup) : TfrmDataList(owner, bPopup)
 {
+    SetupList();
+}
+
+void TfrmItemList::SetupList()
+{
+    setObjectName(m_bPopup ? QStringLiteral("frmItemListPopup") : QStringLiteral("frmItemList"));
     SetCaption(QStringLiteral("Items "));
     SetTitle(QStringLiteral("Items"));
+    if (!m_bPopup)
+        pnlMain->SetCaptionColor(g_pActiveDataList == this ? ActiveCaptionColor() : InactiveCaptionColor());
+
+    dbcGrid->SetColumns({{QStringLiteral("SerialNr"), QStringLiteral("Serial #"), 80},
+                         {QStringLiteral("Brand"), QStringLiteral("Brand"), 80},
+                         {QStringLiteral("Model"), QString(), 80},
+                         {QStringLiteral("Owner"), QStringLiteral("Owner ID"), 64},
+                         {QStringLiteral("CompanyName"), QStringLiteral("Company"), 120},
+                         {QStringLiteral("Description"), QString(), 160},
+                         {QStringLiteral("ServiceType"), QStringLiteral("Contract"), 80}});
+    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
+    { dbcGridRowChanging(sender, oldRow, newRow); };
+
+    BuildDetailQueries();
+    BuildDetails();
+    BuildActions();
+    BuildMenus();
+    OnShow = [this] { FormShow(); };
+
+    if (dmlGlobals)
+    {
+        dbcGrid->SetDataSource(dmlGlobals->dsQItem);
+        m_pDataset = dmlGlobals->sqlItem;
+        m_pTableAccess = dmlGlobals->GetItemTableAccess();
+    }
+    m_pEditor = frmItemEdtr;
+    m_KeyField = QStringLiteral("SerialNr");
+    m_SearchByList.Add({QStringLiteral("Serial #"), QStringLiteral("SerialNr"), false});
+    m_SearchByList.Add({QStringLiteral("Owner ID"), QStringLiteral("Owner"), false});
+    m_SearchByList.Add({QStringLiteral("Company"), QStringLiteral("CompanyName"), false});
+    m_SearchByList.Add({QStringLiteral("Brand"), QStringLiteral("Brand"), false});
+    m_SearchByList.Add({QStringLiteral("Model"), QStringLiteral("Model"), false});
+    ApplySearchByEntries();
+
+    if (m_bPopup)
+        cmpItemListTabs->hide();
+}
+
+void TfrmItemList::BuildDetailQueries()
+{
+    sqlOwner = NewNamedQuery(this, "sqlOwner",
+                             {QStringLiteral("Select * "), QStringLiteral("From Customer"),
+                              QStringLiteral("Where CustomerID = :Owner")},
+                             "dsQOwner", dsQOwner);
+    sqlServiceContract = NewNamedQuery(this, "sqlServiceContract",
+                                       {QStringLiteral("Select * "), QStringLiteral("From ServiceContract"),
+                                        QStringLiteral("Where ItemSerialNr = :SerialNr")},
+                                       "dsQsqlServiceContract", dsQsqlServiceContract);
+    sqlRelatedCalls = NewNamedQuery(
+        this, "sqlRelatedCalls",
+        {QStringLiteral("Select C.CallNr, C.JobcardNumber, C.OrderNumber, C.WorkerNr, C.Date_Time, "
+                        "C.ProblemDescr, (W.Name || ' ' || W.Surname) AS WorkerFullName"),
+         QStringLiteral("FROM Call C"),
+         QStringLiteral("LEFT OUTER JOIN Worker W ON (W.WorkerNr = C.WorkerNr)"),
+         QStringLiteral("Where EquipmentSerialNr =  :SerialNr")},
+        "dsQRelatedCalls", dsQRelatedCalls);
+    for (TQuery* query : DetailQueries())
+    {
+        if (dmlGlobals)
+            query->SetDataSource(dmlGlobals->dsQItem);
+        for (TParam* param : query->Params())
+            param->SetDataType(TFieldType::ftString);
+    }
+    sqlServiceContract->AfterOpen = [this](TDataSet* dataSet) { sqlServiceContractAfterOpen(dataSet); };
+}
+
+void TfrmItemList::BuildDetails()
+{
+    cmpItemListTabs = new TToolPanelTab(this, TToolPanelEdge::Bottom);
+    cmpItemListTabs->setObjectName(QStringLiteral("cmpItemListTabs"));
+
+    pnlDetails = new TToolPanel(QStringLiteral("Item Details"));
+    pnlDetails->setObjectName(QStringLiteral("pnlDetails"));
+    pnlDetails->SetOrientation(Qt::Horizontal);
+    auto makePanel = [this](const char* name, const QString& caption, void (TfrmItemList::*onDblClick)())
+    {
+        auto* panel = new TCaptionPanel;
+        panel->setObjectName(QLatin1String(name));
+        panel->SetCaption(caption);
+        auto* layout = new QVBoxLayout(panel->Client());
+        layout->setContentsMargins(4, 4, 4, 4);
+        panel->OnCaptionDblClick = [this, onDblClick](TCaptionPanel*) { (this->*onDblClick)(); };
+        pnlDetails->AddPanel(panel);
+        return panel;
+    };
+    auto makeLabel = [this](TCaptionPanel* panel, TDataSource* source, const QString& text,
+                            void (TfrmItemList::*onDblClick)())
+    {
+        auto* label = new TDBHTMLabel(panel->Client());
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setDataSource(source);
+        label->setHtml(text);
+        panel->Client()->layout()->addWidget(label);
+        Connect(label, &THTMLabel::DblClick, this, onDblClick);
+        return label;
+    };
+    pnlOwner = makePanel("pnlOwner", QStringLiteral("Owner"), &TfrmItemList::pnlOwnerDBlClick);
+    lblOwner = makeLabel(pnlOwner, dsQOwner, kOwnerDetails, &TfrmItemList::pnlOwnerDBlClick);
+    pnlContract =
+        makePanel("pnlContract", QStringLiteral("Service Contract"), &TfrmItemList::pnlContractDBlClick);
+    lblData =
+        makeLabel(pnlContract, dsQsqlServiceContract, kContractDetails, &TfrmItemList::pnlContractDBlClick);
+    lblData->setObjectName(QStringLiteral("lblData"));
+    // Shown in place of the contract's data when the item has none.
+    lblNoContract = new QLabel(QStringLiteral("No Contract..."), pnlContract->Client());
+    lblNoContract->setObjectName(QStringLiteral("lblNoContract"));
+    lblNoContract->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblNoContract->hide();
+    pnlContract->Client()->layout()->addWidget(lblNoContract);
+
+    pnlCallHistory = new TToolPanel(QStringLiteral("Item Call History"));
+    pnlCallHistory->setObjectName(QStringLiteral("pnlCallHistory"));
+    grdCalls = new TDBGrid;
+    grdCalls->setObjectName(QStringLiteral("grdCalls"));
+    grdCalls->SetDataSource(dsQRelatedCalls);
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    grdCalls->SetColumns({{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57, right},
+                          {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
+                          {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
+                          {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
+                          {QStringLiteral("Date_Time"), QStringLiteral("Date"), 100},
+                          {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
+    grdCalls->OnDblClick = [this](TDBGrid* sender) { grdCallsDblClick(sender); };
+    pnlCallHistory->AddPanel(grdCalls);
+
+    cmpItemListTabs->AddToolPanel(pnlDetails);
+    cmpItemListTabs->AddToolPanel(pnlCallHistory);
+    layout()->addWidget(cmpItemListTabs);
+    // The layout is read from where the users' settings keep it; this window never writes it.
+    cmpItemListTabs->SetLayoutKey(LayoutKey(kGuiLayoutKey, QString::fromLatin1(metaObject()->className()),
+                                            cmpItemListTabs->objectName()));
+    cmpItemListTabs->LoadLayout();
+}
+
+void TfrmItemList::BuildActions()
+{
+    auto makeAction = [this](const QString& caption, void (TfrmItemList::*execute)(TAction*),
+                             void (TfrmItemList::*update)(TAction*))
+    {
+        auto* action = new TAction(caption, this);
+        action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
+        if (update)
+            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
+        return action;
+    };
+    actNew = makeAction(QStringLiteral("New"), &TfrmItemList::actNewExecute, nullptr);
+    actEdit = makeAction(QStringLiteral("Edit"), &TfrmItemList::actEditExecute, &TfrmItemList::actEditUpdate);
+    actDelete =
+        makeAction(QStringLiteral("Delete"), &TfrmItemList::actDeleteExecute, &TfrmItemList::actDeleteUpdate);
+    actGotoCustomer = makeAction(QStringLiteral("Customer"), &TfrmItemList::actGotoCustomerExecute,
+                                 &TfrmItemList::actGotoCustomerUpdate);
+    actGotoServiceContract =
+        makeAction(QStringLiteral("Service Contract"), &TfrmItemList::actGotoServiceContractExecute,
+                   &TfrmItemList::actGotoServiceContractUpdate);
+}
+
+void TfrmItemList::BuildMenus()
+{
+    pmnuItemOptions = new QMenu(this);
+    pmnuItemOptions->setObjectName(QStringLiteral("pmnuItemOptions"));
+    miSelect = pmnuItemOptions->addAction(QStringLiteral("Select"));
+    miSelect->setObjectName(QStringLiteral("miSelect"));
+    miSelect->setVisible(false);
+    connect(miSelect, &QAction::triggered, this, [this] { miSelectClick(); });
+    pmnuItemOptions->addSeparator();
+    pmnuItemOptions->addAction(actNew);
+    miEdit = actEdit;
+    pmnuItemOptions->addAction(miEdit);
+    pmnuItemOptions->addAction(actDelete);
+    pmnuItemOptions->addSeparator();
+    QMenu* goTo = pmnuItemOptions->addMenu(QStringLiteral("Go to"));
+    // The owner is the customer command under another caption: it follows that command's state.
+    QAction* owner = goTo->addAction(QStringLiteral("Owner"));
+    owner->setEnabled(actGotoCustomer->isEnabled());
+    connect(actGotoCustomer, &QAction::changed, owner,
+            [this, owner] { owner->setEnabled(actGotoCustomer->isEnabled()); });
+    connect(owner, &QAction::triggered, this, [this] { actGotoCustomer->Execute(); });
+    goTo->addAction(actGotoServiceContract);
+    miGoto = goTo->menuAction();
+    miGoto->setObjectName(QStringLiteral("miGoto"));
+    pmnuItemOptions->setDefaultAction(miEdit);
+    TAction::UpdateBeforeShow(pmnuItemOptions);
+    dbcGrid->SetPopupMenu(pmnuItemOptions);
+
+    mnuItems = new QMenu(QStringLiteral("Items"), this);
+    mnuItems->setObjectName(QStringLiteral("mnuItems"));
+    mnuItems->setProperty("groupIndex", 1);
+    QMenu* mainGoTo = mnuItems->addMenu(QStringLiteral("Goto"));
+    mainGoTo->addAction(actGotoCustomer);
+    mainGoTo->addAction(actGotoServiceContract);
+    TAction::UpdateBeforeShow(mnuItems);
+}
+
+QList<TQuery*> TfrmItemList::DetailQueries() const
+{
+    return {sqlRelatedCalls, sqlOwner, sqlServiceContract};
+}
+
+bool TfrmItemList::CanPrint()
+{
+    // The call history is printed by a report the program does not have yet.
+    return false;
+}
+
+bool TfrmItemList::DeleteCurrentRecord()
+{
+    if (!dmlGlobals || !m_pDataset)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmItemList::DeleteCurrentRecord"),
+                   QStringLiteral("dmlGlobals or m_pDataset is NULL"));
+        return false;
+    }
+    return ConfirmAndDelete([this] { dmlGlobals->DeleteItem(ItemValue("SerialNr")); }) !=
+           TDeleteOutcome::Declined;
+}
+
+void TfrmItemList::PrintCurrentRecord()
+{
+    // No history report yet: nothing is printed.
+}
+
+void TfrmItemList::RefreshDetails()
+{
+    if (m_bPopup || !dmlGlobals || !dmlGlobals->DatabaseActive)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ActivateDataset(query);
+}
+
+void TfrmItemList::Update(UAbstract::IObservableSubject*)
+{
+    if (!dmlGlobals)
+        return;
+    for (TQuery* query : {sqlOwner, sqlServiceContract, sqlRelatedCalls})
+        dmlGlobals->ApplyDatabaseState(query);
+}
+
+void TfrmItemList::FormShow()
+{
+    miGoto->setVisible(!m_bPopup);
+    miSelect->setVisible(m_bPopup);
+    pmnuItemOptions->setDefaultAction(m_bPopup ? miSelect : miEdit);
+    edtSearch->setText(QString());
+}
+
+void TfrmItemList::dbcGridClick(TDBGrid*)
+{
+    if (!m_bPopup)
+        g_pActiveDataList = this;
+}
+
+void TfrmItemList::dbcGridRowChanging(TDBGrid*, int, int)
+{
+    if (m_bPopup)
+        return;
+    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
+    // finally reached.
+    m_bDetailsDirty = true;
+    for (TQuery* query : DetailQueries())
+        query->Close();
+}
+
+void TfrmItemList::sqlServiceContractAfterOpen(TDataSet* DataSet)
+{
+    if (m_bPopup)
+        return;
+    const bool none = DataSet->IsEmpty();
+    lblNoContract->setVisible(none);
+    lblData->setVisible(!none);
+}
+
+QString TfrmItemList::ItemValue(const char* field) const
+{
+    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
+}
+
+bool TfrmItemList::CanGoTo(const std::function<bool()>& exists)
+{
+    return CanEdit() && dmlGlobals && exists();
+}
+
+void TfrmItemList::actEditExecute(TAction*)
+{
+    EditCurrentRecord();
+}
+
+void TfrmItemList::actEditUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanEdit());
+}
+
+void TfrmItemList::actDeleteExecute(TAction*)
+{
+    DeleteCurrentRecord();
+}
+
+void TfrmItemList::actDeleteUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanDelete());
+}
+
+void TfrmItemList::actNewExecute(TAction*)
+{
+    AppendRecord();
+}
+
+void TfrmItemList::actGotoCustomerExecute(TAction*)
+{
+    if (dmlGlobals && CanEdit())
+        dmlGlobals->GotoRecord(1, ItemValue("Owner"));
+}
+
+void TfrmItemList::actGotoCustomerUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(ItemValue("Owner")); }));
+}
+
+void TfrmItemList::actGotoServiceContractExecute(TAction*)
+{
+    if (dmlGlobals && CanEdit())
+        dmlGlobals->GotoRecord(3, ItemValue("SerialNr"), ItemValue("Owner"));
+}
+
+void TfrmItemList::actGotoServiceContractUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo(
+        [this] { return dmlGlobals->ServiceContractExists(ItemValue("SerialNr"), ItemValue("Owner")); }));
+}
+
+void TfrmItemList::miSelectClick()
+{
+    SetModalResult(mrOk);
+}
+
+void TfrmItemList::pnlOwnerDBlClick()
+{
+    actGotoCustomer->Execute();
+}
+
+void TfrmItemList::pnlContractDBlClick()
+{
+    actGotoServiceContract->Execute();
+}
+
+void TfrmItemList::grdCallsDblClick(TDBGrid*)
+{
+    if (!dmlGlobals || !sqlRelatedCalls->Active() || sqlRelatedCalls->IsEmpty())
+        return;
+    dmlGlobals->GotoRecord(0, sqlRelatedCalls->FieldByName(QStringLiteral("CallNr"))->AsString());
+}
+
+QString ExecuteItemList(QObject*)
+{
+    if (!frmItemList)
+    {
+        DebugTrace(kUnit, QStringLiteral("frmItemList::ExecuteItemList"),
+                   QStringLiteral("frmItemList is Null"));
+        return QString();
+    }
+    return frmItemList->ExecutePopup(QStringLiteral("SerialNr"));
 }
