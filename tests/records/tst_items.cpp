@@ -9,6 +9,7 @@
 #include "records/FItemEditor.h"
 #include "records/FItemList.h"
 #include "support/ListWindowFixture.h"
+#include "support/Recorders.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -181,6 +182,8 @@ private slots:
     void detailsRefreshOnceAtIdle();
     void detailsShowTheItem_data();
     void detailsShowTheItem();
+    void goTo_data();
+    void goTo();
     void deleteItem_data();
     void deleteItem();
     void pickList_data();
@@ -467,6 +470,74 @@ void TestItems::detailsShowTheItem()
     QCOMPARE(f.list->actGotoServiceContract->isEnabled(), gotoContract);
 }
 
+void TestItems::goTo_data()
+{
+    // "panel x" double-clicks that detail panel's label, "call x" double-clicks that call in the history;
+    // otherwise the go-to command runs.
+    QTest::addColumn<QString>("serialNr");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QList<int>>("views");
+    QTest::addColumn<QString>("target"); // where the target list stands afterwards
+    QTest::newRow("customer") << "SN2"
+                              << "customer" << QList<int>{2} << "C2";
+    QTest::newRow("service contract") << "SN1"
+                                      << "contract" << QList<int>{3} << "SN1/C1";
+    QTest::newRow("owner panel") << "SN1"
+                                 << "panel owner" << QList<int>{2} << "C1";
+    QTest::newRow("contract panel") << "SN1"
+                                    << "panel contract" << QList<int>{3} << "SN1/C1";
+    QTest::newRow("missing owner, panel") << "SN3"
+                                          << "panel owner" << QList<int>{} << "";
+    QTest::newRow("contract of another customer, panel") << "SN3"
+                                                         << "panel contract" << QList<int>{} << "";
+    QTest::newRow("call in the history") << "SN1"
+                                         << "call 000002" << QList<int>{0} << "000002";
+    QTest::newRow("empty history") << "SN3"
+                                   << "call" << QList<int>{} << "";
+}
+
+void TestItems::goTo()
+{
+    QFETCH(QString, serialNr);
+    QFETCH(QString, command);
+    QFETCH(QList<int>, views);
+    QFETCH(QString, target);
+    ListFixture f;
+    RecordingDataView dataView;
+    // The target lists stand on their last rows, so a move shows.
+    for (TDataSet* list :
+         {static_cast<TDataSet*>(f.dm->sqlCustomer), static_cast<TDataSet*>(f.dm->sqlServiceContract),
+          static_cast<TDataSet*>(f.dm->sqlCall)})
+        list->Last();
+    f.go(serialNr);
+    f.list->dbcGridRowChanging(f.list->dbcGrid, 0, 0);
+    f.idleStep();
+
+    TfrmItemList* l = f.list;
+    if (command == "panel owner")
+        QTest::mouseDClick(l->lblOwner, Qt::LeftButton);
+    else if (command == "panel contract")
+        QTest::mouseDClick(l->lblData, Qt::LeftButton);
+    else if (command.startsWith("call"))
+    {
+        if (command.size() > 4)
+            QVERIFY(l->sqlRelatedCalls->Locate("CallNr", command.mid(5)));
+        l->grdCalls->OnDblClick(l->grdCalls);
+    }
+    else
+        (command == "customer" ? l->actGotoCustomer : l->actGotoServiceContract)->trigger();
+
+    QCOMPARE(dataView.views, views);
+    if (views.isEmpty())
+        return;
+    const QMap<int, QString> positions{
+        {0, f.dm->sqlCall->FieldByName("CallNr")->AsString()},
+        {2, f.dm->sqlCustomer->FieldByName("CustomerID")->AsString()},
+        {3, f.dm->sqlServiceContract->FieldByName("ItemSerialNr")->AsString() + "/" +
+                f.dm->sqlServiceContract->FieldByName("CustomerID")->AsString()}};
+    QCOMPARE(positions.value(views.first()), target);
+}
+
 void TestItems::deleteItem_data()
 {
     QTest::addColumn<int>("answer");
@@ -538,6 +609,9 @@ void TestItems::pickList()
         [&](TForm& form)
         {
             QCOMPARE(&form, static_cast<TForm*>(twin));
+            QVERIFY(twin->miSelect->isVisible());
+            QVERIFY(!twin->miGoto->isVisible());
+            QCOMPARE(twin->pmnuItemOptions->defaultAction(), twin->miSelect);
             QVERIFY(f.dm->sqlItem->Locate("SerialNr", "SN2"));
             if (action == "ok")
                 Click(twin->btnOK);
