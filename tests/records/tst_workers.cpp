@@ -1,6 +1,7 @@
 // The worker editor and the workers list: adding a worker with its defaults, the checks on a new worker,
 // the number locked while editing, the list's search, deleting a worker whose calls stay, and the pick
 // list.
+#include "platform/ui/Actions.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -8,7 +9,9 @@
 #include "platform/ui/HTMLabel.h"
 #include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
+#include "shell/FMain.h"
 #include "support/ListWindowFixture.h"
+#include "support/MainWindowRun.h"
 #include "support/Recorders.h"
 
 #include <QComboBox>
@@ -148,6 +151,8 @@ private slots:
     void pickList_data();
     void pickList();
     void pickListWithoutList();
+    void newWorkerFromTheMainWindow_data();
+    void newWorkerFromTheMainWindow();
 };
 
 void TestWorkers::editorForm()
@@ -529,6 +534,47 @@ void TestWorkers::pickListWithoutList()
     frmWorkerList = list;
     QCOMPARE(log.lines, QStringList{"FWorkerList|TfrmWorkerList::ExecuteWorkerList|frmWorkerList is Null"});
     QVERIFY(f.dialogs.modalForms.isEmpty());
+}
+
+void TestWorkers::newWorkerFromTheMainWindow_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("OK") << true << QStringList{"W1:1", "W7:0"};
+    QTest::newRow("Cancel") << false << QStringList{"W1:1"};
+}
+
+void TestWorkers::newWorkerFromTheMainWindow()
+{
+    QFETCH(bool, stored);
+    QFETCH(QStringList, listed);
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            run.Insert("INSERT INTO Worker (WorkerNR, Name) VALUES (:WorkerNR, :Name)", {"W1", "Ann"});
+            run.Insert("INSERT INTO Call (CallNr, WorkerNr) VALUES (:CallNr, :WorkerNr)", {"000001", "W1"});
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    auto& editor = static_cast<TfrmWorkerEdtr&>(form);
+                    QTest::keyClicks(editor.edtWorkerNR->edit(), QStringLiteral("w7"));
+                    QTest::keyClicks(editor.edtSurname->edit(), QStringLiteral("Mokoena"));
+                    (stored ? editor.btnOk : editor.btnCancel)->click();
+                });
+            // What the start-up said is not the editor's.
+            const qsizetype startUpMessages = run.program.dialogs.texts().size();
+            QVERIFY(frmMain->actNewWorker->Execute());
+            QCOMPARE(run.program.dialogs.modalForms, QStringList{"TfrmWorkerEdtr"});
+            QCOMPARE(run.program.dialogs.texts().mid(startUpMessages), QStringList());
+            QStringList rows;
+            TQuery* query = dmlGlobals->sqlWorker;
+            query->SetSortField("WorkerNR");
+            for (int row = 0; row < query->RecordCount(); ++row)
+                rows << query->RowValues(row).value(3).toString() + ':' +
+                            query->RowValues(row).value(4).toString();
+            QCOMPARE(rows, listed);
+        }));
 }
 
 QTEST_MAIN(TestWorkers)
