@@ -1,12 +1,49 @@
 #pragma once
-#include "platform/ui/Forms.h"
+// The worker editor: adds a worker or changes one. The worker number is the key: it is given when the
+// worker is added and can never be changed afterwards.
+#include "records/FBaseEditor.h"
 
-class TfrmWorkerEdtr : public TForm
+#include <memory>
+
+class QLabel;
+class THTMLabel;
+class TDBCheckBox;
+class TDBLabeledEdit;
+
+namespace Ui
+{
+class frmWorkerEdtr;
+}
+
+class TfrmWorkerEdtr : public TfrmBaseEditor
 {
     Q_OBJECT
 
 public:
     explicit TfrmWorkerEdtr(QObject* owner);
+    ~TfrmWorkerEdtr() override;
+
+    // A new worker needs a number no other worker has, and a name or a surname; a stored worker is
+    // accepted as it is.
+    bool Validate() override;
+    // The number can be typed only while adding.
+    void EditModeChanged() override;
+
+    QLabel* imgHeading;
+    THTMLabel* lblHeading;
+    TDBLabeledEdit* edtWorkerNR;
+    TDBCheckBox* chkEmployed;
+    TDBLabeledEdit* edtName;
+    TDBLabeledEdit* edtSurname;
+    TDBLabeledEdit* edtID;
+    TDBCheckBox* chkUsePassport;
+
+private:
+    void FormShow();
+    // A failed check: says why and, when given, puts the focus on the field to correct.
+    bool Refuse(const QString& message, QWidget* field = nullptr);
+
+    std::unique_ptr<Ui::frmWorkerEdtr> ui;
 };
 
 extern TfrmWorkerEdtr* frmWorkerEdtr;
