@@ -15,6 +15,7 @@
 #include "platform/ui/HtmlItemDelegate.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/ToolPanels.h"
@@ -29,13 +30,17 @@
 #include "records/FServiceContractList.h"
 #include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
+#include "records/Picklists.h"
 #include "shell/FAbout.h"
 #include "shell/FGospel.h"
+#include "shell/FMonthPicker.h"
+#include "shell/FPriorityPicker.h"
 #include "ui_FMain.h"
 
 #include <QFile>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -216,6 +221,7 @@ void TfrmMain::BuildNavigation()
         for (const char* child : node.children)
             new QTreeWidgetItem(root, {QString::fromUtf8(child)});
     }
+    tvNavigation->viewport()->installEventFilter(this);
     toolpanelNavigation = new TToolPanel(QStringLiteral("Navigation"));
     toolpanelNavigation->setObjectName(QStringLiteral("toolpanelNavigation"));
     toolpanelNavigation->AddPanel(tvNavigation);
@@ -497,6 +503,10 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == frmMainWindow && event->type() == QEvent::StatusTip)
         return true;
+    // Any click on the tree, also one beside the nodes, runs the node selected at that moment.
+    if (watched == tvNavigation->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        Guarded([this] { tvNavigationClick(); });
     return TForm::eventFilter(watched, event);
 }
 
@@ -812,4 +822,198 @@ void TfrmMain::miRefreshClick()
 void TfrmMain::SetStatusText(const QString& text)
 {
     sbMain->SetPanelText(4, text);
+}
+
+namespace
+{
+
+// What a navigation node asks of its list window.
+struct QueryInfo_t
+{
+    QString Caption;
+    TQuery* Query = nullptr;
+    QString SQL;
+    QString Filter;
+    bool Filtered = false;
+    // Values bound to the query's parameters, by name.
+    QList<QPair<QString, QVariant>> Params;
+};
+
+struct StatusFilter
+{
+    const char* caption;
+    const char* filter;
+};
+
+// The children of "Calls" that filter the rows of the whole calls list, by child index.
+constexpr StatusFilter kStatusFilters[] = {
+    {"New Calls", "Status='New'"},
+    {"Busy Calls", "Status='Busy'"},
+    {"Incomplete Calls", "Status='Pending'"},
+    {"Calls awaiting parts", "Status='Awaiting Parts'"},
+    {"Complete Calls", "Status='Complete'"},
+    {"Calls not complete", "Status<>'Complete'"},
+    {"Complete but not billed Calls", "Status='Complete'and Billed='False'"},
+};
+
+enum CallsChild
+{
+    kByWorker = 7,
+    kByMonth = 8,
+    kCompleteByMonth = 9,
+    kByPriority = 10
+};
+
+// The calls of one month: from its first day at midnight up to, not including, the next month's.
+void SetMonthRange(QueryInfo_t& info, const QDateTime& monthStart)
+{
+    info.Params = {{QStringLiteral("MonthStart"), monthStart},
+                   {QStringLiteral("NextMonthStart"), monthStart.addMonths(1)}};
+}
+
+const QString kMonthCondition =
+    QStringLiteral("(C.Date_Time >= :MonthStart AND C.Date_Time < :NextMonthStart)");
+
+// Fills `info` for a child of "Calls"; false when the user cancelled the picker it asked.
+bool ChooseCalls(int child, QueryInfo_t& info)
+{
+    if (child >= 0 && child < int(std::size(kStatusFilters)))
+    {
+        info.Caption = QString::fromUtf8(kStatusFilters[child].caption);
+        info.Filter = QString::fromUtf8(kStatusFilters[child].filter);
+        info.Filtered = true;
+        return true;
+    }
+    switch (child)
+    {
+    case kByWorker:
+    {
+        const QString worker = SelectWorker();
+        if (worker.isEmpty())
+            return false;
+        info.Caption = QStringLiteral("Calls by worker");
+        info.SQL = SqlCallsList + QStringLiteral("WHERE C.WorkerNr = :WorkerNr");
+        info.Params = {{QStringLiteral("WorkerNr"), worker}};
+        return true;
+    }
+    case kByMonth:
+    case kCompleteByMonth:
+    {
+        if (!frmMonthPicker)
+            return false;
+        frmMonthPicker->Date = QDateTime(QDate::currentDate(), QTime(0, 0));
+        if (!frmMonthPicker->Execute())
+            return false;
+        SetMonthRange(info, frmMonthPicker->Date);
+        if (child == kByMonth)
+        {
+            info.Caption = QStringLiteral("Calls by month");
+            info.SQL = SqlCallsList + QStringLiteral(" WHERE ") + kMonthCondition;
+        }
+        else
+        {
+            info.Caption = QStringLiteral("Completed Calls by month");
+            info.SQL = SqlCallsList + QStringLiteral(" WHERE ") + kMonthCondition +
+                       QStringLiteral(" AND (C.Status='Complete')");
+        }
+        return true;
+    }
+    case kByPriority:
+        if (!frmPriorityPicker || !frmPriorityPicker->Execute())
+            return false;
+        info.Caption = QStringLiteral("Calls by priotity");
+        info.SQL = SqlCallsList + QStringLiteral(" WHERE C.Priority=:Priority");
+        info.Params = {{QStringLiteral("Priority"), frmPriorityPicker->Priority}};
+        return true;
+    default:
+        return true;
+    }
+}
+
+// The calls list's query takes the node's text, filter and values, in the order that keeps the old filter
+// from being applied to the new text.
+void ApplyQueryInfo(const QueryInfo_t& info)
+{
+    TQuery* query = info.Query;
+    query->Close();
+    query->SetFiltered(false);
+    query->SetFilter(info.Filter);
+    query->SetFiltered(info.Filtered);
+    query->SetSQL(info.SQL);
+    for (const auto& [name, value] : info.Params)
+    {
+        TParam* param = query->ParamByName(name);
+        if (value.typeId() == QMetaType::QDateTime)
+            param->SetAsDateTime(value.toDateTime());
+        else if (value.typeId() == QMetaType::Int)
+            param->SetAsInteger(value.toInt());
+        else
+            param->SetAsString(value.toString());
+    }
+    query->Open();
+}
+
+} // namespace
+
+void TfrmMain::tvNavigationClick()
+{
+    QTreeWidgetItem* node = tvNavigation->currentItem();
+    if (!node)
+        return;
+    const TCursorGuard hourglass(crHourGlass);
+    ShowNavigationNode(node);
+}
+
+void TfrmMain::ShowNavigationNode(QTreeWidgetItem* node)
+{
+    if (!dmlGlobals || !dmlGlobals->DatabaseActive || !node)
+        return;
+    QTreeWidgetItem* parent = node->parent();
+    const int rootIndex = tvNavigation->indexOfTopLevelItem(parent ? parent : node);
+    const int childIndex = parent ? parent->indexOfChild(node) : -1;
+
+    QueryInfo_t info;
+    TfrmDataList* list = nullptr;
+    switch (rootIndex)
+    {
+    case 0:
+        list = frmCallsList;
+        info.Query = dmlGlobals->sqlCall;
+        info.SQL = SqlCallsList;
+        info.Caption = QStringLiteral("All Calls");
+        if (childIndex >= 0)
+        {
+            QueryInfo_t chosen = info;
+            if (ChooseCalls(childIndex, chosen))
+                info = chosen;
+            else
+                tvNavigation->setCurrentItem(tvNavigation->topLevelItem(0));
+        }
+        break;
+    case 1:
+        list = frmCustomerList;
+        info.Caption = QStringLiteral("All Customers");
+        break;
+    case 2:
+        list = frmWorkerList;
+        info.Caption = QStringLiteral("All Workers");
+        break;
+    case 3:
+        list = frmItemList;
+        info.Caption = QStringLiteral("All Items");
+        break;
+    case 4:
+        list = frmServiceContractList;
+        info.Caption = QStringLiteral("All Service Contracts");
+        break;
+    default:
+        return;
+    }
+    if (info.Query)
+        ApplyQueryInfo(info);
+    if (!list)
+        return;
+    list->BringToFront();
+    g_pActiveDataList = list;
+    list->SetTitle(info.Caption);
 }

@@ -15,6 +15,7 @@ class QMdiArea;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTreeWidgetItem;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -105,6 +106,10 @@ public:
     void actViewNavigationPanelExecute(TAction* Sender);
     void actViewNavigationPanelUpdate(TAction* Sender);
     void miRefreshClick();
+    // The navigation tree's click: runs the selected node under the hourglass.
+    void tvNavigationClick();
+    // Brings the node's list window to the front; a node under "Calls" first chooses the calls shown.
+    void ShowNavigationNode(QTreeWidgetItem* node);
 
     // --- The frame -----------------------------------------------------------------------------------
     QMainWindow* frmMainWindow;

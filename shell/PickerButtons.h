@@ -1,0 +1,17 @@
+#pragma once
+// The OK and Cancel buttons of the small picker dialogs: neither is a default or cancel button, so Enter
+// and Escape press nothing.
+#include "platform/ui/Forms.h"
+
+class QHBoxLayout;
+class QPushButton;
+
+struct PickerButtons
+{
+    QPushButton* ok;
+    QPushButton* cancel;
+    // The buttons right-aligned in a row, for the form's layout.
+    QHBoxLayout* row;
+};
+
+PickerButtons MakePickerButtons(TForm* form);
