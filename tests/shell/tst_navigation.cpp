@@ -139,6 +139,7 @@ private slots:
     void cancelledPickerShowsAllCalls();
     void otherNodesKeepTheCallsChoice_data();
     void otherNodesKeepTheCallsChoice();
+    void onlyAClickRunsANode();
     void monthPicker_data();
     void monthPicker();
     void monthPickerNeedsAMonth();
@@ -278,6 +279,30 @@ void TestNavigation::otherNodesKeepTheCallsChoice()
             // Back on the calls list by its window: still the new calls only.
             frmCallsList->BringToFront();
             QCOMPARE(ListedCalls(), QStringList{"1"});
+        }));
+}
+
+void TestNavigation::onlyAClickRunsANode()
+{
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            SeedCalls();
+            QTreeWidget* tree = frmMain->tvNavigation;
+            tree->setFocus();
+            tree->setCurrentItem(tree->topLevelItem(0));
+            QTest::keyClick(tree, Qt::Key_Down);
+            QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
+            QCOMPARE(ListedCalls(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+            // A click below the last node runs the node selected at that moment.
+            const QRect last = tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1));
+            const QPoint beside(last.center().x(), last.bottom() + 20);
+            QVERIFY(!tree->itemAt(beside));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, beside);
+            QCoreApplication::processEvents();
+            QCOMPARE(ListedCalls(), QStringList{"1"});
+            QVERIFY(Title(frmCallsList).contains("New Calls"));
         }));
 }
 

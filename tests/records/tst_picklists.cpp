@@ -1,0 +1,87 @@
+#include "data/DMGlobals.h"
+#include "platform/db/DB.h"
+#include "records/FDataList.h"
+#include "records/Picklists.h"
+#include "support/MainWindowRun.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace
+{
+
+void Click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+QString Current(TQuery* query, const char* key)
+{
+    return query->FieldByName(key)->AsString();
+}
+
+} // namespace
+
+class TestPicklists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pick_data();
+    void pick();
+};
+
+void TestPicklists::pick_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("choose");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("picked");
+
+    QTest::newRow("worker") << "worker"
+                            << "W'2 " << true << "W'2 ";
+    QTest::newRow("worker cancelled") << "worker"
+                                      << "W'2 " << false << "";
+    QTest::newRow("item") << "item"
+                          << "SN-2" << true << "SN-2";
+    QTest::newRow("item cancelled") << "item"
+                                    << "SN-2" << false << "";
+}
+
+void TestPicklists::pick()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, choose);
+    QFETCH(bool, ok);
+    QFETCH(QString, picked);
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            for (const char* worker : {"W1", "W'2 "})
+                run.Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:WorkerNR, :Surname)",
+                           {worker, "Smith"});
+            for (const char* item : {"SN-1", "SN-2"})
+                run.Insert("INSERT INTO Item (SerialNr, Brand) VALUES (:SerialNr, :Brand)", {item, "Acme"});
+            const bool worker = kind == "worker";
+            TQuery* query = worker ? dmlGlobals->sqlWorker : dmlGlobals->sqlItem;
+            const char* key = worker ? "WorkerNR" : "SerialNr";
+            const QString before = worker ? "W1" : "SN-1";
+            QVERIFY(query->Locate(key, before));
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    QVERIFY(query->Locate(key, choose));
+                    auto& list = static_cast<TfrmDataList&>(form);
+                    Click(ok ? list.btnOK : list.btnCancel);
+                });
+            QCOMPARE(worker ? SelectWorker() : SelectItem(), picked);
+            QCOMPARE(run.program.dialogs.modalForms, QStringList{worker ? "TfrmWorkerList" : "TfrmItemList"});
+            // The list that owns the pick dialog is back on its own row.
+            QCOMPARE(Current(query, key), before);
+        }));
+}
+
+QTEST_MAIN(TestPicklists)
+#include "tst_picklists.moc"
