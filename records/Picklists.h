@@ -3,5 +3,6 @@
 // comes back as text, the empty text when nothing was chosen.
 #include <QString>
 
+QString SelectCustomer();
 QString SelectWorker();
 QString SelectItem();

@@ -43,6 +43,10 @@ void TestPicklists::pick_data()
                             << "W'2 " << true << "W'2 ";
     QTest::newRow("worker cancelled") << "worker"
                                       << "W'2 " << false << "";
+    QTest::newRow("customer") << "customer"
+                              << "C'2" << true << "C'2";
+    QTest::newRow("customer cancelled") << "customer"
+                                        << "C'2" << false << "";
     QTest::newRow("item") << "item"
                           << "SN-2" << true << "SN-2";
     QTest::newRow("item cancelled") << "item"
@@ -64,10 +68,26 @@ void TestPicklists::pick()
                            {worker, "Smith"});
             for (const char* item : {"SN-1", "SN-2"})
                 run.Insert("INSERT INTO Item (SerialNr, Brand) VALUES (:SerialNr, :Brand)", {item, "Acme"});
-            const bool worker = kind == "worker";
-            TQuery* query = worker ? dmlGlobals->sqlWorker : dmlGlobals->sqlItem;
-            const char* key = worker ? "WorkerNR" : "SerialNr";
-            const QString before = worker ? "W1" : "SN-1";
+            for (const char* customer : {"C1", "C'2"})
+                run.Insert("INSERT INTO Customer (CustomerID, LastName) VALUES (:CustomerID, :LastName)",
+                           {customer, "Jones"});
+            struct PickList
+            {
+                TQuery* query;
+                const char* key;
+                QString before;
+                QString form;
+                QString (*select)();
+            };
+            const QMap<QString, PickList> lists{
+                {"worker", {dmlGlobals->sqlWorker, "WorkerNR", "W1", "TfrmWorkerList", SelectWorker}},
+                {"item", {dmlGlobals->sqlItem, "SerialNr", "SN-1", "TfrmItemList", SelectItem}},
+                {"customer",
+                 {dmlGlobals->sqlCustomer, "CustomerID", "C1", "TfrmCustomerList", SelectCustomer}}};
+            const PickList pickList = lists.value(kind);
+            TQuery* query = pickList.query;
+            const char* key = pickList.key;
+            const QString before = pickList.before;
             QVERIFY(query->Locate(key, before));
             run.program.dialogs.modalScripts.enqueue(
                 [&](TForm& form)
@@ -76,8 +96,8 @@ void TestPicklists::pick()
                     auto& list = static_cast<TfrmDataList&>(form);
                     Click(ok ? list.btnOK : list.btnCancel);
                 });
-            QCOMPARE(worker ? SelectWorker() : SelectItem(), picked);
-            QCOMPARE(run.program.dialogs.modalForms, QStringList{worker ? "TfrmWorkerList" : "TfrmItemList"});
+            QCOMPARE(pickList.select(), picked);
+            QCOMPARE(run.program.dialogs.modalForms, QStringList{pickList.form});
             // The list that owns the pick dialog is back on its own row.
             QCOMPARE(Current(query, key), before);
         }));
