@@ -6,6 +6,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/HTMLabel.h"
+#include "records/FItemList.h"
 #include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
 #include "support/ListWindowFixture.h"
@@ -159,6 +160,8 @@ private slots:
     void addContract_data();
     void addContract();
     void editLocksTheKeys();
+    void pickItem_data();
+    void pickItem();
     void changesEnableApply_data();
     void changesEnableApply();
     void listFormAndMenus();
@@ -350,6 +353,58 @@ void TestContracts::editLocksTheKeys()
               });
     QVERIFY(!keysLocked);
     QVERIFY(buttonsShown);
+}
+
+void TestContracts::pickItem_data()
+{
+    QTest::addColumn<QString>("picked"); // empty: the pick list is cancelled
+    QTest::addColumn<QString>("serialNr");
+    QTest::addColumn<QString>("customerID");
+    QTest::newRow("the owner replaces the customer typed") << "SN2"
+                                                           << "SN2"
+                                                           << "C2";
+    QTest::newRow("an item without owner keeps it") << "SN6"
+                                                    << "SN6"
+                                                    << "C1";
+    QTest::newRow("cancelled") << QString() << "TYPED"
+                               << "C1";
+}
+
+void TestContracts::pickItem()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, serialNr);
+    QFETCH(QString, customerID);
+    ListWindowFixture f;
+    Seed(f);
+    f.exec("INSERT INTO Item (SerialNr, Brand, Owner) VALUES ('SN6', 'Sharp', '')");
+    f.app.CreateForm(frmItemList);
+    f.dm->SetDatabaseActive(true);
+    TfrmServiceContractEdtr editor(nullptr);
+    QStringList shown;
+    f.dialogs.modalScripts.enqueue(
+        [&](TForm&)
+        {
+            Type(editor.edtItemSerialNr, "TYPED");
+            Type(editor.edtCustomerID, "C1");
+            f.dialogs.modalScripts.enqueue(
+                [&](TForm& pickList)
+                {
+                    if (picked.isEmpty())
+                        return Click(static_cast<TfrmDataList&>(pickList).btnCancel);
+                    QVERIFY(f.dm->sqlItem->Locate("SerialNr", picked));
+                    Click(static_cast<TfrmDataList&>(pickList).btnOK);
+                });
+            editor.edtItemSerialNr->button()->click();
+            shown = {editor.edtItemSerialNr->text(), editor.edtHidItemSerial->text(),
+                     editor.edtCustomerID->text(), editor.edtHidCustomerID->text()};
+            Click(editor.btnCancel);
+        });
+    editor.SetEditMode(false);
+    editor.Execute();
+    QCOMPARE(shown, (QStringList{serialNr, serialNr, customerID, customerID}));
+    f.app.DestroyComponents();
+    frmItemList = nullptr;
 }
 
 void TestContracts::changesEnableApply_data()
