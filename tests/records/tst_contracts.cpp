@@ -9,6 +9,7 @@
 #include "records/FItemList.h"
 #include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
+#include "support/EditorDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 
@@ -37,24 +38,6 @@ void Seed(const DataModuleFixture& data)
     data.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, StillValid) VALUES "
               "('SN1', 'C1', 'Gold', 1), ('SN3', 'C2', 'Silver', 1), ('SN5', 'GONE', 'Bronze', 0), "
               "('SNX', 'C1', 'Tin', 1)");
-}
-
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
-
-void Type(TDBLabeledEdit* edit, const QString& text)
-{
-    edit->edit()->selectAll();
-    QTest::keyClick(edit->edit(), Qt::Key_Delete);
-    QTest::keyClicks(edit->edit(), text);
-}
-
-QWidget* FocusOf(QWidget* control)
-{
-    return control->focusProxy() ? control->focusProxy() : control;
 }
 
 // The data module over the seeded tables and the service-contract editor, as at start-up.
@@ -133,21 +116,6 @@ public:
     TfrmServiceContractList* list = nullptr;
     QMap<QString, int> runs;
 };
-
-QStringList MenuTexts(const QMenu* menu)
-{
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-    {
-        if (!action->isVisible())
-            continue;
-        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
-        if (action->menu())
-            text += " > " + MenuTexts(action->menu()).join(", ");
-        texts << text;
-    }
-    return texts;
-}
 
 } // namespace
 
