@@ -206,7 +206,7 @@ bool TfrmServiceContractList::DeleteCurrentRecord()
                [this] {
                    dmlGlobals->DeleteServiceContract(ContractValue("ItemSerialNr"),
                                                      ContractValue("CustomerID"));
-               }) != TDeleteOutcome::Declined;
+               }) == TDeleteOutcome::Deleted;
 }
 
 void TfrmServiceContractList::RefreshDetails()

@@ -22,6 +22,7 @@ public:
     ~TfrmServiceContractList() override;
 
     // Deletes the contract of the current row's item and customer after asking, then reads the list again.
+    // False when nothing was deleted: the user declined or the row was no longer in the table.
     bool DeleteCurrentRecord() override;
     // Opens the detail queries on the current contract, when the database is open.
     void RefreshDetails() override;

@@ -578,8 +578,9 @@ void TestContracts::deleteContract_data()
     QTest::newRow("yes") << int(mrYes) << false << true << QStringList{"Delete the selected record?"}
                          << QStringList{"SN3|C2", "SN5|GONE", "SNX|C1"};
     QTest::newRow("no") << int(mrNo) << false << false << QStringList{"Delete the selected record?"} << all;
+    // Nothing was deleted, so the delete says so.
     QTest::newRow("gone from the table")
-        << int(mrYes) << true << true
+        << int(mrYes) << true << false
         << QStringList{"Delete the selected record?", "Error deleting record: Record not found!"}
         << QStringList{"SN3|C2", "SN5|GONE", "SNX|C1"};
 }
