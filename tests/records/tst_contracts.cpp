@@ -7,10 +7,12 @@
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/HTMLabel.h"
 #include "records/FItemList.h"
+#include "shell/FMain.h"
 #include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
 #include "support/EditorDriving.h"
 #include "support/ListWindowFixture.h"
+#include "support/MainWindowRun.h"
 #include "support/Recorders.h"
 
 #include <QComboBox>
@@ -141,6 +143,8 @@ private slots:
     void emptyListDisablesCommands();
     void deleteContract_data();
     void deleteContract();
+    void newContractFromTheMainWindow_data();
+    void newContractFromTheMainWindow();
 };
 
 void TestContracts::editorForm()
@@ -604,6 +608,44 @@ void TestContracts::deleteContract()
     QCOMPARE(f.column("SELECT ItemSerialNr || '|' || CustomerID FROM ServiceContract ORDER BY ItemSerialNr"),
              contracts);
     QCOMPARE(f.column("SELECT SerialNr FROM Item WHERE SerialNr = 'SN1'"), QStringList{"SN1"});
+}
+
+void TestContracts::newContractFromTheMainWindow_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("OK") << true << QStringList{"SN1", "SN2"};
+    QTest::newRow("Cancel") << false << QStringList{"SN1"};
+}
+
+void TestContracts::newContractFromTheMainWindow()
+{
+    QFETCH(bool, stored);
+    QFETCH(QStringList, listed);
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            run.Insert("INSERT INTO Customer (CustomerID) VALUES (:CustomerID)", {"C2"});
+            run.Insert("INSERT INTO Item (SerialNr, Owner) VALUES (:SerialNr, :Owner)", {"SN2", "C2"});
+            run.Insert(
+                "INSERT INTO ServiceContract (ItemSerialNr, CustomerID) VALUES (:ItemSerialNr, :CustomerID)",
+                {"SN1", "C1"});
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    auto& editor = static_cast<TfrmServiceContractEdtr&>(form);
+                    QTest::keyClicks(editor.edtItemSerialNr->edit(), QStringLiteral("sn2"));
+                    QTest::keyClicks(editor.edtCustomerID->edit(), QStringLiteral("c2"));
+                    (stored ? editor.btnOk : editor.btnCancel)->click();
+                });
+            // What the start-up said is not the editor's.
+            const qsizetype startUpMessages = run.program.dialogs.texts().size();
+            QVERIFY(frmMain->actNewServiceContract->Execute());
+            QCOMPARE(run.program.dialogs.modalForms, QStringList{"TfrmServiceContractEdtr"});
+            QCOMPARE(run.program.dialogs.texts().mid(startUpMessages), QStringList());
+            QCOMPARE(SortedColumn(dmlGlobals->sqlServiceContract, "ItemSerialNr"), listed);
+        }));
 }
 
 QTEST_MAIN(TestContracts)
