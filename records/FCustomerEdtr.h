@@ -1,12 +1,91 @@
 #pragma once
-#include "platform/ui/Forms.h"
+// The customer editor: adds a customer or changes one, with the customer's addresses, notes and, once the
+// customer is stored, the representatives (contact persons), run through the representative editor.
+#include "records/FBaseEditor.h"
 
-class TfrmCustomerEdtr : public TForm
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class TAction;
+class TDBComboBox;
+class TDBEdit;
+class TDBGrid;
+class TDBLabeledEdit;
+class TDBMemo;
+class THTMLabel;
+
+namespace Ui
+{
+class frmCustomerEdtr;
+}
+
+class TfrmCustomerEdtr : public TfrmBaseEditor
 {
     Q_OBJECT
 
 public:
     explicit TfrmCustomerEdtr(QObject* owner);
+    ~TfrmCustomerEdtr() override;
+
+    // A new customer needs an ID no customer has; every customer needs a name, a surname or a company.
+    bool Validate() override;
+    // The ID can be typed only while adding.
+    void EditModeChanged() override;
+
+    // Event handlers.
+    void FormShow();
+    void FormClose();
+    void edtChange();
+    void chkSameAsPhyClick();
+    void actNewReprExecute(TAction* Sender);
+    void actNewReprUpdate(TAction* Sender);
+    void actEditReprExecute(TAction* Sender);
+    void actEditReprUpdate(TAction* Sender);
+    void actDeleteReprExecute(TAction* Sender);
+    void actDeleteReprUpdate(TAction* Sender);
+    void grdCommentsDblClick(TDBGrid* Sender);
+    // A representative added here belongs to the customer being edited and gets a new record ID.
+    void sqlRepresentativesNewRecord(TDataSet* DataSet);
+
+    QLabel* imgHeading;
+    THTMLabel* lblHeading;
+    TDBLabeledEdit* edtCustomerID;
+    TDBLabeledEdit* edtName;
+    TDBLabeledEdit* edtSurname;
+    TDBLabeledEdit* edtCompany;
+    QTabWidget* pgcSelection;
+    TDBLabeledEdit* edtTel;
+    TDBLabeledEdit* edtCell;
+    TDBLabeledEdit* edtFax;
+    TDBLabeledEdit* edtEmail;
+    TDBMemo* edtPhyAddr;
+    TDBEdit* edtPhyCode;
+    TDBComboBox* edtCountry1;
+    TDBMemo* edtPOAddr;
+    TDBEdit* edtPOCode;
+    TDBComboBox* edtCountry2;
+    QCheckBox* chkSameAsPhy;
+    TDBGrid* grdComments;
+    TDBMemo* edtNotes;
+    TAction* actNewRepr;
+    TAction* actEditRepr;
+    TAction* actDeleteRepr;
+
+private:
+    void BuildRepresentativeActions();
+    void ConnectChanges();
+    // A failed check: says why and, when given, puts the focus on the field to correct.
+    bool Refuse(const QString& message, QWidget* field = nullptr);
+    bool RepresentativesOpen() const;
+    // Opens the representatives of the customer being edited; a customer being added has none yet.
+    void ShowRepresentatives();
+
+    // True only while showing unticks "Same as physical": the postal texts then stay as they are.
+    bool m_bShowing = false;
+    std::unique_ptr<Ui::frmCustomerEdtr> ui;
 };
 
 extern TfrmCustomerEdtr* frmCustomerEdtr;

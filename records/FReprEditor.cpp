@@ -1,8 +1,56 @@
 #include "records/FReprEditor.h"
 
+#include "data/DMGlobals.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/Dialogs.h"
+#include "ui_FReprEditor.h"
+
+#include <QPushButton>
+
 TfrmReprEditor* frmReprEditor = nullptr;
 
-TfrmReprEditor::TfrmReprEditor(QObject* owner) : TForm(owner)
+TfrmReprEditor::TfrmReprEditor(QObject* owner)
+    : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmReprEditor>())
 {
+    ui->setupUi(ClientArea());
     SetCaption(QStringLiteral("Representative Editor"));
+    btnOk->setDefault(true);
+
+    edtName = ui->edtName;
+    edtSurname = ui->edtSurname;
+    DBAdvEdit1 = ui->DBAdvEdit1;
+    DBAdvEdit2 = ui->DBAdvEdit2;
+    DBAdvEdit3 = ui->DBAdvEdit3;
+
+    EntityName = QStringLiteral("Representative");
+    DataSet = dmlGlobals ? dmlGlobals->sqlRepresentatives : nullptr;
+    BindDataControls(this, {dmlGlobals ? dmlGlobals->dsQRepresentatives : nullptr});
+    for (TDBLabeledEdit* edit : {edtName, edtSurname, DBAdvEdit1, DBAdvEdit2, DBAdvEdit3})
+        Connect(edit, &TDBLabeledEdit::Change, this, &TfrmReprEditor::edtNameChange);
+    OnShow = [this] { FormShow(); };
+}
+
+TfrmReprEditor::~TfrmReprEditor() = default;
+
+void TfrmReprEditor::FormShow()
+{
+    EditModeChanged();
+    if (EditMode)
+        btnOk->setFocus();
+    else
+        edtName->setFocus();
+}
+
+void TfrmReprEditor::edtNameChange()
+{
+    SetModified(true);
+}
+
+bool TfrmReprEditor::Validate()
+{
+    if (EditMode || !edtName->text().isEmpty() || !edtSurname->text().isEmpty())
+        return true;
+    MessageDlg(QStringLiteral("You will need to supply the Name or Surname."), mtError, mbOK);
+    return false;
 }

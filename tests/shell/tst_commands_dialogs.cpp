@@ -8,6 +8,7 @@
 #include "platform/ui/ToolPanels.h"
 #include "records/FCallsList.h"
 #include "records/FCustomerList.h"
+#include "records/FServiceContractList.h"
 #include "shell/FAbout.h"
 #include "shell/FGospel.h"
 #include "shell/FMain.h"
@@ -185,9 +186,12 @@ private slots:
                 // A control without a menu of its own offers What's This for its context; the toolbars offer
                 // no other menu.
                 const QList<std::pair<QWidget*, QString>> controls = {
-                    {frmMain->tvNavigation, "popup:2"}, {frmMain->sbMain, "popup:11"},
-                    {frmMain->btnNewCall, "popup:12"},  {frmMain->btnNew, "popup:18"},
-                    {frmMain->tlbNew, "popup:12"},      {frmCustomerList->dbcGrid->viewport(), "popup:1"}};
+                    {frmMain->tvNavigation, "popup:2"},
+                    {frmMain->sbMain, "popup:11"},
+                    {frmMain->btnNewCall, "popup:12"},
+                    {frmMain->btnNew, "popup:18"},
+                    {frmMain->tlbNew, "popup:12"},
+                    {frmServiceContractList->dbcGrid->viewport(), "popup:1"}};
                 for (const auto& [control, request] : controls)
                 {
                     run.help.requests.clear();
@@ -199,6 +203,11 @@ private slots:
                 frmCallsList->BringToFront();
                 QCOMPARE(RightClick(frmCallsList->dbcGrid->viewport()),
                          frmCallsList->pmnuCallOptions->actions().first()->text());
+                QCOMPARE(run.help.requests, QStringList());
+                // So does the customers list's.
+                frmCustomerList->BringToFront();
+                QCOMPARE(RightClick(frmCustomerList->dbcGrid->viewport(), false),
+                         frmCustomerList->pmnuCustomerOptions->actions().first()->text());
                 QCOMPARE(run.help.requests, QStringList());
             }));
     }
