@@ -5,6 +5,7 @@
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
+#include "records/FCustomerList.h"
 #include "records/FItemList.h"
 #include "ui_FServiceContractEdtr.h"
 
@@ -101,7 +102,9 @@ void TfrmServiceContractEdtr::SetKey(TDBLabeledEdit* edit, TDBEdit* twin, const 
 
 void TfrmServiceContractEdtr::edtCustomerIDClickBtn()
 {
-    // The customers' pick list is not part of the program yet: the button picks nothing.
+    const QString customerID = ExecuteCustomerList(this);
+    if (!customerID.isEmpty())
+        SetKey(edtCustomerID, edtHidCustomerID, customerID);
 }
 
 void TfrmServiceContractEdtr::edtItemSerialNrClickBtn()

@@ -6,6 +6,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/HTMLabel.h"
+#include "records/FCustomerList.h"
 #include "records/FItemList.h"
 #include "shell/FMain.h"
 #include "records/FServiceContractEdtr.h"
@@ -130,8 +131,8 @@ private slots:
     void addContract_data();
     void addContract();
     void editLocksTheKeys();
-    void pickItem_data();
-    void pickItem();
+    void pick_data();
+    void pick();
     void changesEnableApply_data();
     void changesEnableApply();
     void listFormAndMenus();
@@ -327,23 +328,33 @@ void TestContracts::editLocksTheKeys()
     QVERIFY(buttonsShown);
 }
 
-void TestContracts::pickItem_data()
+void TestContracts::pick_data()
 {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("picked"); // empty: the pick list is cancelled
     QTest::addColumn<QString>("serialNr");
     QTest::addColumn<QString>("customerID");
-    QTest::newRow("the owner replaces the customer typed") << "SN2"
-                                                           << "SN2"
-                                                           << "C2";
-    QTest::newRow("an item without owner keeps it") << "SN6"
-                                                    << "SN6"
-                                                    << "C1";
-    QTest::newRow("cancelled") << QString() << "TYPED"
-                               << "C1";
+    QTest::newRow("item: the owner replaces the customer typed") << "item"
+                                                                 << "SN2"
+                                                                 << "SN2"
+                                                                 << "C2";
+    QTest::newRow("item without owner keeps the customer") << "item"
+                                                           << "SN6"
+                                                           << "SN6"
+                                                           << "C1";
+    QTest::newRow("item cancelled") << "item" << QString() << "TYPED"
+                                    << "C1";
+    QTest::newRow("customer") << "customer"
+                              << "C2"
+                              << "TYPED"
+                              << "C2";
+    QTest::newRow("customer cancelled") << "customer" << QString() << "TYPED"
+                                        << "C1";
 }
 
-void TestContracts::pickItem()
+void TestContracts::pick()
 {
+    QFETCH(QString, button);
     QFETCH(QString, picked);
     QFETCH(QString, serialNr);
     QFETCH(QString, customerID);
@@ -351,8 +362,11 @@ void TestContracts::pickItem()
     Seed(f);
     f.exec("INSERT INTO Item (SerialNr, Brand, Owner) VALUES ('SN6', 'Sharp', '')");
     f.app.CreateForm(frmItemList);
+    f.app.CreateForm(frmCustomerList);
     f.dm->SetDatabaseActive(true);
     TfrmServiceContractEdtr editor(nullptr);
+    TDataSet* pickedFrom = button == "item" ? static_cast<TDataSet*>(f.dm->sqlItem) : f.dm->sqlCustomer;
+    const QString keyField = button == "item" ? "SerialNr" : "CustomerID";
     QStringList shown;
     f.dialogs.modalScripts.enqueue(
         [&](TForm&)
@@ -364,10 +378,10 @@ void TestContracts::pickItem()
                 {
                     if (picked.isEmpty())
                         return Click(static_cast<TfrmDataList&>(pickList).btnCancel);
-                    QVERIFY(f.dm->sqlItem->Locate("SerialNr", picked));
+                    QVERIFY(pickedFrom->Locate(keyField, picked));
                     Click(static_cast<TfrmDataList&>(pickList).btnOK);
                 });
-            editor.edtItemSerialNr->button()->click();
+            (button == "item" ? editor.edtItemSerialNr : editor.edtCustomerID)->button()->click();
             shown = {editor.edtItemSerialNr->text(), editor.edtHidItemSerial->text(),
                      editor.edtCustomerID->text(), editor.edtHidCustomerID->text()};
             Click(editor.btnCancel);
@@ -377,6 +391,7 @@ void TestContracts::pickItem()
     QCOMPARE(shown, (QStringList{serialNr, serialNr, customerID, customerID}));
     f.app.DestroyComponents();
     frmItemList = nullptr;
+    frmCustomerList = nullptr;
 }
 
 void TestContracts::changesEnableApply_data()
