@@ -1,9 +1,307 @@
 #include "records/FServiceContractList.h"
 
+#include "core/Debugctrl.h"
+#include "data/DMGlobals.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Actions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HTMLabel.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/ToolPanels.h"
+#include "records/FServiceContractEdtr.h"
+
+#include <QMenu>
+#include <QVBoxLayout>
+
 TfrmServiceContractList* frmServiceContractList = nullptr;
 
-TfrmServiceContractList::TfrmServiceContractList(QObject* owner, bool bPopup) : TfrmDataList(owner, bPopup)
+namespace
 {
+
+const QString kUnit = QStringLiteral("FServiceContractList");
+
+const QString kCustomerDetails = QStringLiteral(
+    "<B>Name:</B> <#FirstName>  <#LastName><BR><B>Company:</B> <#CompanyName><BR><BR><B>Tel:</B> "
+    "<#Tel><BR><B>Fax:</B> <#Fax><BR><B>Cell:</B> <#Cell><BR><B>Email:</B> <#Email>");
+const QString kItemDetails =
+    QStringLiteral("<B>Brand:</B> <#Brand><BR><B>Model:</B> <#Model><BR><BR><#Description>");
+
+} // namespace
+
+TfrmServiceContractList::TfrmServiceContractList(QObject* owner) : TfrmDataList(owner, false)
+{
+    setObjectName(QStringLiteral("frmServiceContractList"));
     SetCaption(QStringLiteral("Service Contracts"));
     SetTitle(QStringLiteral("Service Contracts"));
+    pnlMain->SetCaptionColor(g_pActiveDataList == this ? ActiveCaptionColor() : InactiveCaptionColor());
+
+    dbcGrid->SetColumns({{QStringLiteral("CustomerID"), QStringLiteral("Customer ID"), 83},
+                         {QStringLiteral("ItemSerialNr"), QStringLiteral("Serial #"), 73},
+                         {QStringLiteral("ServiceType"), QStringLiteral("Service Type"), 87},
+                         {QStringLiteral("StillValid"), QStringLiteral("Valid?"), 36},
+                         {QStringLiteral("Comments"), QString(), 169},
+                         {QStringLiteral("CompanyName"), QStringLiteral("Company"), 91},
+                         {QStringLiteral("Brand"), QStringLiteral("Brand"), 90},
+                         {QStringLiteral("Model"), QString(), 83}});
+    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
+    { dbcGridRowChanging(sender, oldRow, newRow); };
+
+    BuildDetailQueries();
+    BuildDetails();
+    BuildActions();
+    BuildMenus();
+
+    if (dmlGlobals)
+    {
+        dbcGrid->SetDataSource(dmlGlobals->dsQServiceContract);
+        m_pDataset = dmlGlobals->sqlServiceContract;
+        m_pTableAccess = dmlGlobals->GetServiceContractTableAccess();
+    }
+    m_pEditor = frmServiceContractEdtr;
+    m_KeyField = QStringLiteral("ItemSerialNr");
+    m_SearchByList.Add({QStringLiteral("Customer ID"), QStringLiteral("CustomerID"), false});
+    m_SearchByList.Add({QStringLiteral("Serial #"), QStringLiteral("ItemSerialNr"), false});
+    m_SearchByList.Add({QStringLiteral("Company"), QStringLiteral("CompanyName"), false});
+    m_SearchByList.Add({QStringLiteral("Brand"), QStringLiteral("Brand"), false});
+    m_SearchByList.Add({QStringLiteral("Model"), QStringLiteral("Model"), false});
+    ApplySearchByEntries();
+
+    if (dmlGlobals)
+        dmlGlobals->DatabaseSubject.Attach(this);
+}
+
+TfrmServiceContractList::~TfrmServiceContractList()
+{
+    FormDestroy();
+    if (dmlGlobals)
+        dmlGlobals->DatabaseSubject.Detach(this);
+}
+
+void TfrmServiceContractList::BuildDetailQueries()
+{
+    sqlCustomer = NewNamedQuery(this, "sqlCustomer",
+                                {QStringLiteral("Select * "), QStringLiteral("From Customer"),
+                                 QStringLiteral("where CustomerID = :CustomerID")},
+                                "dsQCustomer", dsQCustomer);
+    // The item panel shows no meter reading (a call's value): the item's own columns are enough.
+    sqlItem = NewNamedQuery(this, "sqlItem",
+                            {QStringLiteral("Select * "), QStringLiteral("From Item"),
+                             QStringLiteral("where SerialNr = :ItemSerialNr")},
+                            "dsQItem", dsQItem);
+    for (TQuery* query : DetailQueries())
+    {
+        if (dmlGlobals)
+            query->SetDataSource(dmlGlobals->dsQServiceContract);
+        for (TParam* param : query->Params())
+            param->SetDataType(TFieldType::ftString);
+    }
+}
+
+void TfrmServiceContractList::BuildDetails()
+{
+    cmpServiceContractDetails = new TToolPanelTab(this, TToolPanelEdge::Bottom);
+    cmpServiceContractDetails->setObjectName(QStringLiteral("cmpServiceContractDetails"));
+
+    pnlDetails = new TToolPanel(QStringLiteral("Details"));
+    pnlDetails->setObjectName(QStringLiteral("pnlDetails"));
+    pnlDetails->SetOrientation(Qt::Horizontal);
+    auto makePanel = [this](const char* name, const QString& caption, TDataSource* source,
+                            const QString& text, TDBHTMLabel*& label,
+                            void (TfrmServiceContractList::*onDblClick)())
+    {
+        auto* panel = new TCaptionPanel;
+        panel->setObjectName(QLatin1String(name));
+        panel->SetCaption(caption);
+        auto* layout = new QVBoxLayout(panel->Client());
+        layout->setContentsMargins(4, 4, 4, 4);
+        panel->OnCaptionDblClick = [this, onDblClick](TCaptionPanel*) { (this->*onDblClick)(); };
+        label = new TDBHTMLabel(panel->Client());
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setDataSource(source);
+        label->setHtml(text);
+        layout->addWidget(label);
+        Connect(label, &THTMLabel::DblClick, this, onDblClick);
+        pnlDetails->AddPanel(panel);
+        return panel;
+    };
+    AdvPanel1 = makePanel("AdvPanel1", QStringLiteral("Customer"), dsQCustomer, kCustomerDetails, lblCustomer,
+                          &TfrmServiceContractList::pnlCustomerDBlClick);
+    AdvPanel2 = makePanel("AdvPanel2", QStringLiteral("Item"), dsQItem, kItemDetails, lblItem,
+                          &TfrmServiceContractList::pnlItemDBlClick);
+
+    cmpServiceContractDetails->AddToolPanel(pnlDetails);
+    layout()->addWidget(cmpServiceContractDetails);
+    cmpServiceContractDetails->SetLayoutKey(LayoutKey(kGuiLayoutKey,
+                                                      QString::fromLatin1(metaObject()->className()),
+                                                      cmpServiceContractDetails->objectName()));
+    cmpServiceContractDetails->LoadLayout();
+}
+
+void TfrmServiceContractList::BuildActions()
+{
+    auto makeAction = [this](const QString& caption, void (TfrmServiceContractList::*execute)(TAction*),
+                             void (TfrmServiceContractList::*update)(TAction*))
+    {
+        auto* action = new TAction(caption, this);
+        if (execute)
+            action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
+        if (update)
+            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
+        return action;
+    };
+    actAdd = makeAction(QStringLiteral("New"), &TfrmServiceContractList::actAddExecute, nullptr);
+    actEdit = makeAction(QStringLiteral("Edit"), &TfrmServiceContractList::actEditExecute,
+                         &TfrmServiceContractList::actEditUpdate);
+    actDelete = makeAction(QStringLiteral("Delete"), &TfrmServiceContractList::actDeleteExecute,
+                           &TfrmServiceContractList::actDeleteUpdate);
+    actGotoCustomer = makeAction(QStringLiteral("Customer"), &TfrmServiceContractList::actGotoCustomerExecute,
+                                 &TfrmServiceContractList::actGotoCustomerUpdate);
+    actGotoItem = makeAction(QStringLiteral("Item"), &TfrmServiceContractList::actGotoItemExecute,
+                             &TfrmServiceContractList::actGotoItemUpdate);
+    actGotoWorker = makeAction(QStringLiteral("Worker"), nullptr, nullptr);
+    actGotoServiceContract = makeAction(QStringLiteral("Service Contract"), nullptr, nullptr);
+}
+
+void TfrmServiceContractList::BuildMenus()
+{
+    pmnuServiceContractOptions = new QMenu(this);
+    pmnuServiceContractOptions->setObjectName(QStringLiteral("pmnuServiceContractOptions"));
+    pmnuServiceContractOptions->addAction(actAdd);
+    pmnuServiceContractOptions->addAction(actEdit);
+    pmnuServiceContractOptions->addAction(actDelete);
+    pmnuServiceContractOptions->addSeparator();
+    QMenu* goTo = pmnuServiceContractOptions->addMenu(QStringLiteral("Go To"));
+    goTo->addAction(actGotoCustomer);
+    goTo->addAction(actGotoItem);
+    miViewContractCard = pmnuServiceContractOptions->addAction(QStringLiteral("View Contract Card"));
+    miViewContractCard->setObjectName(QStringLiteral("miViewContractCard"));
+    miViewContractCard->setVisible(false);
+    pmnuServiceContractOptions->setDefaultAction(actEdit);
+    TAction::UpdateBeforeShow(pmnuServiceContractOptions);
+    dbcGrid->SetPopupMenu(pmnuServiceContractOptions);
+
+    mnuServiceContracts = new QMenu(QStringLiteral("ServiceContracts"), this);
+    mnuServiceContracts->setObjectName(QStringLiteral("mnuServiceContracts"));
+    mnuServiceContracts->setProperty("groupIndex", 1);
+    QMenu* mainGoTo = mnuServiceContracts->addMenu(QStringLiteral("Goto"));
+    mainGoTo->addAction(actGotoCustomer);
+    mainGoTo->addAction(actGotoItem);
+    TAction::UpdateBeforeShow(mnuServiceContracts);
+}
+
+QList<TQuery*> TfrmServiceContractList::DetailQueries() const
+{
+    return {sqlCustomer, sqlItem};
+}
+
+bool TfrmServiceContractList::DeleteCurrentRecord()
+{
+    if (!dmlGlobals || !m_pDataset)
+    {
+        DebugTrace(kUnit, QStringLiteral("TfrmServiceContractList::DeleteCurrentRecord"),
+                   QStringLiteral("dmlGlobals or m_pDataset is NULL"));
+        return false;
+    }
+    return ConfirmAndDelete(
+               [this] {
+                   dmlGlobals->DeleteServiceContract(ContractValue("ItemSerialNr"),
+                                                     ContractValue("CustomerID"));
+               }) == TDeleteOutcome::Deleted;
+}
+
+void TfrmServiceContractList::RefreshDetails()
+{
+    if (!dmlGlobals || !dmlGlobals->DatabaseActive)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ActivateDataset(query);
+}
+
+void TfrmServiceContractList::Update(UAbstract::IObservableSubject*)
+{
+    if (!dmlGlobals)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ApplyDatabaseState(query);
+}
+
+void TfrmServiceContractList::FormDestroy()
+{
+    cmpServiceContractDetails->SaveLayout();
+}
+
+void TfrmServiceContractList::dbcGridRowChanging(TDBGrid*, int, int)
+{
+    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
+    // finally reached.
+    m_bDetailsDirty = true;
+    for (TQuery* query : DetailQueries())
+        query->Close();
+}
+
+QString TfrmServiceContractList::ContractValue(const char* field) const
+{
+    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
+}
+
+bool TfrmServiceContractList::CanGoTo(const std::function<bool()>& exists)
+{
+    return CanEdit() && dmlGlobals && exists();
+}
+
+void TfrmServiceContractList::actAddExecute(TAction*)
+{
+    AppendRecord();
+}
+
+void TfrmServiceContractList::actEditExecute(TAction*)
+{
+    EditCurrentRecord();
+}
+
+void TfrmServiceContractList::actEditUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanEdit());
+}
+
+void TfrmServiceContractList::actDeleteExecute(TAction*)
+{
+    DeleteCurrentRecord();
+}
+
+void TfrmServiceContractList::actDeleteUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanDelete());
+}
+
+void TfrmServiceContractList::actGotoCustomerExecute(TAction*)
+{
+    if (dmlGlobals && CanEdit())
+        dmlGlobals->GotoRecord(1, ContractValue("CustomerID"));
+}
+
+void TfrmServiceContractList::actGotoCustomerUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(ContractValue("CustomerID")); }));
+}
+
+void TfrmServiceContractList::actGotoItemExecute(TAction*)
+{
+    if (dmlGlobals && CanEdit())
+        dmlGlobals->GotoRecord(2, ContractValue("ItemSerialNr"));
+}
+
+void TfrmServiceContractList::actGotoItemUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(ContractValue("ItemSerialNr")); }));
+}
+
+void TfrmServiceContractList::pnlCustomerDBlClick()
+{
+    actGotoCustomer->Execute();
+}
+
+void TfrmServiceContractList::pnlItemDBlClick()
+{
+    actGotoItem->Execute();
 }

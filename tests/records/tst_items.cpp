@@ -8,6 +8,7 @@
 #include "platform/ui/ToolPanels.h"
 #include "records/FItemEditor.h"
 #include "records/FItemList.h"
+#include "support/EditorDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 
@@ -39,24 +40,6 @@ void Seed(const DataModuleFixture& data)
               "('000003', 'C2', 'W1', 'SN2', 'New')");
     data.exec("INSERT INTO CallComments (CallNr, ID, CommentLine) VALUES ('000001', 'a', 'one'), "
               "('000003', 'b', 'two')");
-}
-
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
-
-void Type(TDBLabeledEdit* edit, const QString& text)
-{
-    edit->edit()->selectAll();
-    QTest::keyClick(edit->edit(), Qt::Key_Delete);
-    QTest::keyClicks(edit->edit(), text);
-}
-
-QWidget* FocusOf(QWidget* control)
-{
-    return control->focusProxy() ? control->focusProxy() : control;
 }
 
 // The data module over the seeded tables and the item editor, as at start-up.
@@ -148,21 +131,6 @@ public:
     TfrmItemList* list = nullptr;
     QMap<QString, int> runs;
 };
-
-QStringList MenuTexts(const QMenu* menu)
-{
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-    {
-        if (!action->isVisible())
-            continue;
-        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
-        if (action->menu())
-            text += " > " + MenuTexts(action->menu()).join(", ");
-        texts << text;
-    }
-    return texts;
-}
 
 } // namespace
 

@@ -186,12 +186,9 @@ private slots:
                 // A control without a menu of its own offers What's This for its context; the toolbars offer
                 // no other menu.
                 const QList<std::pair<QWidget*, QString>> controls = {
-                    {frmMain->tvNavigation, "popup:2"},
-                    {frmMain->sbMain, "popup:11"},
-                    {frmMain->btnNewCall, "popup:12"},
-                    {frmMain->btnNew, "popup:18"},
-                    {frmMain->tlbNew, "popup:12"},
-                    {frmServiceContractList->dbcGrid->viewport(), "popup:1"}};
+                    {frmMain->tvNavigation, "popup:2"}, {frmMain->sbMain, "popup:11"},
+                    {frmMain->btnNewCall, "popup:12"},  {frmMain->btnNew, "popup:18"},
+                    {frmMain->tlbNew, "popup:12"},      {frmServiceContractList->pnlMain, "popup:1"}};
                 for (const auto& [control, request] : controls)
                 {
                     run.help.requests.clear();
@@ -208,6 +205,11 @@ private slots:
                 frmCustomerList->BringToFront();
                 QCOMPARE(RightClick(frmCustomerList->dbcGrid->viewport(), false),
                          frmCustomerList->pmnuCustomerOptions->actions().first()->text());
+                QCOMPARE(run.help.requests, QStringList());
+                // And the service contracts list's.
+                frmServiceContractList->BringToFront();
+                QCOMPARE(RightClick(frmServiceContractList->dbcGrid->viewport(), false),
+                         frmServiceContractList->pmnuServiceContractOptions->actions().first()->text());
                 QCOMPARE(run.help.requests, QStringList());
             }));
     }
