@@ -278,18 +278,12 @@ void TfrmCallsList::PrintCurrentRecord()
 
 void TfrmCallsList::RefreshDetails()
 {
-    if (!dmlGlobals || !dmlGlobals->DatabaseActive)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ActivateDataset(query);
+    OpenDetailQueries();
 }
 
 void TfrmCallsList::Update(UAbstract::IObservableSubject*)
 {
-    if (!dmlGlobals)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ApplyDatabaseState(query);
+    DetailQueriesFollowDatabase();
 }
 
 void TfrmCallsList::FormDestroy()
@@ -299,11 +293,7 @@ void TfrmCallsList::FormDestroy()
 
 void TfrmCallsList::dbcGridRowChanging(TDBGrid*, int, int)
 {
-    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
-    // finally reached.
-    m_bDetailsDirty = true;
-    for (TQuery* query : DetailQueries())
-        query->Close();
+    DetailsRowChanging();
 }
 
 QString TfrmCallsList::CallValue(const char* field) const

@@ -92,7 +92,7 @@ private:
     // The list shows a call and `exists` says its record is there.
     bool CanGoTo(const std::function<bool()>& exists);
     void GoTo(char kind, const char* keyField, const char* secondKeyField = nullptr);
-    QList<TQuery*> DetailQueries() const;
+    QList<TQuery*> DetailQueries() const override;
 };
 
 extern TfrmCallsList* frmCallsList;

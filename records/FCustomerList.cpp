@@ -214,18 +214,12 @@ bool TfrmCustomerList::DeleteCurrentRecord()
 
 void TfrmCustomerList::RefreshDetails()
 {
-    if (m_bPopup || !dmlGlobals || !dmlGlobals->DatabaseActive)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ActivateDataset(query);
+    OpenDetailQueries();
 }
 
 void TfrmCustomerList::Update(UAbstract::IObservableSubject*)
 {
-    if (!dmlGlobals)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ApplyDatabaseState(query);
+    DetailQueriesFollowDatabase();
 }
 
 void TfrmCustomerList::FormShow()
@@ -250,13 +244,7 @@ void TfrmCustomerList::dbcGridClick(TDBGrid*)
 
 void TfrmCustomerList::dbcGridRowChanging(TDBGrid*, int, int)
 {
-    if (m_bPopup)
-        return;
-    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
-    // finally reached.
-    m_bDetailsDirty = true;
-    for (TQuery* query : DetailQueries())
-        query->Close();
+    DetailsRowChanging();
 }
 
 void TfrmCustomerList::actEditExecute(TAction*)

@@ -1,6 +1,7 @@
 #include "records/FDataList.h"
 
 #include "core/Debugctrl.h"
+#include "data/DMGlobals.h"
 #include "data/Dbtableaccess.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
@@ -427,4 +428,29 @@ void TfrmDataList::RefocusGrid()
     const TRedrawLock redraw(this);
     edtSearch->edit()->setFocus();
     dbcGrid->setFocus();
+}
+
+void TfrmDataList::DetailsRowChanging()
+{
+    if (m_bPopup)
+        return;
+    m_bDetailsDirty = true;
+    for (TQuery* query : DetailQueries())
+        query->Close();
+}
+
+void TfrmDataList::OpenDetailQueries()
+{
+    if (m_bPopup || !dmlGlobals || !dmlGlobals->DatabaseActive)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ActivateDataset(query);
+}
+
+void TfrmDataList::DetailQueriesFollowDatabase()
+{
+    if (!dmlGlobals)
+        return;
+    for (TQuery* query : DetailQueries())
+        dmlGlobals->ApplyDatabaseState(query);
 }

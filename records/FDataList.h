@@ -18,6 +18,7 @@
 class QComboBox;
 class QPushButton;
 class TDataSet;
+class TQuery;
 class TDBTableAccess;
 class TfrmBaseEditor;
 
@@ -114,6 +115,16 @@ public:
     static QColor ActiveSelectionColor();
 
 protected:
+    // The detail queries that follow the list's current row; none in the base.
+    virtual QList<TQuery*> DetailQueries() const { return {}; }
+    // A row change closes the detail queries and leaves them to the next idle moment, so scrolling through
+    // many rows runs them once, for the row finally reached. A popup twin has no details.
+    void DetailsRowChanging();
+    // At idle: reopens the detail queries while the database is open.
+    void OpenDetailQueries();
+    // The database opened or closed: the detail queries follow it.
+    void DetailQueriesFollowDatabase();
+
     // The current-list rule. Activation makes an MDI list the current list; deactivation clears it when it
     // is this list; a popup twin never touches it. Both also colour the header and the grid's selection.
     virtual void FormActivate();

@@ -272,18 +272,12 @@ void TfrmItemList::PrintCurrentRecord()
 
 void TfrmItemList::RefreshDetails()
 {
-    if (m_bPopup || !dmlGlobals || !dmlGlobals->DatabaseActive)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ActivateDataset(query);
+    OpenDetailQueries();
 }
 
 void TfrmItemList::Update(UAbstract::IObservableSubject*)
 {
-    if (!dmlGlobals)
-        return;
-    for (TQuery* query : {sqlOwner, sqlServiceContract, sqlRelatedCalls})
-        dmlGlobals->ApplyDatabaseState(query);
+    DetailQueriesFollowDatabase();
 }
 
 void TfrmItemList::FormShow()
@@ -302,13 +296,7 @@ void TfrmItemList::dbcGridClick(TDBGrid*)
 
 void TfrmItemList::dbcGridRowChanging(TDBGrid*, int, int)
 {
-    if (m_bPopup)
-        return;
-    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
-    // finally reached.
-    m_bDetailsDirty = true;
-    for (TQuery* query : DetailQueries())
-        query->Close();
+    DetailsRowChanging();
 }
 
 void TfrmItemList::sqlServiceContractAfterOpen(TDataSet* DataSet)

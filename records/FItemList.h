@@ -96,7 +96,7 @@ private:
     // The current item's value of `field`, as text.
     QString ItemValue(const char* field) const;
     bool CanGoTo(const std::function<bool()>& exists);
-    QList<TQuery*> DetailQueries() const;
+    QList<TQuery*> DetailQueries() const override;
 };
 
 extern TfrmItemList* frmItemList;

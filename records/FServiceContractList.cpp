@@ -211,18 +211,12 @@ bool TfrmServiceContractList::DeleteCurrentRecord()
 
 void TfrmServiceContractList::RefreshDetails()
 {
-    if (!dmlGlobals || !dmlGlobals->DatabaseActive)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ActivateDataset(query);
+    OpenDetailQueries();
 }
 
 void TfrmServiceContractList::Update(UAbstract::IObservableSubject*)
 {
-    if (!dmlGlobals)
-        return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ApplyDatabaseState(query);
+    DetailQueriesFollowDatabase();
 }
 
 void TfrmServiceContractList::FormDestroy()
@@ -232,11 +226,7 @@ void TfrmServiceContractList::FormDestroy()
 
 void TfrmServiceContractList::dbcGridRowChanging(TDBGrid*, int, int)
 {
-    // Scrolling through many rows runs the detail queries once, at the next idle moment, for the row
-    // finally reached.
-    m_bDetailsDirty = true;
-    for (TQuery* query : DetailQueries())
-        query->Close();
+    DetailsRowChanging();
 }
 
 QString TfrmServiceContractList::ContractValue(const char* field) const

@@ -77,7 +77,7 @@ private:
     // The current contract's value of `field`, as text.
     QString ContractValue(const char* field) const;
     bool CanGoTo(const std::function<bool()>& exists);
-    QList<TQuery*> DetailQueries() const;
+    QList<TQuery*> DetailQueries() const override;
 };
 
 extern TfrmServiceContractList* frmServiceContractList;
