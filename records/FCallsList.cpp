@@ -266,7 +266,7 @@ bool TfrmCallsList::DeleteCurrentRecord()
                    QStringLiteral("dmlGlobals or m_pDataset is NULL"));
         return false;
     }
-    return ConfirmAndDelete([this] { dmlGlobals->DeleteCall(CallValue("CallNr")); }) ==
+    return ConfirmAndDelete([this] { dmlGlobals->DeleteCall(CurrentValue("CallNr")); }) ==
            TDeleteOutcome::Deleted;
 }
 
@@ -296,21 +296,11 @@ void TfrmCallsList::dbcGridRowChanging(TDBGrid*, int, int)
     DetailsRowChanging();
 }
 
-QString TfrmCallsList::CallValue(const char* field) const
-{
-    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
-}
-
-bool TfrmCallsList::CanGoTo(const std::function<bool()>& exists)
-{
-    return CanEdit() && dmlGlobals && exists();
-}
-
 void TfrmCallsList::GoTo(char kind, const char* keyField, const char* secondKeyField)
 {
     if (!dmlGlobals || !CanEdit())
         return;
-    dmlGlobals->GotoRecord(kind, CallValue(keyField), secondKeyField ? CallValue(secondKeyField) : QString());
+    dmlGlobals->GotoRecord(kind, CurrentValue(keyField), secondKeyField ? CurrentValue(secondKeyField) : QString());
 }
 
 void TfrmCallsList::actAddExecute(TAction*)
@@ -345,7 +335,7 @@ void TfrmCallsList::actGotoCustomerExecute(TAction*)
 
 void TfrmCallsList::actGotoCustomerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CallValue("CustomerID")); }));
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CurrentValue("CustomerID")); }));
 }
 
 void TfrmCallsList::actGotoItemExecute(TAction*)
@@ -355,7 +345,7 @@ void TfrmCallsList::actGotoItemExecute(TAction*)
 
 void TfrmCallsList::actGotoItemUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(CallValue("EquipmentSerialNr")); }));
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(CurrentValue("EquipmentSerialNr")); }));
 }
 
 void TfrmCallsList::actGotoServiceContractExecute(TAction*)
@@ -367,7 +357,7 @@ void TfrmCallsList::actGotoServiceContractUpdate(TAction* Sender)
 {
     Sender->setEnabled(CanGoTo(
         [this] {
-            return dmlGlobals->ServiceContractExists(CallValue("EquipmentSerialNr"), CallValue("CustomerID"));
+            return dmlGlobals->ServiceContractExists(CurrentValue("EquipmentSerialNr"), CurrentValue("CustomerID"));
         }));
 }
 
@@ -378,7 +368,7 @@ void TfrmCallsList::actGotoWorkerExecute(TAction*)
 
 void TfrmCallsList::actGotoWorkerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->WorkerExists(CallValue("WorkerNr")); }));
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->WorkerExists(CurrentValue("WorkerNr")); }));
 }
 
 void TfrmCallsList::actViewCallCardExecute(TAction*)

@@ -88,9 +88,7 @@ private:
     void BuildActions();
     void BuildMenus();
     // The current call's value of `field`, as text.
-    QString CallValue(const char* field) const;
     // The list shows a call and `exists` says its record is there.
-    bool CanGoTo(const std::function<bool()>& exists);
     void GoTo(char kind, const char* keyField, const char* secondKeyField = nullptr);
     QList<TQuery*> DetailQueries() const override;
 };

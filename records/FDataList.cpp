@@ -454,3 +454,13 @@ void TfrmDataList::DetailQueriesFollowDatabase()
     for (TQuery* query : DetailQueries())
         dmlGlobals->ApplyDatabaseState(query);
 }
+
+QString TfrmDataList::CurrentValue(const char* field) const
+{
+    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
+}
+
+bool TfrmDataList::CanGoTo(const std::function<bool()>& exists)
+{
+    return CanEdit() && dmlGlobals && exists();
+}

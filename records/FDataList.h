@@ -124,6 +124,10 @@ protected:
     void OpenDetailQueries();
     // The database opened or closed: the detail queries follow it.
     void DetailQueriesFollowDatabase();
+    // The text of a field of the list's current row.
+    QString CurrentValue(const char* field) const;
+    // A go-to command is enabled when the list has a row and `exists` finds its target.
+    bool CanGoTo(const std::function<bool()>& exists);
 
     // The current-list rule. Activation makes an MDI list the current list; deactivation clears it when it
     // is this list; a popup twin never touches it. Both also colour the header and the grid's selection.

@@ -261,7 +261,7 @@ bool TfrmItemList::DeleteCurrentRecord()
                    QStringLiteral("dmlGlobals or m_pDataset is NULL"));
         return false;
     }
-    return ConfirmAndDelete([this] { dmlGlobals->DeleteItem(ItemValue("SerialNr")); }) !=
+    return ConfirmAndDelete([this] { dmlGlobals->DeleteItem(CurrentValue("SerialNr")); }) !=
            TDeleteOutcome::Declined;
 }
 
@@ -308,16 +308,6 @@ void TfrmItemList::sqlServiceContractAfterOpen(TDataSet* DataSet)
     lblData->setVisible(!none);
 }
 
-QString TfrmItemList::ItemValue(const char* field) const
-{
-    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
-}
-
-bool TfrmItemList::CanGoTo(const std::function<bool()>& exists)
-{
-    return CanEdit() && dmlGlobals && exists();
-}
-
 void TfrmItemList::actEditExecute(TAction*)
 {
     EditCurrentRecord();
@@ -346,24 +336,24 @@ void TfrmItemList::actNewExecute(TAction*)
 void TfrmItemList::actGotoCustomerExecute(TAction*)
 {
     if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(1, ItemValue("Owner"));
+        dmlGlobals->GotoRecord(1, CurrentValue("Owner"));
 }
 
 void TfrmItemList::actGotoCustomerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(ItemValue("Owner")); }));
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CurrentValue("Owner")); }));
 }
 
 void TfrmItemList::actGotoServiceContractExecute(TAction*)
 {
     if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(3, ItemValue("SerialNr"), ItemValue("Owner"));
+        dmlGlobals->GotoRecord(3, CurrentValue("SerialNr"), CurrentValue("Owner"));
 }
 
 void TfrmItemList::actGotoServiceContractUpdate(TAction* Sender)
 {
     Sender->setEnabled(CanGoTo(
-        [this] { return dmlGlobals->ServiceContractExists(ItemValue("SerialNr"), ItemValue("Owner")); }));
+        [this] { return dmlGlobals->ServiceContractExists(CurrentValue("SerialNr"), CurrentValue("Owner")); }));
 }
 
 void TfrmItemList::miSelectClick()

@@ -94,8 +94,6 @@ private:
     void BuildActions();
     void BuildMenus();
     // The current item's value of `field`, as text.
-    QString ItemValue(const char* field) const;
-    bool CanGoTo(const std::function<bool()>& exists);
     QList<TQuery*> DetailQueries() const override;
 };
 

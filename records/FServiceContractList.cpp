@@ -204,8 +204,8 @@ bool TfrmServiceContractList::DeleteCurrentRecord()
     }
     return ConfirmAndDelete(
                [this] {
-                   dmlGlobals->DeleteServiceContract(ContractValue("ItemSerialNr"),
-                                                     ContractValue("CustomerID"));
+                   dmlGlobals->DeleteServiceContract(CurrentValue("ItemSerialNr"),
+                                                     CurrentValue("CustomerID"));
                }) == TDeleteOutcome::Deleted;
 }
 
@@ -227,16 +227,6 @@ void TfrmServiceContractList::FormDestroy()
 void TfrmServiceContractList::dbcGridRowChanging(TDBGrid*, int, int)
 {
     DetailsRowChanging();
-}
-
-QString TfrmServiceContractList::ContractValue(const char* field) const
-{
-    return m_pDataset->FieldByName(QLatin1String(field))->AsString();
-}
-
-bool TfrmServiceContractList::CanGoTo(const std::function<bool()>& exists)
-{
-    return CanEdit() && dmlGlobals && exists();
 }
 
 void TfrmServiceContractList::actAddExecute(TAction*)
@@ -267,23 +257,23 @@ void TfrmServiceContractList::actDeleteUpdate(TAction* Sender)
 void TfrmServiceContractList::actGotoCustomerExecute(TAction*)
 {
     if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(1, ContractValue("CustomerID"));
+        dmlGlobals->GotoRecord(1, CurrentValue("CustomerID"));
 }
 
 void TfrmServiceContractList::actGotoCustomerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(ContractValue("CustomerID")); }));
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CurrentValue("CustomerID")); }));
 }
 
 void TfrmServiceContractList::actGotoItemExecute(TAction*)
 {
     if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(2, ContractValue("ItemSerialNr"));
+        dmlGlobals->GotoRecord(2, CurrentValue("ItemSerialNr"));
 }
 
 void TfrmServiceContractList::actGotoItemUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(ContractValue("ItemSerialNr")); }));
+    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(CurrentValue("ItemSerialNr")); }));
 }
 
 void TfrmServiceContractList::pnlCustomerDBlClick()

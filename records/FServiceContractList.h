@@ -75,8 +75,6 @@ private:
     void BuildActions();
     void BuildMenus();
     // The current contract's value of `field`, as text.
-    QString ContractValue(const char* field) const;
-    bool CanGoTo(const std::function<bool()>& exists);
     QList<TQuery*> DetailQueries() const override;
 };
 
