@@ -87,8 +87,6 @@ private:
     void BuildDetailQueries();
     void BuildActions();
     void BuildMenus();
-    // The current call's value of `field`, as text.
-    // The list shows a call and `exists` says its record is there.
     void GoTo(char kind, const char* keyField, const char* secondKeyField = nullptr);
     QList<TQuery*> DetailQueries() const override;
 };

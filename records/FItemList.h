@@ -93,7 +93,6 @@ private:
     void BuildDetails();
     void BuildActions();
     void BuildMenus();
-    // The current item's value of `field`, as text.
     QList<TQuery*> DetailQueries() const override;
 };
 

@@ -74,7 +74,6 @@ private:
     void BuildDetails();
     void BuildActions();
     void BuildMenus();
-    // The current contract's value of `field`, as text.
     QList<TQuery*> DetailQueries() const override;
 };
 
