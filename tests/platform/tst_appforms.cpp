@@ -140,7 +140,8 @@ private slots:
         QTest::addColumn<QStringList>("events");
         QTest::newRow("the handler takes the result back")
             << true << QStringList{"box closed", "handler done", "still open", "asked"};
-        QTest::newRow("the handler keeps the result") << false << QStringList{"box closed", "handler done", "asked"};
+        QTest::newRow("the handler keeps the result")
+            << false << QStringList{"box closed", "handler done", "asked"};
     }
     void aButtonsResultWaitsForItsHandlersMessageBox()
     {
@@ -170,8 +171,9 @@ private slots:
                 if (takeBack)
                 {
                     Settle();
-                    seen << (dialog.isVisible() && dialog.ModalResult() == mrNone ? QStringLiteral("still open")
-                                                                                 : QStringLiteral("closed"));
+                    seen << (dialog.isVisible() && dialog.ModalResult() == mrNone
+                                 ? QStringLiteral("still open")
+                                 : QStringLiteral("closed"));
                     dialog.cancel->click();
                 }
                 else

@@ -59,11 +59,12 @@ EditorCase CaseFor(const QString& kind)
                 },
                 "select count(*) from Worker", "The Worker Number field can not be empty."};
     if (kind == "call")
-        return {[](MainWindowRun&) { frmMain->actNewCall->Execute(); },
-                [](TfrmBaseEditor& e, int) { Type(Edit(e, "edtCustomerID"), QStringLiteral("C1")); },
-                "select count(*) from Call",
-                "The Customer ID field can not be empty.\nPlease specifiy the ID of the Customer that the call "
-                "pertain to."};
+        return {
+            [](MainWindowRun&) { frmMain->actNewCall->Execute(); },
+            [](TfrmBaseEditor& e, int) { Type(Edit(e, "edtCustomerID"), QStringLiteral("C1")); },
+            "select count(*) from Call",
+            "The Customer ID field can not be empty.\nPlease specifiy the ID of the Customer that the call "
+            "pertain to."};
     if (kind == "customer")
         return {[](MainWindowRun&) { frmMain->actNewCustomer->Execute(); },
                 [](TfrmBaseEditor& e, int n)
@@ -133,10 +134,12 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                run.Insert("INSERT INTO Customer (CustomerID, CompanyName) VALUES (:CustomerID, :CompanyName)",
-                           {"C1", "Acme"});
+                run.Insert(
+                    "INSERT INTO Customer (CustomerID, CompanyName) VALUES (:CustomerID, :CompanyName)",
+                    {"C1", "Acme"});
                 for (const char* serial : {"SN1", "SN2"})
-                    run.Insert("INSERT INTO Item (SerialNr, Owner) VALUES (:SerialNr, :Owner)", {serial, "C1"});
+                    run.Insert("INSERT INTO Item (SerialNr, Owner) VALUES (:SerialNr, :Owner)",
+                               {serial, "C1"});
                 run.program.dialogs.realMessageBoxes = true;
                 const int before = Count(c.countSql);
                 const qsizetype startUpMessages = run.program.dialogs.texts().size();

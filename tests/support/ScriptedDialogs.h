@@ -49,10 +49,11 @@ public:
     // the window behind it runs too), and the scripted answer is clicked in it once it is up.
     bool realMessageBoxes = false;
 
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) override
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                            int helpCtx) override
     {
         shown.append({text, type, buttons});
-        const TModalResult answer = !answers.isEmpty()                                     ? answers.dequeue()
+        const TModalResult answer = !answers.isEmpty() ? answers.dequeue()
                                     : buttons.testFlag(mbOK) || buttons == TMsgDlgButtons() ? mrOk
                                                                                             : mrNo;
         if (!realMessageBoxes)
