@@ -5,10 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QList>
 #include <QMessageBox>
-#include <QTimer>
 #include <QQueue>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -35,6 +36,10 @@ public:
     // afterwards is closed as by its close box. None left: the form is shown and closed at once.
     QQueue<std::function<void(TForm&)>> modalScripts;
 
+    // When set, a message box stays up a moment and runs an event loop of its own meanwhile, as a real one
+    // does: timers and queued work then run while it is shown.
+    bool boxesRunEventLoop = false;
+
     QList<ShownMessage> shown;
     QStringList inputPrompts;
     QStringList inputInitialValues; // the text each input query's edit started with
@@ -53,11 +58,17 @@ public:
                             int helpCtx) override
     {
         shown.append({text, type, buttons});
-        const TModalResult answer = !answers.isEmpty() ? answers.dequeue()
-                                    : buttons.testFlag(mbOK) || buttons == TMsgDlgButtons() ? mrOk
-                                                                                            : mrNo;
         if (!realMessageBoxes)
-            return answer;
+        {
+            if (boxesRunEventLoop)
+            {
+                QEventLoop loop;
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            return nextAnswer(buttons);
+        }
+        const TModalResult answer = nextAnswer(buttons);
         QTimer clicker;
         QObject::connect(&clicker, &QTimer::timeout, &clicker,
                          [&]
@@ -73,6 +84,13 @@ public:
                          });
         clicker.start(10);
         return QtDialogs().MessageBox(text, type, buttons, helpCtx);
+    }
+
+    TModalResult nextAnswer(TMsgDlgButtons buttons)
+    {
+        if (!answers.isEmpty())
+            return answers.dequeue();
+        return buttons.testFlag(mbOK) || buttons == TMsgDlgButtons() ? mrOk : mrNo;
     }
 
     static QMessageBox::StandardButton StandardButtonFor(TModalResult result)
