@@ -17,7 +17,6 @@
 #include "support/TempProgramFolder.h"
 
 #include <QClipboard>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,24 +29,6 @@
 
 namespace
 {
-
-// Message boxes that, like real ones, run an event loop of their own while they are shown: work queued
-// before the box runs inside it.
-class LoopingDialogs : public ScriptedDialogs
-{
-public:
-    int boxLoops = 0;
-
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int help) override
-    {
-        const TModalResult answer = ScriptedDialogs::MessageBox(text, type, buttons, help);
-        QEventLoop loop;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        loop.exec();
-        ++boxLoops;
-        return answer;
-    }
-};
 
 void Click(QAbstractButton* button)
 {
@@ -344,7 +325,8 @@ private slots:
     void recipientsThatCannotOpenShowTheErrorAndStayAway()
     {
         DataModuleFixture f(DataModuleFixture::EmptyFolder);
-        LoopingDialogs dialogs;
+        ScriptedDialogs dialogs;
+        dialogs.boxesRunEventLoop = true;
         TfrmSMS sms(nullptr);
         bool stillOpen = false;
         int recipientsLeft = -1;
@@ -362,7 +344,6 @@ private slots:
         QVERIFY2(dialogs.shown[0].text.startsWith("Error activating dataset:\r\n\r\n"),
                  qPrintable(dialogs.shown[0].text));
         QCOMPARE(dialogs.shown[0].type, mtError);
-        QCOMPARE(dialogs.boxLoops, 1);
         QVERIFY(stillOpen);
         QCOMPARE(recipientsLeft, 0);
     }
