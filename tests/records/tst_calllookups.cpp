@@ -117,6 +117,7 @@ private slots:
     void nothingCarriesOverToTheNextShowing();
     void picks_data();
     void picks();
+    void typingStopsAtTheColumnWidth();
 
 private:
     TApplication m_application;
@@ -425,6 +426,35 @@ void TestCallLookups::picks()
             QVERIFY(dmlGlobals->IsQueryEmpty(UStrings::ListStr("SELECT * FROM Item WHERE SerialNr NOT IN "
                                                                "('P''1', 'P2')")));
         }));
+}
+
+void TestCallLookups::typingStopsAtTheColumnWidth()
+{
+    CallEditorFixture f;
+    QMap<QString, int> limits;
+    QMap<QString, QString> typed;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  for (TDBLabeledEdit* edit : editor.findChildren<TDBLabeledEdit*>())
+                  {
+                      if (edit->isReadOnly() || edit->editMask().size() > 0)
+                          continue;
+                      limits[edit->objectName()] = edit->edit()->typingLimit();
+                  }
+                  Play(editor, {});
+                  TypeInto(editor, editor.edtCompany, QString(45, QLatin1Char('x')));
+                  typed[QStringLiteral("company")] = editor.edtCompany->text();
+                  Play(editor, {"cancel"});
+              });
+
+    const QMap<QString, int> widths{{"edtItemSerialNr", 20}, {"edtBrand", 20},       {"edtModel", 20},
+                                    {"edtMeterReading", 0},  {"edtCustomerID", 20},  {"edtCompany", 40},
+                                    {"edtName", 20},         {"edtSurname", 20},     {"edtTel", 25},
+                                    {"edtCell", 25},         {"edtEmail", 50},       {"edtOrderNr", 10},
+                                    {"edtJobcard", 10},      {"edtWorkerNr", 10},    {"edtStorageArea", 80}};
+    QCOMPARE(limits, widths);
+    QCOMPARE(typed.value("company"), QString(40, QLatin1Char('x')));
 }
 
 QTEST_MAIN(TestCallLookups)
