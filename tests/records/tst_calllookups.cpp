@@ -190,6 +190,11 @@ void TestCallLookups::typedSerial()
     QCOMPARE(seen, shown);
     QCOMPARE(Items(f), items);
     QCOMPARE(NewCall(f), call);
+    // The items list shows every item there is now.
+    QStringList serials;
+    for (const QString& item : items)
+        serials << item.section('|', 0, 0);
+    QCOMPARE(SortedColumn(f.data.dm->sqlItem, QStringLiteral("SerialNr")), serials);
 }
 
 void TestCallLookups::typedCustomer_data()
@@ -238,6 +243,15 @@ void TestCallLookups::typedCustomer()
     QCOMPARE(seen, company);
     QCOMPARE(Customers(f), customers);
     QCOMPARE(NewCall(f), call);
+    // The customers list shows every customer there is now, as stored.
+    QStringList listed;
+    f.data.dm->sqlCustomer->First();
+    for (; !f.data.dm->sqlCustomer->Eof(); f.data.dm->sqlCustomer->Next())
+        listed << f.data.dm->sqlCustomer->FieldByName(QStringLiteral("CustomerID"))->AsString() + '|' +
+                      f.data.dm->sqlCustomer->FieldByName(QStringLiteral("CompanyName"))->AsString();
+    listed.sort();
+    customers.sort();
+    QCOMPARE(listed, customers);
 }
 
 void TestCallLookups::prefixOfTypedSerialLeavesNoCustomer()
@@ -448,11 +462,11 @@ void TestCallLookups::typingStopsAtTheColumnWidth()
                   Play(editor, {"cancel"});
               });
 
-    const QMap<QString, int> widths{{"edtItemSerialNr", 20}, {"edtBrand", 20},       {"edtModel", 20},
-                                    {"edtMeterReading", 0},  {"edtCustomerID", 20},  {"edtCompany", 40},
-                                    {"edtName", 20},         {"edtSurname", 20},     {"edtTel", 25},
-                                    {"edtCell", 25},         {"edtEmail", 50},       {"edtOrderNr", 10},
-                                    {"edtJobcard", 10},      {"edtWorkerNr", 10},    {"edtStorageArea", 80}};
+    const QMap<QString, int> widths{{"edtItemSerialNr", 20}, {"edtBrand", 20},      {"edtModel", 20},
+                                    {"edtMeterReading", 0},  {"edtCustomerID", 20}, {"edtCompany", 40},
+                                    {"edtName", 20},         {"edtSurname", 20},    {"edtTel", 25},
+                                    {"edtCell", 25},         {"edtEmail", 50},      {"edtOrderNr", 10},
+                                    {"edtJobcard", 10},      {"edtWorkerNr", 10},   {"edtStorageArea", 80}};
     QCOMPARE(limits, widths);
     QCOMPARE(typed.value("company"), QString(40, QLatin1Char('x')));
 }
