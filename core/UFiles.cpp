@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace UFiles
 {
@@ -21,6 +22,16 @@ QString AppPath()
     while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
         folder.chop(1);
     return IncludeTrailingPathDelimiter(folder);
+}
+
+QString DataPath()
+{
+    if (!qEnvironmentVariable("BRENWICK_HOME").isEmpty())
+        return AppPath();
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return IncludeTrailingPathDelimiter(QDir(base).absolutePath() + QStringLiteral("/Brenwick"));
 }
 
 } // namespace UFiles

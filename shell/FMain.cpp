@@ -132,7 +132,7 @@ void MakeFolder(const QString& folder)
 {
     // A folder that cannot be made shows up later, when something is written into it.
     if (!DirectoryExists(folder))
-        CreateDir(folder);
+        ForceDirectories(folder);
 }
 
 } // namespace
@@ -183,7 +183,7 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
 
     g_pProgramSettings = this;
     g_pDataView = this;
-    MakeFolder(UFiles::AppPath() + QStringLiteral("backups"));
+    MakeFolder(UFiles::DataPath() + QStringLiteral("backups"));
     ProgramHelp().SetFolder(UFiles::AppPath() + QStringLiteral("help/"));
     LoadCallStatuses();
     btnSBCancel->setParent(sbMain);
@@ -541,7 +541,7 @@ void TfrmMain::FormShow()
         throw EFatalError(QStringLiteral("Unable to find database module: Null instance."));
     CreateListWindows();
 
-    const QString databaseFolder = UFiles::AppPath() + QStringLiteral("database");
+    const QString databaseFolder = UFiles::DataPath() + QStringLiteral("database");
     MakeFolder(databaseFolder);
     CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
     dmlGlobals->SetDatabaseActive(true);
