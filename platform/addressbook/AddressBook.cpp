@@ -74,6 +74,16 @@ Contact ContactOf(const TVCard& card)
     }
     if (const TVCardProperty* org = card.Find(QStringLiteral("ORG")))
         contact.company = org->Components().value(0).trimmed();
+    // Some programs write the formatted name only: its last word is taken for the surname.
+    if (contact.objectType == MAPI_MAILUSER && contact.givenName.isEmpty() && contact.surname.isEmpty() &&
+        !contact.displayName.isEmpty() &&
+        contact.displayName != contact.company)
+    {
+        const qsizetype space = contact.displayName.lastIndexOf(QLatin1Char(' '));
+        contact.surname = contact.displayName.mid(space + 1);
+        if (space > 0)
+            contact.givenName = contact.displayName.left(space).trimmed();
+    }
 
     const QList<const TVCardProperty*> tels = card.All(QStringLiteral("TEL"));
     const auto isFax = [](const TVCardProperty& p) { return p.HasType(QStringLiteral("FAX")); };

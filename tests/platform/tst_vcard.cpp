@@ -168,6 +168,9 @@ void tst_VCard::contacts_data()
                                 << QStringList{"", "Pat", "Private", "", "", "", ""};
     QTest::newRow("only a company") << kSeveral << 3 << 1 << int(MAPI_MAILUSER)
                                     << QStringList{"Acme Ltd", "", "", "555 2", "", "", ""};
+    QTest::newRow("formatted name only")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Frank van Dawson\r\nORG:Lotus\r\nEND:VCARD\r\n") << 1 << 0
+        << int(MAPI_MAILUSER) << QStringList{"Lotus", "Frank van", "Dawson", "", "", "", ""};
     QTest::newRow("a group") << kSeveral << 3 << 2 << int(MAPI_DISTLIST)
                              << QStringList{"Friends Inc", "", "", "", "", "", ""};
     QTest::newRow("malformed card skipped: first good")
