@@ -28,9 +28,22 @@ int main(int argc, char** argv)
     const char* seconds = std::getenv("FUZZ_SECONDS");
     const qint64 limit = (seconds ? std::atoll(seconds) : 60) * 1000;
     QRandomGenerator random(quint32(std::time(nullptr)));
-    static const char* const pieces[] = {"\r\n", "\n ", "=\r\n", ";", ":", "\\", "\"", "=0D", "BEGIN:VCARD",
-                                         "END:VCARD", "CHARSET=SHIFT_JIS", "ENCODING=QUOTED-PRINTABLE",
-                                         "item1.", "TYPE=WORK,FAX", "\xEF\xBB\xBF", "\xFF\xFE"};
+    static const char* const pieces[] = {"\r\n",
+                                         "\n ",
+                                         "=\r\n",
+                                         ";",
+                                         ":",
+                                         "\\",
+                                         "\"",
+                                         "=0D",
+                                         "BEGIN:VCARD",
+                                         "END:VCARD",
+                                         "CHARSET=SHIFT_JIS",
+                                         "ENCODING=QUOTED-PRINTABLE",
+                                         "item1.",
+                                         "TYPE=WORK,FAX",
+                                         "\xEF\xBB\xBF",
+                                         "\xFF\xFE"};
     QElapsedTimer timer;
     timer.start();
     long runs = 0;

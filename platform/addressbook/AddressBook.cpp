@@ -60,7 +60,8 @@ Contact ContactOf(const TVCard& card)
     const TVCardProperty* kind = card.Find(QStringLiteral("KIND"));
     const TVCardProperty* appleKind = card.Find(QStringLiteral("X-ADDRESSBOOKSERVER-KIND"));
     if ((kind && kind->Text().trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) ||
-        (appleKind && appleKind->Text().trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) ||
+        (appleKind &&
+         appleKind->Text().trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) ||
         card.Find(QStringLiteral("MEMBER")))
         contact.objectType = MAPI_DISTLIST;
 
@@ -76,8 +77,7 @@ Contact ContactOf(const TVCard& card)
         contact.company = org->Components().value(0).trimmed();
     // Some programs write the formatted name only: its last word is taken for the surname.
     if (contact.objectType == MAPI_MAILUSER && contact.givenName.isEmpty() && contact.surname.isEmpty() &&
-        !contact.displayName.isEmpty() &&
-        contact.displayName != contact.company)
+        !contact.displayName.isEmpty() && contact.displayName != contact.company)
     {
         const qsizetype space = contact.displayName.lastIndexOf(QLatin1Char(' '));
         contact.surname = contact.displayName.mid(space + 1);
@@ -89,16 +89,21 @@ Contact ContactOf(const TVCard& card)
     const auto isFax = [](const TVCardProperty& p) { return p.HasType(QStringLiteral("FAX")); };
     const auto isCell = [](const TVCardProperty& p) { return p.HasType(QStringLiteral("CELL")); };
     const auto isOtherKind = [](const TVCardProperty& p)
-    { return HasAnyType(p, {"FAX", "CELL", "PAGER", "HOME", "ISDN", "MODEM", "CAR", "BBS", "VIDEO", "TEXTPHONE"}); };
-    const TVCardProperty* work = Pick(tels, [&](const TVCardProperty& p)
-                                      { return p.HasType(QStringLiteral("WORK")) && !isFax(p) && !isCell(p); });
+    {
+        return HasAnyType(
+            p, {"FAX", "CELL", "PAGER", "HOME", "ISDN", "MODEM", "CAR", "BBS", "VIDEO", "TEXTPHONE"});
+    };
+    const TVCardProperty* work =
+        Pick(tels, [&](const TVCardProperty& p)
+             { return p.HasType(QStringLiteral("WORK")) && !isFax(p) && !isCell(p); });
     // A number of no particular kind is the business number when no work number is given.
     if (!work)
         work = Pick(tels, [&](const TVCardProperty& p) { return !isOtherKind(p); });
-    const TVCardProperty* fax = Pick(tels, [&](const TVCardProperty& p)
-                                     { return isFax(p) && p.HasType(QStringLiteral("WORK")); });
+    const TVCardProperty* fax =
+        Pick(tels, [&](const TVCardProperty& p) { return isFax(p) && p.HasType(QStringLiteral("WORK")); });
     if (!fax)
-        fax = Pick(tels, [&](const TVCardProperty& p) { return isFax(p) && !p.HasType(QStringLiteral("HOME")); });
+        fax = Pick(tels,
+                   [&](const TVCardProperty& p) { return isFax(p) && !p.HasType(QStringLiteral("HOME")); });
     const TVCardProperty* cell = Pick(tels, isCell);
     if (work)
         contact.businessPhone = PhoneNumber(*work);
@@ -107,8 +112,8 @@ Contact ContactOf(const TVCard& card)
     if (cell)
         contact.mobile = PhoneNumber(*cell);
 
-    const TVCardProperty* email =
-        Pick(card.All(QStringLiteral("EMAIL")), [](const TVCardProperty& p) { return !p.Text().trimmed().isEmpty(); });
+    const TVCardProperty* email = Pick(card.All(QStringLiteral("EMAIL")),
+                                       [](const TVCardProperty& p) { return !p.Text().trimmed().isEmpty(); });
     if (email)
         contact.email = email->Text().trimmed();
     return contact;
@@ -281,7 +286,9 @@ HRESULT WABOpen(const QString& fileName, std::unique_ptr<IAddrBook>& addrBook, Q
     }
     if (file.size() > kMaxAddressBookBytes)
     {
-        error = QStringLiteral("The file \"%1\" is larger than %2 MB.").arg(fileName).arg(kMaxAddressBookBytes >> 20);
+        error = QStringLiteral("The file \"%1\" is larger than %2 MB.")
+                    .arg(fileName)
+                    .arg(kMaxAddressBookBytes >> 20);
         return MAPI_E_NO_ACCESS;
     }
     if (!file.open(QIODevice::ReadOnly))
@@ -292,7 +299,9 @@ HRESULT WABOpen(const QString& fileName, std::unique_ptr<IAddrBook>& addrBook, Q
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxAddressBookBytes)
     {
-        error = QStringLiteral("The file \"%1\" is larger than %2 MB.").arg(fileName).arg(kMaxAddressBookBytes >> 20);
+        error = QStringLiteral("The file \"%1\" is larger than %2 MB.")
+                    .arg(fileName)
+                    .arg(kMaxAddressBookBytes >> 20);
         return MAPI_E_NO_ACCESS;
     }
     const QList<TVCard> cards = ReadVCards(bytes);

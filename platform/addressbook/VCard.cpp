@@ -284,8 +284,7 @@ bool ParseLine(QByteArrayView line, TVCardProperty& property)
     }
 
     const QByteArrayView raw = line.sliced(colon + 1);
-    const QByteArray bytes =
-        encoding == "QUOTED-PRINTABLE" ? DecodeQuotedPrintable(raw) : raw.toByteArray();
+    const QByteArray bytes = encoding == "QUOTED-PRINTABLE" ? DecodeQuotedPrintable(raw) : raw.toByteArray();
     property.value = DecodeText(bytes, charset);
     return true;
 }

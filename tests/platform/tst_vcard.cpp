@@ -96,7 +96,8 @@ const QByteArray kVersion40 = "BEGIN:VCARD\r\n"
                               "VERSION:4.0\r\n"
                               "FN:Ana Lima\r\n"
                               "N:Lima;Ana;;;\r\n"
-                              "ORG:Lima Repara\xC3\xA7\xC3\xB5" "es\r\n"
+                              "ORG:Lima Repara\xC3\xA7\xC3\xB5"
+                              "es\r\n"
                               "TEL;VALUE=uri;TYPE=\"work,fax\":tel:+55-11-5555-0199\r\n"
                               "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+55-11-5555-0100\r\n"
                               "TEL;TYPE=cell:+55 11 99999 0000\r\n"
@@ -153,33 +154,45 @@ void tst_VCard::contacts_data()
     QTest::addColumn<int>("objectType");
     QTest::addColumn<QStringList>("expected"); // company, given, surname, tel, fax, cell, email
 
-    QTest::newRow("2.1 quoted-printable and charset")
-        << kVersion21 << 1 << 0 << int(MAPI_MAILUSER)
-        << QStringList{QString::fromUtf8("Bäckerei Grün"), QString::fromUtf8("Jürgen"), QString::fromUtf8("Müller"),
-                       "+49 30 1234", "+49 30 1235", "+49 170 1", "juergen@example.de"};
+    QTest::newRow("2.1 quoted-printable and charset") << kVersion21 << 1 << 0 << int(MAPI_MAILUSER)
+                                                      << QStringList{QString::fromUtf8("Bäckerei Grün"),
+                                                                     QString::fromUtf8("Jürgen"),
+                                                                     QString::fromUtf8("Müller"),
+                                                                     "+49 30 1234",
+                                                                     "+49 30 1235",
+                                                                     "+49 170 1",
+                                                                     "juergen@example.de"};
     QTest::newRow("3.0 groups, folding, escapes")
         << kVersion30 << 1 << 0 << int(MAPI_MAILUSER)
-        << QStringList{"Smith, Jones & Co.", "Sam", "Doe", "+1 555 0100", "", "+1 555 0111", "sam@example.com"};
-    QTest::newRow("4.0 uris and PREF=1")
-        << kVersion40 << 1 << 0 << int(MAPI_MAILUSER)
-        << QStringList{QString::fromUtf8("Lima Reparações"), "Ana", "Lima", "+55-11-5555-0100", "+55-11-5555-0199",
-                       "+55 11 99999 0000", "ana@work.example"};
+        << QStringList{"Smith, Jones & Co.", "Sam", "Doe", "+1 555 0100", "", "+1 555 0111",
+                       "sam@example.com"};
+    QTest::newRow("4.0 uris and PREF=1") << kVersion40 << 1 << 0 << int(MAPI_MAILUSER)
+                                         << QStringList{QString::fromUtf8("Lima Reparações"),
+                                                        "Ana",
+                                                        "Lima",
+                                                        "+55-11-5555-0100",
+                                                        "+55-11-5555-0199",
+                                                        "+55 11 99999 0000",
+                                                        "ana@work.example"};
     QTest::newRow("no company") << kSeveral << 3 << 0 << int(MAPI_MAILUSER)
                                 << QStringList{"", "Pat", "Private", "", "", "", ""};
     QTest::newRow("only a company") << kSeveral << 3 << 1 << int(MAPI_MAILUSER)
                                     << QStringList{"Acme Ltd", "", "", "555 2", "", "", ""};
     QTest::newRow("formatted name only")
-        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Frank van Dawson\r\nORG:Lotus\r\nEND:VCARD\r\n") << 1 << 0
-        << int(MAPI_MAILUSER) << QStringList{"Lotus", "Frank van", "Dawson", "", "", "", ""};
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Frank van Dawson\r\nORG:Lotus\r\nEND:VCARD\r\n") << 1
+        << 0 << int(MAPI_MAILUSER) << QStringList{"Lotus", "Frank van", "Dawson", "", "", "", ""};
     QTest::newRow("a group") << kSeveral << 3 << 2 << int(MAPI_DISTLIST)
                              << QStringList{"Friends Inc", "", "", "", "", "", ""};
     QTest::newRow("malformed card skipped: first good")
-        << kMalformedAmongGood << 2 << 0 << int(MAPI_MAILUSER) << QStringList{"One", "Good", "First", "", "", "", ""};
+        << kMalformedAmongGood << 2 << 0 << int(MAPI_MAILUSER)
+        << QStringList{"One", "Good", "First", "", "", "", ""};
     QTest::newRow("malformed card skipped: second good")
-        << kMalformedAmongGood << 2 << 1 << int(MAPI_MAILUSER) << QStringList{"Two", "Good", "Second", "", "", "", ""};
+        << kMalformedAmongGood << 2 << 1 << int(MAPI_MAILUSER)
+        << QStringList{"Two", "Good", "Second", "", "", "", ""};
     QTest::newRow("UTF-16 with byte-order mark")
-        << Utf16WithMark(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ng;Lin;;;\r\nORG:Ng \u00c9lectrique\r\n"
-                                        "END:VCARD\r\n"))
+        << Utf16WithMark(
+               QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ng;Lin;;;\r\nORG:Ng \u00c9lectrique\r\n"
+                              "END:VCARD\r\n"))
         << 1 << 0 << int(MAPI_MAILUSER)
         << QStringList{QString::fromUtf8("Ng Électrique"), "Lin", "Ng", "", "", "", ""};
 }
@@ -196,8 +209,13 @@ void tst_VCard::contacts()
     QCOMPARE(contacts.size(), count);
     const ContactProps& contact = contacts[index];
     QCOMPARE(int(contact.objectType), objectType);
-    const ULONG tags[] = {PR_COMPANY_NAME,        PR_GIVEN_NAME,              PR_SURNAME,      PR_BUSINESS_TELEPHONE_NUMBER,
-                          PR_BUSINESS_FAX_NUMBER, PR_MOBILE_TELEPHONE_NUMBER, PR_EMAIL_ADDRESS};
+    const ULONG tags[] = {PR_COMPANY_NAME,
+                          PR_GIVEN_NAME,
+                          PR_SURNAME,
+                          PR_BUSINESS_TELEPHONE_NUMBER,
+                          PR_BUSINESS_FAX_NUMBER,
+                          PR_MOBILE_TELEPHONE_NUMBER,
+                          PR_EMAIL_ADDRESS};
     for (int i = 0; i < int(std::size(tags)); ++i)
         QCOMPARE(contact.texts.value(tags[i]), expected[i]);
 }
