@@ -548,7 +548,9 @@ void TForm::PlaceOnShow()
             return;
         area = screen()->availableGeometry();
     }
-    else if (m_position == poMainFormCenter)
+    else if (m_position == poOwnerFormCenter && parentWidget())
+        area = parentWidget()->window()->frameGeometry();
+    else if (m_position == poMainFormCenter || m_position == poOwnerFormCenter)
     {
         // Centred on the window that opens it: the dialog in front when one is (an editor opened from an
         // editor), else the main window; each time it is shown, since the main window may have moved.
