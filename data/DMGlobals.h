@@ -183,7 +183,7 @@ public:
     TDBTableAccess* GetWorkerTableAccess() const { return m_pWorkerTableAccess.get(); }
 
     // --- New records: call numbers, customer IDs and the tables' insert, post and cancel handlers ---
-    // The next free number after the last one in text order, in digits, at least six of them.
+    // The next free number after the highest call number made only of digits; at least six digits.
     QString NewCallNumber();
     // "CUST" and the first free number from `start` on, at least four digits; `used` receives the number.
     QString NewCustomerID(int start, int& used);
