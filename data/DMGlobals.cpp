@@ -318,6 +318,20 @@ void TdmlGlobals::ApplyDatabaseState(TDataSet* dataSet)
         dataSet->Close();
 }
 
+void TdmlGlobals::LockDatabase()
+{
+    if (m_pDatabaseLock)
+        return;
+    try
+    {
+        m_pDatabaseLock = std::make_unique<TDatabaseLock>(DatabasePath.Str());
+    }
+    catch (const Exception& e)
+    {
+        throw EFatalError(e.Message());
+    }
+}
+
 void TdmlGlobals::SetDatabaseActive(bool active)
 {
     if (active == DatabaseActive)

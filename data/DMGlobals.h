@@ -146,6 +146,7 @@ private:
     std::unique_ptr<TDBTableAccess> m_pServiceContractTableAccess;
     std::unique_ptr<TDBTableAccess> m_pWorkerTableAccess;
     int m_manualNumberingSuppressed = 0;
+    std::unique_ptr<TDatabaseLock> m_pDatabaseLock;
 
 public:
     // Told after every opening and closing of the database, in the order the observers attached.
@@ -169,6 +170,9 @@ public:
     void ActivateDataset(TDataSet* dataSet);
     // Opens the dataset when the database is open, closes it otherwise.
     void ApplyDatabaseState(TDataSet* dataSet);
+    // Keeps other copies of the program off the database folder for as long as this one runs. A folder
+    // that another copy uses is fatal: two copies would lock each other out of the tables.
+    void LockDatabase();
     // Opens or closes every table and list query, then tells the observers. A failure to open is fatal.
     // Closing also lets go of the table files, so they can be copied or replaced.
     void SetDatabaseActive(bool active);
