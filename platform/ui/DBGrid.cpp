@@ -501,8 +501,11 @@ void TDBGrid::ApplyColumnWidths()
     QHeaderView* header = horizontalHeader();
     const QFontMetrics metrics(header->font());
     const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
-    for (int column = 0; column < m_model->Columns().size(); ++column)
+    const int columns = m_model->Columns().size();
+    for (int column = 0; column < columns; ++column)
     {
+        if (m_stretchLast && column == columns - 1)
+            continue;
         const QString heading = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const int wanted = heading.trimmed().isEmpty() ? 0 : metrics.horizontalAdvance(heading) + margins;
         header->resizeSection(column, qMax(m_model->Columns().at(column).Width, wanted));
@@ -515,6 +518,18 @@ int TDBGrid::DateTimeColumnWidth()
     const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58));
     const QString stamp = DateText(widest, TFieldType::ftDateTime);
     return QFontMetrics(QApplication::font("TDBGrid")).horizontalAdvance(stamp) + 16;
+}
+
+void TDBGrid::SetStretchLastColumn(bool stretch)
+{
+    m_stretchLast = stretch;
+    QHeaderView* header = horizontalHeader();
+    header->setStretchLastSection(false);
+    // A stretched section only grows: it starts from its least width, then takes what is left.
+    if (stretch && header->count() > 0)
+        header->resizeSection(header->count() - 1, header->minimumSectionSize());
+    header->setStretchLastSection(stretch);
+    ApplyColumnWidths();
 }
 
 void TDBGrid::SetSelectionColor(const QColor& color)
