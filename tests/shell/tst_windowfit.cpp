@@ -155,18 +155,20 @@ class TestWindowFit : public QObject
     Q_OBJECT
 
 private slots:
-    void editorsFit_data()
+    void dialogsFit_data()
     {
-        QTest::addColumn<QString>("editor");
-        QTest::newRow("call") << "TfrmCallEdtr";
-        QTest::newRow("customer") << "TfrmCustomerEdtr";
-        QTest::newRow("item") << "TfrmItemEdtr";
-        QTest::newRow("service contract") << "TfrmServiceContractEdtr";
-        QTest::newRow("worker") << "TfrmWorkerEdtr";
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("call editor") << "TfrmCallEdtr";
+        QTest::newRow("customer editor") << "TfrmCustomerEdtr";
+        QTest::newRow("item editor") << "TfrmItemEdtr";
+        QTest::newRow("service contract editor") << "TfrmServiceContractEdtr";
+        QTest::newRow("worker editor") << "TfrmWorkerEdtr";
+        QTest::newRow("month picker") << "TfrmMonthPicker";
+        QTest::newRow("priority picker") << "TfrmPriorityPicker";
     }
-    void editorsFit()
+    void dialogsFit()
     {
-        QFETCH(QString, editor);
+        QFETCH(QString, dialog);
         MainWindowRun run;
         QVERIFY(run.Run(
             [&]
@@ -175,16 +177,21 @@ private slots:
                 run.program.dialogs.modalScripts.enqueue(
                     [&](TForm& form)
                     {
-                        QCOMPARE(QString(form.metaObject()->className()), editor);
+                        QCOMPARE(QString(form.metaObject()->className()), dialog);
                         seen = true;
                         CheckFits(&form);
                     });
-                TAction* command = editor == "TfrmCallEdtr"       ? frmMain->actNewCall
-                                   : editor == "TfrmCustomerEdtr" ? frmMain->actNewCustomer
-                                   : editor == "TfrmItemEdtr"     ? frmMain->actNewItem
-                                   : editor == "TfrmWorkerEdtr"   ? frmMain->actNewWorker
-                                                                  : frmMain->actNewServiceContract;
-                command->Execute();
+                if (dialog == "TfrmMonthPicker")
+                    frmMonthPicker->Execute();
+                else if (dialog == "TfrmPriorityPicker")
+                    frmPriorityPicker->Execute();
+                else
+                    (dialog == "TfrmCallEdtr"       ? frmMain->actNewCall
+                     : dialog == "TfrmCustomerEdtr" ? frmMain->actNewCustomer
+                     : dialog == "TfrmItemEdtr"     ? frmMain->actNewItem
+                     : dialog == "TfrmWorkerEdtr"   ? frmMain->actNewWorker
+                                                    : frmMain->actNewServiceContract)
+                        ->Execute();
                 QVERIFY(seen);
             }));
     }
@@ -214,34 +221,6 @@ private slots:
                         QVERIFY(editor.actNewRepr->Execute());
                     });
                 frmMain->actNewCustomer->Execute();
-                QVERIFY(seen);
-            }));
-    }
-
-    void pickersFit_data()
-    {
-        QTest::addColumn<bool>("month");
-        QTest::newRow("month") << true;
-        QTest::newRow("priority") << false;
-    }
-    void pickersFit()
-    {
-        QFETCH(bool, month);
-        MainWindowRun run;
-        QVERIFY(run.Run(
-            [&]
-            {
-                bool seen = false;
-                run.program.dialogs.modalScripts.enqueue(
-                    [&](TForm& form)
-                    {
-                        seen = true;
-                        CheckFits(&form);
-                    });
-                if (month)
-                    frmMonthPicker->Execute();
-                else
-                    frmPriorityPicker->Execute();
                 QVERIFY(seen);
             }));
     }
@@ -336,17 +315,7 @@ private slots:
     }
 
     // Alt and a letter presses each button of a dialog: every caption carries its own letter.
-    void dialogButtonsHaveMnemonics_data()
-    {
-        QTest::addColumn<QString>("dialog");
-        QTest::newRow("call editor") << "TfrmCallEdtr";
-        QTest::newRow("customer editor") << "TfrmCustomerEdtr";
-        QTest::newRow("item editor") << "TfrmItemEdtr";
-        QTest::newRow("service contract editor") << "TfrmServiceContractEdtr";
-        QTest::newRow("worker editor") << "TfrmWorkerEdtr";
-        QTest::newRow("month picker") << "TfrmMonthPicker";
-        QTest::newRow("priority picker") << "TfrmPriorityPicker";
-    }
+    void dialogButtonsHaveMnemonics_data() { dialogsFit_data(); }
     void dialogButtonsHaveMnemonics()
     {
         QFETCH(QString, dialog);
