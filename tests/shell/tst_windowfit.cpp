@@ -1,5 +1,5 @@
 // Every editor, picker and list window of the running program, at the system's default font: nothing lies
-// outside its window, no caption is cut short, grid columns are wide enough for their headings and typical values, and the keyboard reaches menus and buttons.
+// outside its window, no caption is cut short, dialogs open centred on the window that opened them, grid columns are wide enough for their headings and typical values, and the keyboard reaches menus and buttons.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Forms.h"
@@ -124,6 +124,14 @@ QStringList AllPagesFitFaults(QWidget* window)
     return faults;
 }
 
+// The dialog sits centred on the window that opened it.
+void CheckCentred(QWidget* dialog, QWidget* opener)
+{
+    const QPoint off = dialog->frameGeometry().center() - opener->window()->frameGeometry().center();
+    QVERIFY2(off.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(off.x()).arg(off.y())));
+}
+
 // The window fits a 1024x768 screen with room for a panel.
 void CheckFits(QWidget* dialog)
 {
@@ -180,6 +188,7 @@ private slots:
                         QCOMPARE(QString(form.metaObject()->className()), dialog);
                         seen = true;
                         CheckFits(&form);
+                        CheckCentred(&form, frmMain);
                     });
                 if (dialog == "TfrmMonthPicker")
                     frmMonthPicker->Execute();
@@ -212,6 +221,7 @@ private slots:
                                 QVERIFY(qobject_cast<TfrmReprEditor*>(&repr));
                                 seen = true;
                                 CheckFits(&repr);
+                                CheckCentred(&repr, &customer);
                             });
                         // Representatives are added to a customer that has been applied.
                         auto& editor = static_cast<TfrmCustomerEdtr&>(customer);
