@@ -63,6 +63,16 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // A key is stored without the blanks around it, and one made only of blanks is no key at all: the edit
+    // is given the trimmed text (which it then writes to its field), and that text is returned for checks.
+    template <class Edit> static QString TrimKey(Edit* edit)
+    {
+        const QString key = edit->text().trimmed();
+        if (key != edit->text())
+            edit->setText(key);
+        return key;
+    }
+
     // The part of the dialog above the buttons; a derived editor lays out its controls in it. The dialog
     // has a fixed size: the one its layout asks for.
     QWidget* ClientArea() const;

@@ -415,7 +415,7 @@ bool TfrmCallEdtr::Validate()
     if (!dmlGlobals)
         return false;
     TdmlGlobals& dataModule = *dmlGlobals;
-    const QString customerID = edtCustomerID->text();
+    const QString customerID = TrimKey(edtCustomerID);
     if (customerID.isEmpty())
         return Refuse(CustomerIDEmpty, AdvTabSheet3, edtCustomerID);
     if (dataModule.IsQueryEmpty(UStrings::ListStr("select * from Customer where CustomerID = :CustomerID"),
@@ -423,7 +423,7 @@ bool TfrmCallEdtr::Validate()
         return Refuse(CustomerNotFound, AdvTabSheet3, edtCustomerID);
     if (!EditMode)
     {
-        const QString callNr = edtCallNr->text();
+        const QString callNr = TrimKey(edtCallNr);
         if (callNr.isEmpty())
             return Refuse(CallNrEmpty, AdvTabSheet1, edtCallNr);
         if (!dataModule.IsQueryEmpty(UStrings::ListStr("select * from Call where CallNr = :CallNr"),
@@ -669,6 +669,9 @@ void TfrmCallEdtr::SetCustomer(const QString& customerID)
 
 void TfrmCallEdtr::edtItemSerialNrExit()
 {
+    // Blanks around the text are no part of a serial number; trimmed while the field still counts as
+    // focused, so the trimmed text is what is looked up.
+    TrimKey(edtItemSerialNr);
     g_bSerialFocused = false;
     // The text the field is left with decides, also when its last change has not been looked up yet, and a
     // serial number reported missing is looked up once more right before it is added.
@@ -693,6 +696,7 @@ void TfrmCallEdtr::edtItemSerialNrExit()
 
 void TfrmCallEdtr::edtCustomerIDExit()
 {
+    TrimKey(edtCustomerID);
     g_bCustomerFocused = false;
     if (g_bCustomerChanged || g_bCustomerNotFound)
     {

@@ -198,7 +198,7 @@ void TfrmCustomerEdtr::chkSameAsPhyClick()
 
 bool TfrmCustomerEdtr::Validate()
 {
-    const QString customerID = edtCustomerID->text();
+    const QString customerID = EditMode ? edtCustomerID->text() : TrimKey(edtCustomerID);
     if (!EditMode && customerID.isEmpty())
         return Refuse(CustomerIDEmpty, edtCustomerID);
     if (edtName->text().isEmpty() && edtSurname->text().isEmpty() && edtCompany->text().isEmpty())

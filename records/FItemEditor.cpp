@@ -82,13 +82,13 @@ bool TfrmItemEdtr::Validate()
         return true;
     if (!dmlGlobals)
         return false;
-    const QString serialNr = edtSerialNr->text();
+    const QString serialNr = TrimKey(edtSerialNr);
     if (serialNr.isEmpty())
         return Refuse(SerialNrEmpty, edtSerialNr);
     if (!dmlGlobals->IsQueryEmpty(UStrings::ListStr("select * from Item where SerialNr = :SerialNr"),
                                   {serialNr}))
         return Refuse(SerialNrInUse, edtSerialNr);
-    const QString owner = edtOwner->text();
+    const QString owner = TrimKey(edtOwner);
     if (owner.isEmpty())
         return Refuse(OwnerEmpty, edtOwner);
     if (dmlGlobals->IsQueryEmpty(UStrings::ListStr("select * from Customer where CustomerID = :CustomerID"),

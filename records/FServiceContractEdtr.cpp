@@ -160,8 +160,8 @@ bool TfrmServiceContractEdtr::Validate()
         return true;
     if (!dmlGlobals)
         return false;
-    const QString customerID = edtCustomerID->text();
-    const QString serialNr = edtItemSerialNr->text();
+    const QString customerID = TrimKey(edtCustomerID);
+    const QString serialNr = TrimKey(edtItemSerialNr);
     if (customerID.isEmpty())
         return Refuse(CustomerIDEmpty, edtCustomerID);
     if (serialNr.isEmpty())

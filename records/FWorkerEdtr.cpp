@@ -64,7 +64,7 @@ bool TfrmWorkerEdtr::Validate()
 {
     if (EditMode)
         return true;
-    const QString workerNr = edtWorkerNR->text();
+    const QString workerNr = TrimKey(edtWorkerNR);
     if (workerNr.isEmpty())
         return Refuse(WorkerNrEmpty, edtWorkerNR);
     if (edtName->text().isEmpty() && edtSurname->text().isEmpty())

@@ -311,8 +311,11 @@ void TestCallEditor::validation_data()
     QTest::newRow("unknown customer, empty number")
         << "" << std::optional<QString>("") << QStringList{"customer=C9"} << noCustomer << 0
         << "edtCustomerID";
-    QTest::newRow("customer ID with a blank after it")
-        << "" << ownNumber << QStringList{"customer=C1 "} << noCustomer << 0 << "edtCustomerID";
+    // Blanks around a key are no part of it.
+    QTest::newRow("customer ID with blanks around it")
+        << "" << ownNumber << QStringList{"customer= C1 "} << QString() << 0 << "";
+    QTest::newRow("customer ID of blanks only")
+        << "" << ownNumber << QStringList{"customer=   "} << noCustomerID << 0 << "edtCustomerID";
     QTest::newRow("quote in the customer ID")
         << "" << ownNumber << QStringList{"customer=C1' OR '1'='1"} << noCustomer << 0 << "edtCustomerID";
     QTest::newRow("empty number and unknown worker")
@@ -372,6 +375,11 @@ void TestCallEditor::validation()
         QVERIFY(stored);
         QVERIFY(shown.isEmpty());
         QCOMPARE(f.call(QStringLiteral("CallNr"), usedNumber), usedNumber);
+        for (const QString& step : steps)
+        {
+            if (step.startsWith(QLatin1String("customer=")))
+                QCOMPARE(f.call(QStringLiteral("CustomerID"), usedNumber), step.mid(9).trimmed());
+        }
         return;
     }
     QVERIFY(!stored);

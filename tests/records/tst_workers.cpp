@@ -202,6 +202,10 @@ void TestWorkers::addWorker_data()
     QTest::newRow("number empty") << QStringList{"", "Dan", "Ngema", "1"} << false << QStringList{NumberEmpty}
                                   << "number"
                                   << "";
+    QTest::newRow("number only blanks")
+        << QStringList{"   ", "Dan", "Ngema", "1"} << false << QStringList{NumberEmpty} << "number" << "";
+    QTest::newRow("number with blanks around") << QStringList{"  w9  ", "Dan", "", ""} << false << QStringList{}
+                                               << "none" << "W9|Dan|||0|1";
     QTest::newRow("neither name") << QStringList{"W9", "", "", "1"} << false << QStringList{NameMissing}
                                   << "ID"
                                   << "";
