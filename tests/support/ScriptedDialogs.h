@@ -1,5 +1,6 @@
 #pragma once
 // A dialog host for tests: answers from a script and remembers every box that was shown.
+#include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -40,6 +41,11 @@ public:
     // How often the printer-setup dialog was shown; it answers `printerSetupAnswer`.
     int printerSetups = 0;
     bool printerSetupAnswer = false;
+    // The pages of every print preview, in turn, and how many message boxes had been shown before each.
+    // With `realPreview` the product's preview window runs as well.
+    QList<TPreparedReport> previews;
+    QList<int> messagesBeforePreview;
+    bool realPreview = false;
 
     TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
     {
@@ -82,6 +88,14 @@ public:
     {
         ++printerSetups;
         return printerSetupAnswer;
+    }
+
+    void PrintPreview(const TPreparedReport& report) override
+    {
+        previews.append(report);
+        messagesBeforePreview.append(shown.size());
+        if (realPreview)
+            IDialogHost::PrintPreview(report);
     }
 
     QStringList texts() const
