@@ -10,6 +10,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
+#include "platform/report/Report.h"
 #include "platform/ui/HTMLabel.h"
 #include "shell/Interfaces.h"
 #include "ui_FCallEdtr.h"
@@ -104,6 +105,7 @@ TfrmCallEdtr::TfrmCallEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make
     SetupForm();
     TdmlGlobals* dataModule = dmlGlobals;
     CreateDatasets(dataModule);
+    SetupCallCard();
     m_LastStatus.clear();
     m_pCommentsAccess = std::make_unique<TDBTableAccess>(dataModule ? dataModule->tblCallComments : nullptr,
                                                          sqlComments, QStringLiteral("ID"));
@@ -211,6 +213,7 @@ void TfrmCallEdtr::ConnectEvents()
     OnShow = [this] { FormShow(); };
     Connect(cbxStatus, &TDBComboBox::Change, this, &TfrmCallEdtr::cbxStatusChange);
     Connect(chkBilled, &TDBCheckBox::Click, this, &TfrmCallEdtr::chkBilledClick);
+    Connect(Button1, &QPushButton::clicked, this, &TfrmCallEdtr::Button1Click);
     for (TDataSource* source : {dsQItem, dsQCustomer})
     {
         Connect(source, &TDataSource::StateChange, this, &TfrmCallEdtr::ShowDetailEditable);

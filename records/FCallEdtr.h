@@ -27,6 +27,9 @@ class TDBLabeledEdit;
 class TDBMemo;
 class TDBSpinEdit;
 class TDBTableAccess;
+class TReport;
+class TReportImage;
+class TReportLabel;
 class TdmlGlobals;
 
 namespace Ui
@@ -49,6 +52,11 @@ public:
     void EditModeChanged() override;
     // The database opened or closed: the detail queries follow it.
     void Update(UAbstract::IObservableSubject* subject) override;
+
+    // The call card of the call on which the data module's call table stands, in the print preview.
+    void PreviewCallCard();
+    // The call card of the calls list's current call; when the table has no such call, says so instead.
+    void ViewCallCard();
 
     // --- Pages and buttons -------------------------------------------------------------------------
     QTabWidget* pgcMain;
@@ -113,6 +121,11 @@ public:
     TDataSource* dsQComments;
     TDataSource* dsQServiceContract;
 
+    // --- The call card -----------------------------------------------------------------------------
+    std::unique_ptr<TReport> QuickRep1;
+    TReportImage* QRImage1; // the banner
+    TReportLabel* qrlblDate;
+
 protected:
     // Stores the status change's comment, the item's and the customer's details and the call together:
     // all of them or, when one fails, none.
@@ -121,6 +134,8 @@ protected:
 
 private:
     void SetupForm();
+    void SetupCallCard();
+    void Button1Click();
     void CreateDatasets(TdmlGlobals* dataModule);
     void ConnectEvents();
     void ShowComments();
