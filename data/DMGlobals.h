@@ -6,9 +6,11 @@
 #include "core/UStrings.h"
 #include "data/Dbtableaccess.h"
 #include "platform/db/DB.h"
+#include "platform/zip/Zip.h"
 
 #include <QObject>
 #include <QVariantList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -247,9 +249,29 @@ public:
     void DeleteServiceContract(const QString& serialNr, const QString& customerID);
     void DeleteRepresentative(const QString& recID);
 
-    // --- Maintenance: clearing, removing inconsistent rows, backup and restore with their zip
-    //     components and progress handlers; the menu image list --------------------------------------
-    //     (not built yet)
+    // --- Maintenance: clearing, removing inconsistent rows, backup and restore --------------------
+    TAbZipper* cmpZipper;
+    TAbUnZipper* cmpUnzipper;
+    // Zips the table files of the database folder into a new archive that replaces a file of that name
+    // once it is written whole. The database is closed for the work and opened again on every path. A
+    // cancel through either sink leaves no archive and raises nothing.
+    void BackupDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall, UAbstract::IProgress* current);
+    // Replaces the eight table files with those of a backup archive. The archive is checked, and its
+    // tables extracted and checked, before the database is closed; the files are then swapped, and put
+    // back as they were on any failure. The database is open again afterwards on every path; the current
+    // tables are untouched by any failure or a cancel (which raises nothing).
+    void RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall, UAbstract::IProgress* current);
+    // Empties every table but StateTimes; the failures are collected into one exception.
+    void ClearDatabase();
+    // Deletes the rows whose key fields are empty, with the comments of the calls among them; the
+    // failures are collected into one exception.
+    void RemoveInconsistentData();
+    void cmpZipperArchiveProgress(QObject* sender, int progress, bool& abort);
+    void cmpZipperArchiveItemProgress(QObject* sender, const TAbArchiveItem& item, int progress, bool& abort);
+    // A restore refuses an archive entry that unpacks to more than this many bytes.
+    qint64 RestoreEntrySizeLimit = qint64(16) << 30;
+    // Called before each table file is swapped in by a restore (lets a test break the swap halfway).
+    std::function<void(const QString& fileName)> OnRestoreSwapFile;
 
     void DataModuleDestroy();
 
@@ -285,6 +307,7 @@ private:
     void OpenDatabase();
     void CloseDatabase();
     void ReleaseDatabaseFiles();
+    void PrepareProgress(UAbstract::IProgress* overall, UAbstract::IProgress* current);
 };
 
 // The one data module, set while it exists.

@@ -36,6 +36,8 @@
 #include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
 #include "records/Picklists.h"
+#include "exchange/FBackup.h"
+#include "exchange/FRestore.h"
 #include "shell/FAbout.h"
 #include "shell/FGospel.h"
 #include "shell/FMonthPicker.h"
@@ -495,12 +497,13 @@ void TfrmMain::BuildMenus()
     database->addSeparator();
     Clear1 = AddMenuItem(database, QStringLiteral("Clear1"), QStringLiteral("Clear all data"));
     miFix = AddMenuItem(database, QStringLiteral("miFix"), QStringLiteral("Remove inconsistent data"));
+    Connect(miDBBackup, &QAction::triggered, this, [this] { miDBBackupClick(); });
+    Connect(miDBRestore, &QAction::triggered, this, [this] { miDBRestoreClick(); });
+    Connect(Clear1, &QAction::triggered, this, [this] { Clear1Click(); });
+    Connect(miFix, &QAction::triggered, this, [this] { miFixClick(); });
     database->addSeparator();
     AddSubMenu(database, QStringLiteral("miImport"), QStringLiteral("Import"))->addAction(actImportWAB);
     AddSubMenu(database, QStringLiteral("miExport"), QStringLiteral("Export"))->addAction(actExportToXML);
-    // Their commands are not part of the program yet: they are shown, but cannot be chosen.
-    for (QAction* pending : {miDBBackup, miDBRestore, Clear1, miFix})
-        pending->setEnabled(false);
 
     mnuWindow = AddMainMenu(this, QStringLiteral("mnuWindow"), QStringLiteral("&Window"), 2);
     mnuWindow->addActions({actTileHorizontal, actTileVertical, actCascade, actMinimizeAll});
@@ -930,6 +933,43 @@ void TfrmMain::actViewNavigationPanelExecute(TAction* Sender)
 void TfrmMain::actViewNavigationPanelUpdate(TAction* Sender)
 {
     Sender->SetChecked(cmpToolbox->PanelVisible(toolpanelNavigation));
+}
+
+void TfrmMain::miDBBackupClick()
+{
+    const auto dialog = std::make_unique<TfrmBackup>(this);
+    dialog->ShowModal();
+}
+
+void TfrmMain::miDBRestoreClick()
+{
+    const auto dialog = std::make_unique<TfrmRestore>(this);
+    dialog->ShowModal();
+}
+
+void TfrmMain::Clear1Click()
+{
+    if (MessageDlg(QStringLiteral("ALL DATA WILL BE LOST!\n\nAre you sure you want to proceed?"), mtWarning,
+                   mbYes | mbNo) != mrYes)
+        return;
+    if (dmlGlobals)
+        dmlGlobals->ClearDatabase();
+}
+
+void TfrmMain::miFixClick()
+{
+    // Rows go for good, so the user is asked first.
+    if (MessageDlg(QStringLiteral("Every call, service contract, item, worker and customer with an empty key will "
+                                  "be deleted, with the comments of those calls.\n\nAre you sure you want to "
+                                  "proceed?"),
+                   mtWarning, mbYes | mbNo) != mrYes)
+        return;
+    if (!dmlGlobals)
+        return;
+    TCursorGuard hourglass;
+    dmlGlobals->RemoveInconsistentData();
+    dmlGlobals->SetDatabaseActive(false);
+    dmlGlobals->SetDatabaseActive(true);
 }
 
 void TfrmMain::miRefreshClick()

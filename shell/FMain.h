@@ -179,6 +179,12 @@ public:
     void actSMSSettingsExecute(TAction* Sender);
     void actViewNavigationPanelExecute(TAction* Sender);
     void actViewNavigationPanelUpdate(TAction* Sender);
+    void miDBBackupClick();
+    void miDBRestoreClick();
+    // Empties the tables once the user confirms.
+    void Clear1Click();
+    // Removes the rows with empty keys once the user confirms, then opens the database afresh.
+    void miFixClick();
     void miRefreshClick();
     void actExportToXMLExecute(TAction* Sender);
     void actImportWABExecute(TAction* Sender);

@@ -82,6 +82,9 @@ public:
     static TDatabaseSession& ForFolder(const QString& folder);
     // Releases every session: finalises statements and closes connections (test teardown).
     static void ReleaseAll();
+    // Raises EDatabaseError unless the file opens as an SQLite database that holds the table (any letter
+    // case). Reads the file only.
+    static void CheckTableFile(const QString& file, const QString& tableName);
 
     QString Folder() const; // absolute, ending in '/'
 

@@ -643,3 +643,25 @@ void TTransaction::Commit()
     m_session.Commit();
     m_done = true;
 }
+
+void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableName)
+{
+    const QString display = QDir::toNativeSeparators(file);
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, &sqlite3_close_v2);
+    if (opened != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+    Statement query(raw);
+    BindValue(raw, 1, tableName);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_DONE)
+        throw EDatabaseError(
+            QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, tableName));
+    if (rc != SQLITE_ROW)
+        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+}

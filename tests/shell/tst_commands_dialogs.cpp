@@ -288,7 +288,7 @@ private slots:
             }));
     }
 
-    void theCommandsThatAreNotThereYetCannotBeChosen()
+    void theDatabaseCommandsCanBeChosen()
     {
         MainWindowRun run;
         QVERIFY(run.Run(
@@ -296,7 +296,7 @@ private slots:
             {
                 run.IdlePass();
                 for (QAction* item : {frmMain->miDBBackup, frmMain->miDBRestore, frmMain->Clear1, frmMain->miFix})
-                    QVERIFY(!item->isEnabled());
+                    QVERIFY(item->isEnabled());
                 QVERIFY(frmMain->miRefresh->isEnabled());
             }));
     }

@@ -1,0 +1,96 @@
+#include "exchange/FBackup.h"
+
+#include "core/ErrorHandling.h"
+#include "core/UFiles.h"
+#include "data/DMGlobals.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BrowseEdit.h"
+#include "platform/ui/Dialogs.h"
+#include "ui_FBackup.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+
+TArchiveRun::TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs,
+                         TMSProgress& overall, TMSProgress& current)
+    : m_pForm(form), m_pCloseButton(closeButton), m_inputs(inputs), m_closeCaption(closeButton->text()),
+      m_previousCloseQuery(form->OnCloseQuery), m_overall(overall), m_current(current)
+{
+    for (QWidget* input : m_inputs)
+        input->setEnabled(false);
+    m_pCloseButton->setText(QStringLiteral("&Cancel"));
+    m_pForm->OnCloseQuery = [this](bool& canClose) {
+        m_overall.Cancel();
+        m_current.Cancel();
+        canClose = false;
+    };
+}
+
+TArchiveRun::~TArchiveRun()
+{
+    m_pForm->OnCloseQuery = m_previousCloseQuery;
+    m_pCloseButton->setText(m_closeCaption);
+    for (QWidget* input : m_inputs)
+        input->setEnabled(true);
+    // A cancelled run did nothing, and its bars say so.
+    if (m_overall.IsCancelled() || m_current.IsCancelled())
+    {
+        m_overall.SetPosition(0);
+        m_current.SetPosition(0);
+    }
+}
+
+TfrmBackup::TfrmBackup(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmBackup>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SetPosition(poOwnerFormCenter);
+    edtBackupPath = ui->edtBackupPath;
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    prgCurrent = ui->prgCurrent;
+    Label2 = ui->Label2;
+    prgOverall = ui->prgOverall;
+    btnBackup = ui->btnBackup;
+    btnClose = ui->btnClose;
+    edtBackupPath->DialogTitle = QStringLiteral("Select Directory");
+    SetButtonModalResult(btnClose, mrCancel);
+    SetCancelButton(btnClose);
+    Connect(btnBackup, &QPushButton::clicked, this, [this] { btnBackupClick(); });
+    OnShow = [this] { FormShow(); };
+}
+
+TfrmBackup::~TfrmBackup() = default;
+
+void TfrmBackup::FormShow()
+{
+    edtBackupPath->SetText(UFiles::DataPath() + QStringLiteral("backups/"));
+    prgCurrent->setValue(0);
+    prgOverall->setValue(0);
+}
+
+QString TfrmBackup::ArchiveFileName(const QString& folderText, const QDateTime& moment)
+{
+    const QString folder = IncludeTrailingPathDelimiter(folderText.trimmed());
+    return FormatText("%sBrenwickDB %s.zip", qUtf8Printable(folder),
+                      qUtf8Printable(moment.toString(QStringLiteral("yyyy-MM-dd hh'h'mm"))));
+}
+
+void TfrmBackup::btnBackupClick()
+{
+    if (!DirectoryExists(edtBackupPath->Text()))
+    {
+        MessageDlg(QStringLiteral("The specified backup folder does not exists."), mtError, mbOK);
+        return;
+    }
+    TMSProgress overall(prgOverall);
+    TMSProgress current(prgCurrent);
+    const QString fileName = ArchiveFileName(edtBackupPath->Text(), Now());
+    TArchiveRun run(this, btnClose, {edtBackupPath, btnBackup}, overall, current);
+    dmlGlobals->BackupDatabase(UFiles::PathStr(fileName), &overall, &current);
+}

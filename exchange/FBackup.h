@@ -1,0 +1,69 @@
+#pragma once
+// The backup dialog: picks the folder, names the archive after the moment of the backup and shows the
+// progress of the whole archive and of the current table file.
+#include "core/Tmsprogress.h"
+#include "platform/ui/Forms.h"
+
+#include <QList>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TAdvDirectoryEdit;
+class TAdvFileNameEdit;
+
+namespace Ui
+{
+class frmBackup;
+}
+
+// One backup or restore running from a dialog: its input controls are disabled, and its Close button
+// reads Cancel; that button, Esc and the close box then cancel the work instead of closing the dialog.
+// Everything is put back when the run ends, however it ends; a cancelled run puts its bars back to 0.
+class TArchiveRun
+{
+public:
+    TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs, TMSProgress& overall,
+                TMSProgress& current);
+    ~TArchiveRun();
+    TArchiveRun(const TArchiveRun&) = delete;
+    TArchiveRun& operator=(const TArchiveRun&) = delete;
+
+private:
+    TForm* m_pForm;
+    QPushButton* m_pCloseButton;
+    QList<QWidget*> m_inputs;
+    QString m_closeCaption;
+    std::function<void(bool&)> m_previousCloseQuery;
+    TMSProgress& m_overall;
+    TMSProgress& m_current;
+};
+
+class TfrmBackup : public TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmBackup(QObject* owner);
+    ~TfrmBackup() override;
+
+    TAdvDirectoryEdit* edtBackupPath;
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    TAdvProgressBar* prgCurrent;
+    QLabel* Label2;
+    TAdvProgressBar* prgOverall;
+    QPushButton* btnBackup;
+    QPushButton* btnClose;
+
+    void FormShow();
+    void btnBackupClick();
+
+    // "<folder>BrenwickDB yyyy-MM-dd hh'h'mm.zip" for the folder as typed, blanks trimmed and a path
+    // delimiter added.
+    static QString ArchiveFileName(const QString& folderText, const QDateTime& moment);
+
+private:
+    std::unique_ptr<Ui::frmBackup> ui;
+};

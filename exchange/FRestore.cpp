@@ -1,0 +1,65 @@
+#include "exchange/FRestore.h"
+
+#include "core/UFiles.h"
+#include "data/DMGlobals.h"
+#include "exchange/FBackup.h"
+#include "platform/sys/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BrowseEdit.h"
+#include "platform/ui/Dialogs.h"
+#include "ui_FRestore.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+TfrmRestore::TfrmRestore(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmRestore>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SetPosition(poOwnerFormCenter);
+    edtFileName = ui->edtFileName;
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    prgCurrent = ui->prgCurrent;
+    Label2 = ui->Label2;
+    prgOverall = ui->prgOverall;
+    btnRestore = ui->btnRestore;
+    btnClose = ui->btnClose;
+    edtFileName->Edit()->setPlaceholderText(QStringLiteral("Enter filename or click browse button"));
+    edtFileName->DialogTitle = QStringLiteral("Select the Backup File");
+    edtFileName->Filter = QStringLiteral("ZIP files|*.zip");
+    SetButtonModalResult(btnClose, mrCancel);
+    SetCancelButton(btnClose);
+    Connect(btnRestore, &QPushButton::clicked, this, [this] { btnRestoreClick(); });
+    OnShow = [this] { FormShow(); };
+}
+
+TfrmRestore::~TfrmRestore() = default;
+
+void TfrmRestore::FormShow()
+{
+    edtFileName->SetText(UFiles::DataPath() + QStringLiteral("backups/"));
+    prgCurrent->setValue(0);
+    prgOverall->setValue(0);
+}
+
+void TfrmRestore::btnRestoreClick()
+{
+    const QString fileName = edtFileName->Text();
+    if (fileName.isEmpty())
+    {
+        MessageDlg(QStringLiteral("Please supply a file name"), mtError, mbOK);
+        edtFileName->setFocus();
+        return;
+    }
+    if (!FileExists(fileName))
+    {
+        MessageDlg(QStringLiteral("The specified file does not exists."), mtError, mbOK);
+        return;
+    }
+    TMSProgress overall(prgOverall);
+    TMSProgress current(prgCurrent);
+    TArchiveRun run(this, btnClose, {edtFileName, btnRestore}, overall, current);
+    dmlGlobals->RestoreDatabase(UFiles::PathStr(fileName), &overall, &current);
+}

@@ -1,0 +1,487 @@
+#include "support/DataModuleFixture.h"
+#include "core/ErrorHandling.h"
+#include "core/UAbstract.h"
+#include "platform/sys/Files.h"
+#include "platform/zip/Zip.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QtTest>
+#include <functional>
+#include <zip.h>
+
+namespace
+{
+const QStringList kTables = {"Call",           "CallComments", "Customer",   "Item",
+                             "Representative", "ServiceContract", "StateTimes", "Worker"};
+
+QStringList TableFiles()
+{
+    QStringList files;
+    for (const QString& table : kTables)
+        files << table + ".db";
+    return files;
+}
+
+// A zip file with exactly the given entries, written with the zip library itself so that the names and
+// contents can be anything.
+void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    QVERIFY(archive);
+    QList<QByteArray> keep;
+    for (const auto& [name, data] : entries)
+    {
+        keep << data;
+        zip_source_t* source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(data.size()), 0);
+        QVERIFY(zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under a folder, with a hash of its content.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        files.insert(path.mid(folder.size()), QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+QStringList EntryNames(const QString& archive)
+{
+    TAbUnZipper unzipper;
+    unzipper.OpenArchive(archive);
+    QStringList names;
+    for (int i = 0; i < unzipper.Count(); ++i)
+        names << unzipper.Item(i).FileName;
+    names.sort();
+    return names;
+}
+
+// A sink that records the positions it was given and cancels once it reaches `cancelAt`.
+class RecordingProgress : public UAbstract::TProgress
+{
+public:
+    explicit RecordingProgress(int cancelAt = -1) : m_cancelAt(cancelAt) {}
+    void SetPosition(int value) override
+    {
+        TProgress::SetPosition(value);
+        positions << value;
+        if (m_cancelAt >= 0 && value >= m_cancelAt)
+            Cancel();
+    }
+    QList<int> positions;
+
+private:
+    int m_cancelAt;
+};
+
+struct Fixture : DataModuleFixture
+{
+    Fixture()
+    {
+        backups = folder.path() + "backups/";
+        QDir().mkpath(backups);
+        seed();
+        dm->SetDatabaseActive(true);
+    }
+
+    void seed()
+    {
+        exec("INSERT INTO Customer (CustomerID, LastName, CompanyName) VALUES ('CUST0001', 'Pike', 'Pike & Co')");
+        exec("INSERT INTO Worker (WorkerNR, Surname, Name, IDTypeIsPassport) VALUES ('W1', 'Bell', 'Ann', 1)");
+        exec("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES ('SN-1', 'Acme', 'X', 'CUST0001')");
+        exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, StillValid) "
+             "VALUES ('SN-1', 'CUST0001', 'Gold', 1)");
+        exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('{R1}', 'CUST0001', 'Rita')");
+        exec("INSERT INTO StateTimes (CallNR, State, DT) VALUES ('000001', 'New', '2024-01-02 03:04:05.000')");
+        // One statement each, so the seed costs two writes.
+        exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr, Date_Time, Priority, ProblemDescr) "
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+             "SELECT printf('%06d', i), 'CUST0001', 'W1', '2024-05-06 07:08:09.000', i % 3, "
+             "'Broken thing number ' || i FROM n");
+        exec("INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+             "SELECT printf('%06d', i), '{C' || i || '}', '2024-05-06 07:08:09.000', 'Call Created.' FROM n");
+    }
+
+    // Every row of every table, as text, in key order.
+    QStringList dump() const
+    {
+        QStringList rows;
+        for (const QString& table : kTables)
+        {
+            const std::unique_ptr<TQuery> query =
+                dm->CreateQuery(UStrings::ListStr("SELECT * FROM " + table + " ORDER BY 1, 2"), true);
+            for (; !query->Eof(); query->Next())
+            {
+                QStringList values{table};
+                for (const TField* field : query->Fields())
+                    values << field->AsString();
+                rows << values.join('|');
+            }
+        }
+        return rows;
+    }
+
+    QString backup(const QString& name = "backup.zip", UAbstract::IProgress* overall = nullptr,
+                   UAbstract::IProgress* current = nullptr)
+    {
+        const QString archive = backups + name;
+        dm->BackupDatabase(UFiles::PathStr(archive), overall, current);
+        return archive;
+    }
+
+    QString backups;
+};
+} // namespace
+
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backupThenRestoreGivesEveryRowBack()
+    {
+        Fixture f;
+        QFile::copy(f.folder.databasePath() + "Call.db", f.folder.databasePath() + "Call.db.bak");
+        QFile(f.folder.databasePath() + "notes.txt").open(QIODevice::WriteOnly);
+        const QStringList before = f.dump();
+        QCOMPARE(before.size(), 6 + 80);
+        RecordingProgress overall, current;
+        const QString archive = f.backup("backup.zip", &overall, &current);
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(EntryNames(archive), TableFiles());
+        QCOMPARE(overall.Position, 100);
+        QCOMPARE(current.Position, 100);
+        QCOMPARE(overall.positions.first(), 0);
+        QCOMPARE(f.dm->OverallProgress, &overall);
+
+        f.dm->ClearDatabase();
+        f.exec("DELETE FROM StateTimes");
+        QVERIFY(f.dump().isEmpty());
+
+        const QStringList entriesBefore =
+            QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        RecordingProgress restoreOverall, restoreCurrent;
+        f.dm->RestoreDatabase(UFiles::PathStr(archive), &restoreOverall, &restoreCurrent);
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(restoreOverall.Position, 100);
+        QCOMPARE(restoreCurrent.Position, 100);
+        // The restore leaves no staging folder or old files behind.
+        QCOMPARE(QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 entriesBefore);
+        QVERIFY(entriesBefore.contains("notes.txt"));
+    }
+
+    void restoreWithNullSinks()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        const QStringList before = f.dump();
+        f.exec("DELETE FROM Call");
+        f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+        QCOMPARE(f.dump(), before);
+        QCOMPARE(f.dm->OverallProgress, nullptr);
+    }
+
+    void secondBackupReplacesTheFirst()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W2', 'Later')");
+        const QStringList after = f.dump();
+        f.backup();
+        QCOMPARE(QDir(f.backups).entryList(QDir::Files | QDir::Hidden), QStringList{"backup.zip"});
+        f.exec("DELETE FROM Worker");
+        f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+        QCOMPARE(f.dump(), after);
+    }
+
+    void cancelledBackupLeavesNoArchive_data()
+    {
+        QTest::addColumn<bool>("overallSink");
+        QTest::addColumn<bool>("archiveExists");
+        QTest::newRow("overall, new name") << true << false;
+        QTest::newRow("current, new name") << false << false;
+        QTest::newRow("overall, over an old archive") << true << true;
+    }
+    void cancelledBackupLeavesNoArchive()
+    {
+        QFETCH(bool, overallSink);
+        QFETCH(bool, archiveExists);
+        Fixture f;
+        // Enough data that the archive is written in many steps.
+        f.exec("INSERT INTO CallComments (CallNr, ID, CommentLine) "
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "SELECT '000001', '{X' || i || '}', hex(randomblob(120)) FROM n");
+        QString archive;
+        if (archiveExists)
+            archive = f.backup();
+        const QMap<QString, QByteArray> before = Snapshot(f.backups);
+        RecordingProgress cancelling(1), other;
+        archive = f.backup("backup.zip", overallSink ? &cancelling : &other, overallSink ? &other : &cancelling);
+        QVERIFY(cancelling.IsCancelled());
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(Snapshot(f.backups), before);
+        QCOMPARE(QFile::exists(archive), archiveExists);
+        QCOMPARE(f.column("SELECT COUNT(*) FROM CallComments"), QStringList{"2040"});
+    }
+
+    void failedBackupReopensTheDatabase()
+    {
+        Fixture f;
+        QVERIFY_THROWS_EXCEPTION(Exception, f.backup("missing/backup.zip"));
+        QVERIFY(f.dm->DatabaseActive);
+        QVERIFY(!QFile::exists(f.backups + "missing"));
+    }
+
+    void hostileArchiveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("truncated") << "truncated" << "Unable to restore the database: Unable to read the archive";
+        QTest::newRow("not a zip") << "not a zip" << "Unable to restore the database: Unable to read the archive";
+        QTest::newRow("other files") << "other files" << "is not a backup of this database: it lacks Call.db";
+        QTest::newRow("paths") << "paths" << "is not a backup of this database: it lacks";
+        QTest::newRow("two spellings") << "two spellings" << "holds the table file Call.db more than once";
+        QTest::newRow("not SQLite") << "not SQLite" << "the archive's Item.db is not a table file of this database";
+        QTest::newRow("wrong table") << "wrong table" << "does not hold the table 'Worker'";
+        QTest::newRow("one missing") << "one missing" << "it lacks StateTimes.db.";
+        QTest::newRow("bomb") << "bomb" << "The archive entry Customer.db is larger than a table file may be.";
+    }
+    void hostileArchiveChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString good = f.backup();
+        QList<QPair<QString, QByteArray>> tables;
+        for (const QString& file : TableFiles())
+            tables.append({file, ReadFile(f.folder.databasePath() + file)});
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+
+        const QString hostile = f.backups + "hostile.zip";
+        if (kind == "truncated")
+        {
+            QByteArray bytes = ReadFile(good);
+            bytes.truncate(bytes.size() / 2);
+            QFile file(hostile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        else if (kind == "not a zip")
+        {
+            QFile file(hostile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Just some text.\n");
+        }
+        else if (kind == "other files")
+            WriteZip(hostile, {{"readme.txt", "hello"}, {"data/notes.md", "x"}});
+        else if (kind == "paths")
+            WriteZip(hostile, {{"../../x", "evil"}, {"/abs/x", "evil"}, {"../../Call.db.x", "evil"}});
+        else if (kind == "two spellings")
+            WriteZip(hostile, tables + QList<QPair<QString, QByteArray>>{{"CALL.DB", tables[0].second}});
+        else if (kind == "not SQLite")
+        {
+            tables[3].second = QByteArray("not a database at all").repeated(100);
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "wrong table")
+        {
+            tables[7].second = tables[6].second; // Worker.db holds StateTimes
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "one missing")
+        {
+            tables.removeAt(6);
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "bomb")
+        {
+            // Eight megabytes of zeros pack into a few kilobytes.
+            tables[2].second = QByteArray(8 << 20, '\0');
+            WriteZip(hostile, tables);
+            f.dm->RestoreEntrySizeLimit = 1 << 20;
+            QVERIFY(QFileInfo(hostile).size() < 200000);
+        }
+
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+        try
+        {
+            f.dm->RestoreDatabase(UFiles::PathStr(hostile), nullptr, nullptr);
+            QFAIL("the restore went through");
+        }
+        catch (const EFatalError& e)
+        {
+            QFAIL(qPrintable(e.Message()));
+        }
+        catch (const Exception& e)
+        {
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+            QVERIFY(e.Message().startsWith("Unable to restore the database: "));
+        }
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(Snapshot(f.folder.path()), before);
+        QCOMPARE(f.dump(), rows);
+        QVERIFY(!QFile::exists(QDir::tempPath() + "/x"));
+    }
+
+    void namesInAnyCaseAndFolderMapOntoTheTables()
+    {
+        Fixture f;
+        QList<QPair<QString, QByteArray>> entries;
+        for (const QString& file : TableFiles())
+            entries.append({"old/" + file.toUpper(), ReadFile(f.folder.databasePath() + file)});
+        entries.append(qMakePair(QString("README.txt"), QByteArray("not taken")));
+        const QString archive = f.backups + "upper.zip";
+        WriteZip(archive, entries);
+        const QStringList rows = f.dump();
+        f.exec("DELETE FROM Customer");
+        const QStringList files =
+            QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+        QCOMPARE(f.dump(), rows);
+        QCOMPARE(QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 files);
+    }
+
+    void restoreReplacesFilesOfAnotherCase()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        const QStringList rows = f.dump();
+        f.dm->SetDatabaseActive(false);
+        TDatabaseSession::ReleaseAll();
+        QVERIFY(QFile::rename(f.folder.databasePath() + "Item.db", f.folder.databasePath() + "ITEM.DB"));
+        f.dm->SetDatabaseActive(true);
+        f.exec("DELETE FROM Item");
+        f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+        QCOMPARE(f.dump(), rows);
+        QVERIFY(!QFile::exists(f.folder.databasePath() + "ITEM.DB"));
+    }
+
+    void failureDuringTheSwapPutsTheOldFilesBack_data()
+    {
+        QTest::addColumn<QString>("failAt");
+        QTest::newRow("first") << "Call.db";
+        QTest::newRow("halfway") << "Representative.db";
+        QTest::newRow("last") << "Worker.db";
+    }
+    void failureDuringTheSwapPutsTheOldFilesBack()
+    {
+        QFETCH(QString, failAt);
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        f.exec("DELETE FROM Call WHERE CallNr > '000010'");
+        // A journal left beside a table goes and comes back with it.
+        QFile journal(f.folder.databasePath() + "Call.db-journal");
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.close();
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+        f.dm->OnRestoreSwapFile = [&](const QString& file) {
+            if (file == failAt)
+                throw Exception("The disk went away.");
+        };
+        try
+        {
+            f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+            QFAIL("the restore went through");
+        }
+        catch (const EFatalError&)
+        {
+            QFAIL("fatal");
+        }
+        catch (const Exception& e)
+        {
+            QCOMPARE(e.Message(), "Unable to restore the database: The disk went away.");
+        }
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(Snapshot(f.folder.path()), before);
+        QCOMPARE(f.dump(), rows);
+    }
+
+    void clearEmptiesAllButStateTimes()
+    {
+        Fixture f;
+        f.dm->ClearDatabase();
+        QVERIFY(f.dm->DatabaseActive);
+        for (const QString& table : kTables)
+            QCOMPARE(f.column("SELECT COUNT(*) FROM " + table), QStringList{table == "StateTimes" ? "1" : "0"});
+    }
+
+    void removeInconsistentDataTakesRowsWithEmptyKeys()
+    {
+        Fixture f;
+        const QString blank = "   ";
+        f.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('', 'CUST0001')");
+        f.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('100001', '')");
+        f.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('100002', NULL)");
+        f.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('100003', :blank)", {blank});
+        f.exec("INSERT INTO CallComments (CallNr, ID) VALUES ('100001', '{D1}')");
+        f.exec("INSERT INTO CallComments (CallNr, ID) VALUES ('100002', '{D2}')");
+        f.exec("INSERT INTO CallComments (CallNr, ID) VALUES ('', '{D3}')");
+        f.exec("INSERT INTO CallComments (CallNr, ID) VALUES ('999999', '{ORPHAN}')");
+        f.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID) VALUES ('', 'CUST0001')");
+        f.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID) VALUES ('SN-2', '')");
+        f.exec("INSERT INTO Item (SerialNr, Owner) VALUES ('', 'CUST0001')");
+        f.exec("INSERT INTO Item (SerialNr, Owner) VALUES ('SN-3', '')");
+        f.exec("INSERT INTO Worker (WorkerNR) VALUES ('')");
+        f.exec("INSERT INTO Customer (CustomerID, LastName) VALUES ('', 'Nobody')");
+        f.exec("INSERT INTO Representative (RecID, FK_Customer) VALUES ('{R2}', '')");
+        f.dm->RemoveInconsistentData();
+        QCOMPARE(f.column("SELECT COUNT(*) FROM Call"), QStringList{"40"});
+        QCOMPARE(f.column("SELECT ID FROM CallComments WHERE ID NOT LIKE '{C%' ORDER BY ID"),
+                 (QStringList{"{ORPHAN}"}));
+        QCOMPARE(f.column("SELECT COUNT(*) FROM CallComments"), QStringList{"41"});
+        QCOMPARE(f.column("SELECT ItemSerialNr FROM ServiceContract"), QStringList{"SN-1"});
+        QCOMPARE(f.column("SELECT SerialNr FROM Item ORDER BY 1"), (QStringList{"SN-1", "SN-3"}));
+        QCOMPARE(f.column("SELECT WorkerNR FROM Worker"), QStringList{"W1"});
+        QCOMPARE(f.column("SELECT CustomerID FROM Customer"), QStringList{"CUST0001"});
+        QCOMPARE(f.column("SELECT COUNT(*) FROM Representative"), QStringList{"2"});
+    }
+
+    void removeInconsistentDataCollectsFailures()
+    {
+        Fixture f;
+        f.exec("INSERT INTO Customer (CustomerID) VALUES ('')");
+        f.dm->SetDatabaseActive(false);
+        TDatabaseSession::ReleaseAll();
+        QVERIFY(QFile::remove(f.folder.databasePath() + "Worker.db"));
+        QVERIFY(QFile::remove(f.folder.databasePath() + "Item.db"));
+        try
+        {
+            f.dm->RemoveInconsistentData();
+            QFAIL("no exception");
+        }
+        catch (const Exception& e)
+        {
+            const QStringList lines = e.Message().split("\r\n");
+            QCOMPARE(lines.size(), 4);
+            QCOMPARE(lines[0], "The following errors occurred during operation: ");
+            QVERIFY2(lines[1].contains("Item"), qPrintable(lines[1]));
+            QVERIFY2(lines[2].contains("Worker"), qPrintable(lines[2]));
+            QCOMPARE(lines[3], "");
+        }
+        QVERIFY(f.column("SELECT CustomerID FROM Customer") == QStringList{"CUST0001"});
+    }
+};
+
+QTEST_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"

@@ -1,0 +1,241 @@
+// Tools > Database: backup and restore through their dialogs, clearing all data and removing rows with
+// empty keys, each from the main window's menu.
+#include "data/DMGlobals.h"
+#include "exchange/FBackup.h"
+#include "exchange/FRestore.h"
+#include "platform/sys/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BrowseEdit.h"
+#include "shell/FMain.h"
+#include "support/DataModuleFixture.h"
+#include "support/MainWindowRun.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+const QString kClearQuestion = QStringLiteral("ALL DATA WILL BE LOST!\n\nAre you sure you want to proceed?");
+const QString kFixQuestion = QStringLiteral("Every call, service contract, item, worker and customer with an empty "
+                                            "key will be deleted, with the comments of those calls.\n\nAre you sure "
+                                            "you want to proceed?");
+
+void AddSomeData()
+{
+    MainWindowRun::Insert("INSERT INTO Customer (CustomerID, CompanyName) VALUES (:a, :b)", {"CUST0001", "Acme"});
+    MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)", {"W1", "Bell"});
+    MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, WorkerNr) VALUES (:a, :b, :c)",
+                          {"000001", "CUST0001", "W1"});
+    MainWindowRun::Insert("INSERT INTO CallComments (CallNr, ID, CommentLine) VALUES (:a, :b, :c)",
+                          {"000001", "{C1}", "Call Created."});
+}
+
+QStringList Count(const QString& table)
+{
+    const std::unique_ptr<TQuery> query =
+        dmlGlobals->CreateQuery(UStrings::ListStr("SELECT COUNT(*) FROM " + table), true);
+    return {query->Fields().first()->AsString()};
+}
+
+// Clicks the button from inside the first progress step that finds it captioned `caption`.
+class ClickWhenCaptioned : public QObject
+{
+public:
+    ClickWhenCaptioned(QPushButton* button, const QString& caption) : m_button(button), m_caption(caption)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_button->text() != m_caption)
+                return;
+            m_timer.stop();
+            inputsDisabled = !m_button->window()->findChild<TBrowseEdit*>()->isEnabled();
+            QTest::mouseClick(m_button, Qt::LeftButton);
+            clicked = true;
+        });
+        m_timer.start();
+    }
+    bool clicked = false;
+    bool inputsDisabled = false;
+
+private:
+    QTimer m_timer;
+    QPushButton* m_button;
+    QString m_caption;
+};
+} // namespace
+
+class TestDatabaseCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backUpClearAndRestoreFromTheMenus()
+    {
+        MainWindowRun run;
+        FixClock(QDateTime(QDate(2006, 3, 7), QTime(14, 5, 31)));
+        auto& dialogs = run.program.dialogs;
+        QString archive;
+        QVERIFY(run.Run([&] {
+            AddSomeData();
+            dialogs.modalScripts.enqueue([&](TForm& form) {
+                auto& backup = dynamic_cast<TfrmBackup&>(form);
+                QCOMPARE(backup.edtBackupPath->Text(), run.program.folder.path() + "backups/");
+                QCOMPARE(backup.prgOverall->value(), 0);
+                QCOMPARE(backup.prgCurrent->value(), 0);
+                backup.edtBackupPath->SetText("  " + backup.edtBackupPath->Text().chopped(1) + "  ");
+                QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                QCOMPARE(dialogs.shown.size(), 1); // a folder text with blanks does not exist as typed
+                backup.edtBackupPath->SetText(run.program.folder.path() + "backups");
+                QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                QCOMPARE(backup.prgOverall->value(), 100);
+                QCOMPARE(backup.prgCurrent->value(), 100);
+                QVERIFY(backup.btnClose->isEnabled());
+                QVERIFY(backup.btnBackup->isEnabled());
+                QCOMPARE(backup.btnClose->text(), "&Close");
+                QVERIFY(form.isVisible());
+            });
+            frmMain->miDBBackup->trigger();
+            QCOMPARE(dialogs.modalForms, QStringList{"TfrmBackup"});
+            QCOMPARE(dialogs.texts(), QStringList{"The specified backup folder does not exists."});
+            archive = run.program.folder.path() + "backups/BrenwickDB 2006-03-07 14h05.zip";
+            QVERIFY(QFile::exists(archive));
+            QVERIFY(dmlGlobals->DatabaseActive);
+
+            dialogs.answers.enqueue(mrYes);
+            frmMain->Clear1->trigger();
+            QCOMPARE(dialogs.texts().last(), kClearQuestion);
+            QCOMPARE(dialogs.shown.last().type, mtWarning);
+            QCOMPARE(Count("Customer"), QStringList{"0"});
+            QCOMPARE(Count("CallComments"), QStringList{"0"});
+
+            dialogs.modalScripts.enqueue([&](TForm& form) {
+                auto& restore = dynamic_cast<TfrmRestore&>(form);
+                QCOMPARE(restore.edtFileName->Text(), run.program.folder.path() + "backups/");
+                restore.edtFileName->SetText(archive);
+                QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                QCOMPARE(restore.prgOverall->value(), 100);
+                QVERIFY(restore.edtFileName->isEnabled());
+            });
+            frmMain->miDBRestore->trigger();
+            QVERIFY(dmlGlobals->DatabaseActive);
+            QCOMPARE(Count("Customer"), QStringList{"1"});
+            QCOMPARE(Count("Call"), QStringList{"1"});
+            QCOMPARE(Count("CallComments"), QStringList{"1"});
+            QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, "CompanyName"), QStringList{"Acme"});
+        }));
+        FixClock(QDateTime());
+    }
+
+    void restoreInputIsChecked()
+    {
+        MainWindowRun run;
+        auto& dialogs = run.program.dialogs;
+        // The boxes run their own event loop while the dialog's runs underneath.
+        dialogs.boxesRunEventLoop = true;
+        QVERIFY(run.Run([&] {
+            dialogs.modalScripts.enqueue([&](TForm& form) {
+                auto& restore = dynamic_cast<TfrmRestore&>(form);
+                QCOMPARE(restore.edtFileName->Edit()->placeholderText(), "Enter filename or click browse button");
+                QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                restore.edtFileName->SetText(QString());
+                restore.btnClose->setFocus();
+                QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                QVERIFY(restore.edtFileName->Edit()->hasFocus());
+                QVERIFY(form.isVisible());
+            });
+            frmMain->miDBRestore->trigger();
+            QCOMPARE(dialogs.texts(),
+                     (QStringList{"The specified file does not exists.", "Please supply a file name"}));
+            QCOMPARE(dialogs.shown[0].type, mtError);
+            QCOMPARE(dialogs.shown[0].buttons, TMsgDlgButtons(mbOK));
+            QVERIFY(dmlGlobals->DatabaseActive);
+        }));
+    }
+
+    void cancelStopsABackup()
+    {
+        MainWindowRun run;
+        auto& dialogs = run.program.dialogs;
+        QVERIFY(run.Run([&] {
+            AddSomeData();
+            dialogs.modalScripts.enqueue([&](TForm& form) {
+                auto& backup = dynamic_cast<TfrmBackup&>(form);
+                ClickWhenCaptioned cancel(backup.btnClose, "&Cancel");
+                QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                QVERIFY(cancel.clicked);
+                QVERIFY(cancel.inputsDisabled);
+                QVERIFY(form.isVisible()); // the click cancelled the work, not the dialog
+                QCOMPARE(backup.btnClose->text(), "&Close");
+                QCOMPARE(backup.prgOverall->value(), 0);
+            });
+            frmMain->miDBBackup->trigger();
+            QVERIFY(QDir(run.program.folder.path() + "backups").isEmpty());
+            QVERIFY(dmlGlobals->DatabaseActive);
+            QCOMPARE(Count("Customer"), QStringList{"1"});
+        }));
+    }
+
+    void clearOnlyOnYes_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << mrYes;
+        QTest::newRow("no") << mrNo;
+        QTest::newRow("close box") << mrCancel;
+    }
+    void clearOnlyOnYes()
+    {
+        QFETCH(int, answer);
+        MainWindowRun run;
+        QVERIFY(run.Run([&] {
+            AddSomeData();
+            run.program.dialogs.answers.enqueue(answer);
+            frmMain->Clear1->trigger();
+            QCOMPARE(run.program.dialogs.texts(), QStringList{kClearQuestion});
+            QCOMPARE(run.program.dialogs.shown[0].buttons, mbYes | mbNo);
+            for (const char* table : {"Customer", "Worker", "Call", "CallComments"})
+                QCOMPARE(Count(table), QStringList{answer == mrYes ? "0" : "1"});
+            QVERIFY(dmlGlobals->DatabaseActive);
+        }));
+    }
+
+    void fixAsksThenRemovesAndReopens_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << mrYes;
+        QTest::newRow("no") << mrNo;
+        QTest::newRow("close box") << mrCancel;
+    }
+    void fixAsksThenRemovesAndReopens()
+    {
+        QFETCH(int, answer);
+        MainWindowRun run;
+        QVERIFY(run.Run([&] {
+            AddSomeData();
+            MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, :b)", {"000002", ""});
+            MainWindowRun::Insert("INSERT INTO CallComments (CallNr, ID) VALUES (:a, :b)", {"000002", "{C2}"});
+            int told = 0;
+            struct Counter : UAbstract::IObserver
+            {
+                int& n;
+                explicit Counter(int& count) : n(count) {}
+                void Update(UAbstract::IObservableSubject*) override { ++n; }
+            } counter(told);
+            dmlGlobals->DatabaseSubject.Attach(&counter);
+            run.program.dialogs.answers.enqueue(answer);
+            frmMain->miFix->trigger();
+            dmlGlobals->DatabaseSubject.Detach(&counter);
+            QCOMPARE(run.program.dialogs.texts(), QStringList{kFixQuestion});
+            const bool yes = answer == mrYes;
+            QCOMPARE(Count("Call"), QStringList{yes ? "1" : "2"});
+            QCOMPARE(Count("CallComments"), QStringList{yes ? "1" : "2"});
+            QCOMPARE(told, yes ? 2 : 0);
+            QVERIFY(dmlGlobals->DatabaseActive);
+        }));
+    }
+};
+
+QTEST_MAIN(TestDatabaseCommands)
+#include "tst_databasecommands.moc"
