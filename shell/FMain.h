@@ -206,6 +206,7 @@ private:
     void FormShow();
     void CreateListWindows();
     void CreateMissingTables(const QString& databaseFolder);
+    void CreateMissingIndexes(const QString& databaseFolder);
     void cmpApplicationEventsException(const Exception& E);
     void cmpApplicationEventsIdle();
     // The action named `name`, run by `execute` and brought up to date by `update` (either may be null).
