@@ -8,6 +8,11 @@ namespace UFiles
 // running program (a read-only install keeps its data elsewhere; tests use a folder of their own).
 QString AppPath();
 
+// The folder that holds the shop's data (database/ and backups/), always ending in '/': the user's data
+// folder ($XDG_DATA_HOME/Brenwick, by default ~/.local/share/Brenwick), so cleaning or replacing the
+// program's folder never takes the database with it. BRENWICK_HOME, when set, is this folder too.
+QString DataPath();
+
 // A path held as text.
 class PathStr
 {

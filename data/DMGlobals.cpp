@@ -83,7 +83,7 @@ TdmlGlobals::TdmlGlobals(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("dmlGlobals"));
     CreateComponents();
-    DatabasePath = UFiles::PathStr(UFiles::AppPath() + QStringLiteral("database/"));
+    DatabasePath = UFiles::PathStr(UFiles::DataPath() + QStringLiteral("database/"));
     DatabaseActive = false;
     NewCallPending = false;
     m_pCallTableAccess = std::make_unique<TDBTableAccess>(tblCall, sqlCall, QStringLiteral("CallNr"));

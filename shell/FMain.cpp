@@ -7,6 +7,7 @@
 #include "data/Queries.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Help.h"
+#include "platform/sys/Registry.h"
 #include "platform/sys/ResourceLibrary.h"
 #include "platform/sys/Shell.h"
 #include "platform/ui/Actions.h"
@@ -37,7 +38,9 @@
 #include "shell/FPriorityPicker.h"
 #include "ui_FMain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -132,11 +135,13 @@ void MakeFolder(const QString& folder)
 {
     // A folder that cannot be made shows up later, when something is written into it.
     if (!DirectoryExists(folder))
-        CreateDir(folder);
+        ForceDirectories(folder);
 }
 
 } // namespace
 
+const QString TfrmMain::kProgramKey = QStringLiteral("\\Software\\Marrowgate\\Brenwick\\1.x");
+const QString TfrmMain::kOldDatabaseToldValue = QStringLiteral("OldDatabaseFolderTold");
 const QString TfrmMain::kToolbarLayoutKey = QStringLiteral("Software\\Tarnquist\\Brenwick\\GUI\\DockTop");
 const QString TfrmMain::kToolboxLayoutKey =
     LayoutKey(kGuiLayoutKey, QStringLiteral("frmMain"), QStringLiteral("cmpToolbox"));
@@ -183,7 +188,7 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
 
     g_pProgramSettings = this;
     g_pDataView = this;
-    MakeFolder(UFiles::AppPath() + QStringLiteral("backups"));
+    MakeFolder(UFiles::DataPath() + QStringLiteral("backups"));
     ProgramHelp().SetFolder(UFiles::AppPath() + QStringLiteral("help/"));
     LoadCallStatuses();
     btnSBCancel->setParent(sbMain);
@@ -541,7 +546,9 @@ void TfrmMain::FormShow()
         throw EFatalError(QStringLiteral("Unable to find database module: Null instance."));
     CreateListWindows();
 
-    const QString databaseFolder = UFiles::AppPath() + QStringLiteral("database");
+    TellOfDatabaseBesideProgram(UFiles::AppPath() + QStringLiteral("database"),
+                                UFiles::DataPath() + QStringLiteral("database"));
+    const QString databaseFolder = UFiles::DataPath() + QStringLiteral("database");
     MakeFolder(databaseFolder);
     CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
     dmlGlobals->SetDatabaseActive(true);
@@ -550,6 +557,23 @@ void TfrmMain::FormShow()
     frmCallsList->SetTitle(QStringLiteral("All Calls"));
     tvNavigation->expandAll();
     tvNavigation->setCurrentItem(tvNavigation->topLevelItem(0));
+}
+
+void TfrmMain::TellOfDatabaseBesideProgram(const QString& oldFolder, const QString& newFolder)
+{
+    // Earlier versions kept the database beside the program. It is not moved behind the user's back: the
+    // program says once where it is, and the user decides (a restore from a backup brings its data over).
+    if (QFileInfo(oldFolder).canonicalFilePath() == QFileInfo(newFolder).canonicalFilePath())
+        return;
+    if (QDir(oldFolder).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty())
+        return;
+    TRegistry registry;
+    if (!registry.OpenKey(kProgramKey, true) || registry.ReadBool(kOldDatabaseToldValue))
+        return;
+    ShowInfo("A database was found beside the program, in %s.\r\n\r\nBrenwick now keeps its data in %s; the "
+             "old database has been left where it is and is not used.",
+             qUtf8Printable(QDir::toNativeSeparators(oldFolder)), qUtf8Printable(QDir::toNativeSeparators(newFolder)));
+    registry.WriteBool(kOldDatabaseToldValue, true);
 }
 
 void TfrmMain::CreateListWindows()

@@ -80,6 +80,10 @@ public:
     static QUrl LifePageUrl();
     // The registry keys of the window's layouts.
     static const QString kToolbarLayoutKey;
+    static const QString kProgramKey;
+    static const QString kOldDatabaseToldValue;
+    // Says once, ever, that a database from an earlier version sits in oldFolder while newFolder is used.
+    static void TellOfDatabaseBesideProgram(const QString& oldFolder, const QString& newFolder);
     static const QString kToolboxLayoutKey;
 
     // --- Command handlers --------------------------------------------------------------------------

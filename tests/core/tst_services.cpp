@@ -145,6 +145,24 @@ private slots:
         QVERIFY(!UFiles::AppPath().endsWith("//"));
         QCOMPARE(UFiles::PathStr(path).Str(), path);
     }
+
+    // The shop's data lives in the user's data folder, so it survives a clean build or a new install;
+    // the program home, when given, holds everything.
+    void dataPathFollowsTheUsersDataFolder()
+    {
+        TempProgramFolder folder;
+        QCOMPARE(UFiles::DataPath(), UFiles::AppPath());
+
+        const QByteArray home = qgetenv("BRENWICK_HOME");
+        qunsetenv("BRENWICK_HOME");
+        qputenv("XDG_DATA_HOME", "/srv/data/");
+        QCOMPARE(UFiles::DataPath(), QStringLiteral("/srv/data/Brenwick/"));
+        qputenv("XDG_DATA_HOME", "relative/ignored");
+        QCOMPARE(UFiles::DataPath(), QDir::homePath() + QStringLiteral("/.local/share/Brenwick/"));
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(UFiles::DataPath(), QDir::homePath() + QStringLiteral("/.local/share/Brenwick/"));
+        qputenv("BRENWICK_HOME", home);
+    }
 };
 
 QTEST_MAIN(TestServices)

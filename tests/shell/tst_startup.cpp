@@ -13,6 +13,8 @@
 #include "shell/FMain.h"
 #include "support/ProgramRun.h"
 #include "support/ResourceBundle.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +128,37 @@ private slots:
         QVERIFY(ran);
         QCOMPARE(program.exitCode, 0);
         QCOMPARE(program.dialogs.texts(), QStringList());
+    }
+
+    // A database left beside the program by an earlier version is named once and never moved.
+    void anOldDatabaseBesideTheProgramIsToldOfOnce()
+    {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        const QString oldFolder = folder.path() + "program/database";
+        const QString newFolder = folder.path() + "data/database";
+        QDir().mkpath(oldFolder);
+        QDir().mkpath(newFolder);
+
+        TfrmMain::TellOfDatabaseBesideProgram(oldFolder, newFolder); // no table files there
+        QCOMPARE(dialogs.shown.size(), 0);
+
+        QFile table(oldFolder + "/Call.db");
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("old data");
+        table.close();
+        TfrmMain::TellOfDatabaseBesideProgram(oldFolder, oldFolder + "/"); // the same folder in use
+        QCOMPARE(dialogs.shown.size(), 0);
+
+        TfrmMain::TellOfDatabaseBesideProgram(oldFolder, newFolder);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].type, mtInformation);
+        QVERIFY(dialogs.shown[0].text.contains(oldFolder));
+        QVERIFY(dialogs.shown[0].text.contains(newFolder));
+        TfrmMain::TellOfDatabaseBesideProgram(oldFolder, newFolder);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(QFile::exists(oldFolder + "/Call.db"));
+        QVERIFY(!QFile::exists(newFolder + "/Call.db"));
     }
 
     // No window of the program shows the toolkit's own logo where the program's icon belongs: the frame,
