@@ -2,6 +2,7 @@
 
 #include "core/Debugctrl.h"
 #include "core/ErrorHandling.h"
+#include "core/UAbstract.h"
 #include "core/UFiles.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
@@ -145,6 +146,24 @@ const QString TfrmMain::kOldDatabaseToldValue = QStringLiteral("OldDatabaseFolde
 const QString TfrmMain::kToolbarLayoutKey = QStringLiteral("Software\\Tarnquist\\Brenwick\\GUI\\DockTop");
 const QString TfrmMain::kToolboxLayoutKey =
     LayoutKey(kGuiLayoutKey, QStringLiteral("frmMain"), QStringLiteral("cmpToolbox"));
+
+TProgressBtn::TProgressBtn(QPushButton* button, UAbstract::IProgress* progress)
+    : m_pButton(button), m_pProgress(progress)
+{
+    if (m_pButton)
+        m_click = QObject::connect(m_pButton, &QPushButton::clicked, [this] { Click(); });
+}
+
+TProgressBtn::~TProgressBtn()
+{
+    QObject::disconnect(m_click);
+}
+
+void TProgressBtn::Click()
+{
+    if (m_pProgress)
+        m_pProgress->Cancel();
+}
 
 TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMain>())
 {

@@ -7,6 +7,7 @@
 #include "platform/ui/Forms.h"
 #include "shell/Interfaces.h"
 
+#include <QMetaObject>
 #include <memory>
 
 class Exception;
@@ -37,6 +38,29 @@ namespace Ui
 {
 class frmMain;
 }
+
+namespace UAbstract
+{
+class IProgress;
+}
+
+// For the length of one operation, a click on the button cancels the progress sink. Neither is owned;
+// either may be null.
+class TProgressBtn
+{
+public:
+    TProgressBtn(QPushButton* button, UAbstract::IProgress* progress);
+    ~TProgressBtn();
+    TProgressBtn(const TProgressBtn&) = delete;
+    TProgressBtn& operator=(const TProgressBtn&) = delete;
+
+    void Click();
+
+private:
+    QPushButton* m_pButton;
+    UAbstract::IProgress* m_pProgress;
+    QMetaObject::Connection m_click;
+};
 
 class TfrmMain : public TForm,
                  public Interfaces::IProgramSettings,

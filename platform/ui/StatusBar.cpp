@@ -3,6 +3,22 @@
 #include <QLabel>
 #include <QProgressBar>
 
+bool TProgressStyle::ShowPercentage() const
+{
+    return m_bar->isTextVisible();
+}
+
+void TProgressStyle::SetPosition(int value)
+{
+    m_position = value;
+    m_bar->setValue(qBound(0, value, 100));
+}
+
+void TProgressStyle::SetShowPercentage(bool show)
+{
+    m_bar->setTextVisible(show);
+}
+
 TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
@@ -11,6 +27,7 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent)
 int TStatusBar::AddPanel(TStatusPanelStyle style, int width, const QString& text)
 {
     QWidget* widget = nullptr;
+    std::shared_ptr<TProgressStyle> progressStyle;
     if (style == psProgress)
     {
         auto* progress = new QProgressBar(this);
@@ -18,6 +35,7 @@ int TStatusBar::AddPanel(TStatusPanelStyle style, int width, const QString& text
         progress->setValue(0);
         progress->setTextVisible(false);
         widget = progress;
+        progressStyle = std::make_shared<TProgressStyle>(progress);
     }
     else
     {
@@ -27,7 +45,7 @@ int TStatusBar::AddPanel(TStatusPanelStyle style, int width, const QString& text
         label->setIndent(2);
         widget = label;
     }
-    m_panels.append({style, width, widget, text});
+    m_panels.append({style, width, widget, text, progressStyle});
     ShowText(m_panels.constLast());
     widget->show();
     LayOut();
