@@ -1,6 +1,7 @@
 #include "records/FCallEdtr.h"
 
 #include "data/DMGlobals.h"
+#include "data/Dbtableaccess.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBCheckBox.h"
@@ -11,12 +12,19 @@
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
 #include "platform/ui/HTMLabel.h"
+#include "platform/ui/LinkLabel.h"
+#include "records/FCallCommentEdtr.h"
+#include "records/Picklists.h"
 #include "shell/Interfaces.h"
 #include "ui_FCallEdtr.h"
 
+#include <QCursor>
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHideEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 
 TfrmCallEdtr* frmCallEdtr = nullptr;
 
@@ -54,6 +62,28 @@ const QString CallNrInUse = QStringLiteral(
 const QString WorkerNotFound =
     QStringLiteral("A worker could not be found for the Worker Number that you specified.\nPlease add this "
                    "Worker first or specify a different Worker Nr.");
+
+const QString ItemKeySql = QStringLiteral("Select SerialNr from Item where SerialNr = :SerialNr");
+const QString CustomerKeySql =
+    QStringLiteral("Select CustomerID from Customer where CustomerID = :CustomerID");
+const QString ItemOwnerSql = QStringLiteral("Select Owner from Item where SerialNr = :SerialNr");
+const QString InsertItemSql = QStringLiteral("INSERT INTO Item (SerialNR, Owner) VALUES (:SerialNR, :Owner)");
+const QString InsertCustomerSql = QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:CustomerID)");
+const QString ItemOwnerUpdateSql =
+    QStringLiteral("UPDATE Item \r\nSET Owner = :Owner \r\nWHERE (SerialNr = :SerialNr)");
+
+const QString NewComment = QStringLiteral("Enter Comment");
+const QString CommentNotFound = QStringLiteral("Record not found!");
+const QString ConfirmCommentDelete = QStringLiteral("Delete the selected comment?");
+
+// Where the serial number and customer ID typed into the editor stand. One editor is shown at a time, and
+// each showing starts with all of them false.
+bool g_bSerialFocused = false;    // the serial field has the focus
+bool g_bSerialChanged = false;    // its text changed since it was last looked up
+bool g_bItemNotFound = false;     // the last item look-up found no item
+bool g_bCustomerFocused = false;  // the customer field has the focus
+bool g_bCustomerChanged = false;  // its text changed since it was last looked up
+bool g_bCustomerNotFound = false; // the last customer look-up found no customer
 
 bool IsEditing(const TDataSet* dataSet)
 {
@@ -136,6 +166,10 @@ void TfrmCallEdtr::SetupForm()
     ui->setupUi(ClientArea());
     SetCaption(QStringLiteral("Call Editor"));
     btnOk->setDefault(true);
+    timIdle = new QTimer(this);
+    timIdle->setObjectName(QStringLiteral("timIdle"));
+    timIdle->setInterval(1);
+    timIdle->setSingleShot(true);
 
     pgcMain = ui->pgcMain;
     AdvTabSheet3 = ui->AdvTabSheet3;
@@ -211,6 +245,27 @@ void TfrmCallEdtr::ConnectEvents()
     OnShow = [this] { FormShow(); };
     Connect(cbxStatus, &TDBComboBox::Change, this, &TfrmCallEdtr::cbxStatusChange);
     Connect(chkBilled, &TDBCheckBox::Click, this, &TfrmCallEdtr::chkBilledClick);
+
+    Connect(edtItemSerialNr, &TDBLabeledEdit::Enter, this, &TfrmCallEdtr::edtItemSerialNrEnter);
+    Connect(edtItemSerialNr, &TDBLabeledEdit::Change, this, &TfrmCallEdtr::edtItemSerialNrChange);
+    Connect(edtItemSerialNr, &TDBLabeledEdit::Exit, this, &TfrmCallEdtr::edtItemSerialNrExit);
+    Connect(edtCustomerID, &TDBLabeledEdit::Enter, this, &TfrmCallEdtr::edtCustomerIDEnter);
+    Connect(edtCustomerID, &TDBLabeledEdit::Change, this, &TfrmCallEdtr::edtCustomerIDChange);
+    Connect(edtCustomerID, &TDBLabeledEdit::Exit, this, &TfrmCallEdtr::edtCustomerIDExit);
+    Connect(timIdle, &QTimer::timeout, this, &TfrmCallEdtr::timIdleTimer);
+    Connect(SpeedButton1, &QToolButton::clicked, this, &TfrmCallEdtr::edtItemSerialNrClickBtn);
+    Connect(SpeedButton2, &QToolButton::clicked, this, &TfrmCallEdtr::edtCustomerIDClickBtn);
+    Connect(edtWorkerNr, &TDBLabeledEdit::ClickBtn, this, &TfrmCallEdtr::edtWorkerNrClickBtn);
+
+    Connect(lnkAdd, &TLinkLabel::Click, this, &TfrmCallEdtr::lnkAddClick);
+    Connect(lnkEdit, &TLinkLabel::Click, this, &TfrmCallEdtr::lnkEditClick);
+    Connect(lnkDelete, &TLinkLabel::Click, this, &TfrmCallEdtr::lnkDeleteClick);
+    grdComments->OnDblClick = [this](TDBGrid* grid)
+    {
+        const QModelIndex cell = grid->indexAt(grid->viewport()->mapFromGlobal(QCursor::pos()));
+        if (cell.isValid())
+            grdCommentsDblClickCell(cell.row(), cell.column());
+    };
     for (TDataSource* source : {dsQItem, dsQCustomer})
     {
         Connect(source, &TDataSource::StateChange, this, &TfrmCallEdtr::ShowDetailEditable);
@@ -236,6 +291,7 @@ QList<TQuery*> TfrmCallEdtr::DetailQueries() const
 
 void TfrmCallEdtr::FormShow()
 {
+    ForgetLookups();
     pgcMain->setTabVisible(pgcMain->indexOf(tsCallStats), false);
     pgcMain->setCurrentIndex(0);
     m_showing = true;
@@ -263,12 +319,18 @@ void TfrmCallEdtr::hideEvent(QHideEvent* event)
     if (event->spontaneous())
         return;
     m_showing = false;
-    // Whatever was typed about the item or the customer and not stored with the call is dropped.
+    ForgetLookups();
+    // Whatever was typed about the item or the customer and not stored with the call is dropped, and a
+    // look-up that found nothing leaves its query open again for the call card.
     Guarded(
         [this]
         {
-            sqlItem->Cancel();
-            sqlCustomer->Cancel();
+            for (TQuery* detail : {sqlItem, sqlCustomer})
+            {
+                detail->Cancel();
+                if (dmlGlobals && !detail->Active())
+                    dmlGlobals->ApplyDatabaseState(detail);
+            }
         });
 }
 
@@ -391,6 +453,7 @@ void TfrmCallEdtr::StoreRecord()
             stored << StoredDetail{detail, FieldTexts(detail)};
         }
         TfrmBaseEditor::StoreRecord();
+        OwnCreatedItem();
         transaction.Commit();
     }
     catch (...)
@@ -427,4 +490,342 @@ void TfrmCallEdtr::Update(UAbstract::IObservableSubject*)
     for (TQuery* query : DetailQueries())
         dmlGlobals->ApplyDatabaseState(query);
     sqlReport->SetDatabaseName(dmlGlobals->DatabasePath.Str());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Look-ups of the serial number and the customer ID, automatic inserts and picks
+
+void TfrmCallEdtr::ForgetLookups()
+{
+    timIdle->stop();
+    g_bSerialFocused = false;
+    g_bSerialChanged = false;
+    g_bItemNotFound = false;
+    g_bCustomerFocused = false;
+    g_bCustomerChanged = false;
+    g_bCustomerNotFound = false;
+    m_createdItem.clear();
+    m_ownerFill.reset();
+}
+
+void TfrmCallEdtr::edtItemSerialNrEnter()
+{
+    g_bSerialFocused = true;
+    // A customer taken from an item named earlier is the user's choice now.
+    m_ownerFill.reset();
+}
+
+void TfrmCallEdtr::edtItemSerialNrChange()
+{
+    if (!g_bSerialFocused)
+        return;
+    g_bSerialChanged = true;
+    timIdle->start();
+}
+
+void TfrmCallEdtr::edtCustomerIDEnter()
+{
+    g_bCustomerFocused = true;
+}
+
+void TfrmCallEdtr::edtCustomerIDChange()
+{
+    if (!g_bCustomerFocused)
+        return;
+    g_bCustomerChanged = true;
+    timIdle->start();
+}
+
+void TfrmCallEdtr::timIdleTimer()
+{
+    timIdle->stop();
+    ProcessPendingLookups();
+}
+
+void TfrmCallEdtr::ProcessPendingLookups()
+{
+    if (g_bSerialFocused && g_bSerialChanged)
+    {
+        g_bSerialChanged = false;
+        LookupItem();
+    }
+    if (g_bCustomerFocused && g_bCustomerChanged)
+    {
+        g_bCustomerChanged = false;
+        LookupCustomer();
+    }
+}
+
+bool TfrmCallEdtr::LookupItem()
+{
+    try
+    {
+        sqlItem->Close();
+        g_bItemNotFound = true;
+        if (!dmlGlobals || !DataSet)
+            return false;
+        const QString serialNr = edtItemSerialNr->text();
+        if (serialNr.isEmpty() || dmlGlobals->IsQueryEmpty(UStrings::ListStr(ItemKeySql), {serialNr}))
+        {
+            UndoOwnerFill();
+            return false;
+        }
+        DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->SetAsString(serialNr);
+        dmlGlobals->ApplyDatabaseState(sqlItem);
+        g_bItemNotFound = false;
+        FillOwnerFromItem(serialNr);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool TfrmCallEdtr::LookupCustomer()
+{
+    try
+    {
+        sqlCustomer->Close();
+        g_bCustomerNotFound = true;
+        if (!dmlGlobals || !DataSet)
+            return false;
+        const QString customerID = edtCustomerID->text();
+        if (dmlGlobals->IsQueryEmpty(UStrings::ListStr(CustomerKeySql), {customerID}))
+            return false;
+        DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
+        dmlGlobals->ApplyDatabaseState(sqlCustomer);
+        g_bCustomerNotFound = false;
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void TfrmCallEdtr::FillOwnerFromItem(const QString& serialNr)
+{
+    try
+    {
+        if (!dmlGlobals)
+            return;
+        const std::unique_ptr<TQuery> query =
+            dmlGlobals->CreateQuery(UStrings::ListStr(ItemOwnerSql), true, {serialNr});
+        const QString owner =
+            query->IsEmpty() ? QString() : query->FieldByName(QStringLiteral("Owner"))->AsString();
+        if (owner.isEmpty())
+        {
+            UndoOwnerFill();
+            return;
+        }
+        const QString before = m_ownerFill ? m_ownerFill->before : edtCustomerID->text();
+        m_ownerFill = OwnerFill{before, owner};
+        SetCustomer(owner);
+    }
+    catch (...)
+    {
+        // The customer stays as it is.
+    }
+}
+
+void TfrmCallEdtr::UndoOwnerFill()
+{
+    if (!m_ownerFill)
+        return;
+    const OwnerFill fill = *m_ownerFill;
+    m_ownerFill.reset();
+    // A customer the user typed or picked since stays.
+    if (edtCustomerID->text() == fill.owner && fill.before != fill.owner)
+        SetCustomer(fill.before);
+}
+
+void TfrmCallEdtr::SetCustomer(const QString& customerID)
+{
+    DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
+    edtCustomerID->setText(customerID);
+    sqlCustomer->Close();
+    dmlGlobals->ApplyDatabaseState(sqlCustomer);
+    // A value written into the call's field does not pass through a control.
+    SetModified(true);
+}
+
+void TfrmCallEdtr::edtItemSerialNrExit()
+{
+    g_bSerialFocused = false;
+    // The text the field is left with decides, also when its last change has not been looked up yet, and a
+    // serial number reported missing is looked up once more right before it is added.
+    if (g_bSerialChanged || g_bItemNotFound)
+    {
+        g_bSerialChanged = false;
+        LookupItem();
+    }
+    m_ownerFill.reset();
+    const QString serialNr = edtItemSerialNr->text();
+    if (!g_bItemNotFound || serialNr.isEmpty() || !dmlGlobals)
+        return;
+    // The new item gets its owner when the call is stored with it.
+    dmlGlobals->ExecuteSQL(InsertItemSql, {serialNr, QStringLiteral("")});
+    DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->SetAsString(serialNr);
+    sqlItem->Close();
+    dmlGlobals->ApplyDatabaseState(sqlItem);
+    g_bItemNotFound = false;
+    m_createdItem = serialNr;
+}
+
+void TfrmCallEdtr::edtCustomerIDExit()
+{
+    g_bCustomerFocused = false;
+    if (g_bCustomerChanged || g_bCustomerNotFound)
+    {
+        g_bCustomerChanged = false;
+        LookupCustomer();
+    }
+    const QString customerID = edtCustomerID->text();
+    if (!g_bCustomerNotFound || customerID.isEmpty() || !dmlGlobals)
+        return;
+    dmlGlobals->ExecuteSQL(InsertCustomerSql, {customerID});
+    DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
+    sqlCustomer->Close();
+    dmlGlobals->ApplyDatabaseState(sqlCustomer);
+    g_bCustomerNotFound = false;
+}
+
+void TfrmCallEdtr::OwnCreatedItem()
+{
+    if (m_createdItem.isEmpty() || !dmlGlobals)
+        return;
+    // Only while the call names the item this showing created: an item the user moved away from stays
+    // without an owner.
+    const QString serialNr = DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->AsString();
+    if (serialNr != m_createdItem)
+        return;
+    dmlGlobals->ExecuteSQL(ItemOwnerUpdateSql,
+                           {DataSet->FieldByName(QStringLiteral("CustomerID"))->AsString(), serialNr});
+}
+
+void TfrmCallEdtr::edtItemSerialNrClickBtn()
+{
+    const QString serialNr = SelectItem();
+    if (serialNr.isEmpty() || !dmlGlobals || !DataSet)
+        return;
+    DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->SetAsString(serialNr);
+    sqlItem->Close();
+    dmlGlobals->ApplyDatabaseState(sqlItem);
+    edtItemSerialNr->setText(serialNr);
+    g_bItemNotFound = false;
+    m_ownerFill.reset();
+    SetModified(true);
+    FillOwnerFromItem(serialNr);
+}
+
+void TfrmCallEdtr::edtCustomerIDClickBtn()
+{
+    const QString customerID = SelectCustomer();
+    if (!dmlGlobals || !DataSet)
+        return;
+    if (!customerID.isEmpty())
+    {
+        DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
+        edtCustomerID->setText(customerID);
+        SetModified(true);
+    }
+    // Also after a cancelled pick: the customer shown is looked up.
+    LookupCustomer();
+}
+
+void TfrmCallEdtr::edtWorkerNrClickBtn()
+{
+    const QString workerNr = SelectWorker();
+    if (workerNr.isEmpty() || !dmlGlobals || !DataSet)
+        return;
+    DataSet->FieldByName(QStringLiteral("WorkerNr"))->SetAsString(workerNr);
+    edtWorkerNr->setText(workerNr);
+    sqlWorker->Close();
+    dmlGlobals->ApplyDatabaseState(sqlWorker);
+    SetModified(true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The comment log
+
+void TfrmCallEdtr::lnkAddClick()
+{
+    if (!dmlGlobals)
+        return;
+    const QString id = dmlGlobals->AddCallComment(edtCallNr->text(), NewComment);
+    m_pCommentsAccess->RefreshView();
+    if (EditComment())
+        return;
+    // The line just added goes again, found by its own ID wherever the comment table stands.
+    TTable* comments = dmlGlobals->tblCallComments;
+    if (comments->Locate(QStringLiteral("ID"), id))
+        comments->Delete();
+    m_pCommentsAccess->RefreshView();
+}
+
+void TfrmCallEdtr::lnkEditClick()
+{
+    EditComment();
+}
+
+void TfrmCallEdtr::grdCommentsDblClickCell(int, int)
+{
+    EditComment();
+}
+
+bool TfrmCallEdtr::EditComment()
+{
+    if (!dmlGlobals || !sqlComments->Active() || sqlComments->IsEmpty())
+        return false;
+    const QString line = sqlComments->FieldByName(QStringLiteral("LINE"))->AsString();
+    const QDateTime stamp = sqlComments->FieldByName(QStringLiteral("DateTime"))->AsDateTime();
+
+    const auto dialog = std::make_unique<TfrmCallCommentEdtr>(this);
+    dialog->edtComment->setText(line);
+    dialog->edtDate->setDate(stamp.date());
+    dialog->edtTime->setTime(stamp.time());
+    dialog->adjustSize();
+    dialog->move(frameGeometry().center() - dialog->rect().center());
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    const QDateTime newStamp(dialog->edtDate->date(), dialog->edtTime->time());
+    const QString newLine = dialog->edtComment->text();
+
+    if (!SyncComment())
+        return false;
+    TTable* comments = dmlGlobals->tblCallComments;
+    comments->Edit();
+    try
+    {
+        comments->FieldByName(QStringLiteral("CommentLine"))->SetAsString(newLine);
+        comments->FieldByName(QStringLiteral("DateTime"))->SetAsDateTime(newStamp);
+        comments->Post();
+    }
+    catch (...)
+    {
+        comments->Cancel();
+        throw;
+    }
+    m_pCommentsAccess->RefreshView();
+    return true;
+}
+
+void TfrmCallEdtr::lnkDeleteClick()
+{
+    if (!dmlGlobals ||
+        MessageDlg(ConfirmCommentDelete, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) != mrYes)
+        return;
+    if (!SyncComment())
+        return;
+    dmlGlobals->tblCallComments->Delete();
+    m_pCommentsAccess->RefreshView();
+}
+
+bool TfrmCallEdtr::SyncComment()
+{
+    if (m_pCommentsAccess->SyncTableToView())
+        return true;
+    MessageDlg(CommentNotFound, mtError, mbOK);
+    return false;
 }

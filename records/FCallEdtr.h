@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QWidget;
 class TDBCheckBox;
@@ -27,6 +29,7 @@ class TDBLabeledEdit;
 class TDBMemo;
 class TDBSpinEdit;
 class TDBTableAccess;
+class TLinkLabel;
 class TdmlGlobals;
 
 namespace Ui
@@ -49,6 +52,19 @@ public:
     void EditModeChanged() override;
     // The database opened or closed: the detail queries follow it.
     void Update(UAbstract::IObservableSubject* subject) override;
+    // Looks up the serial number and the customer ID typed since the last pass, each while its field still
+    // has the focus.
+    virtual void ProcessPendingLookups();
+
+    // Shows the item whose serial number the serial field holds and takes the customer from its owner;
+    // true when there is such an item.
+    bool LookupItem();
+    // Shows the customer whose ID the customer field holds; true when there is such a customer.
+    bool LookupCustomer();
+    // Makes the owner of the item with this serial number the call's customer, when it has one.
+    void FillOwnerFromItem(const QString& serialNr);
+    // Edits the comment the comment list stands on; true when the change was stored.
+    bool EditComment();
 
     // --- Pages and buttons -------------------------------------------------------------------------
     QTabWidget* pgcMain;
@@ -95,10 +111,13 @@ public:
     TDBCheckBox* chkBilled;
     TDBLabeledEdit* edtBillTime;
     QLabel* lblhms;
-    QLabel* lnkAdd;
-    QLabel* lnkEdit;
-    QLabel* lnkDelete;
+    TLinkLabel* lnkAdd;
+    TLinkLabel* lnkEdit;
+    TLinkLabel* lnkDelete;
     TDBGrid* grdComments;
+
+    // Runs the look-ups of what was typed once the keystroke that changed a field has been handled.
+    QTimer* timIdle;
 
     // --- The editor's own datasets -----------------------------------------------------------------
     TQuery* sqlItem;     // live: the call's item
@@ -128,6 +147,36 @@ private:
     void cbxStatusChange();
     void chkBilledClick();
 
+    // Look-ups, automatic inserts and picks.
+    void edtItemSerialNrEnter();
+    void edtItemSerialNrChange();
+    void edtItemSerialNrExit();
+    void edtCustomerIDEnter();
+    void edtCustomerIDChange();
+    void edtCustomerIDExit();
+    void timIdleTimer();
+    void edtItemSerialNrClickBtn();
+    void edtCustomerIDClickBtn();
+    void edtWorkerNrClickBtn();
+    // Nothing typed, looked up or created in one showing carries over to the next.
+    void ForgetLookups();
+    // Shows `customerID` as the call's customer.
+    void SetCustomer(const QString& customerID);
+    // Puts back the customer that an item looked up while typing put in, once the typing no longer names
+    // that item.
+    void UndoOwnerFill();
+    // Gives the item this editor created its owner: the customer of the call just stored, when the call is
+    // stored with that item.
+    void OwnCreatedItem();
+
+    // The comment log.
+    void lnkAddClick();
+    void lnkEditClick();
+    void grdCommentsDblClickCell(int row, int column);
+    void lnkDeleteClick();
+    // Moves the comment table onto the comment the list stands on; says so when it cannot.
+    bool SyncComment();
+
     // The five queries that show what the call refers to, in the order the database state reaches them.
     QList<TQuery*> DetailQueries() const;
     void ReopenDetailQueries();
@@ -145,6 +194,17 @@ private:
     std::unique_ptr<Ui::frmCallEdtr> ui;
     QPointer<TdmlGlobals> m_dataModule; // the one whose database the editor watches
     bool m_showing = false;
+
+    // The serial number of the item this showing inserted; it gets its owner when the call is stored.
+    QString m_createdItem;
+    // A customer taken from the owner of an item that the serial number typed so far named, and the
+    // customer shown before it.
+    struct OwnerFill
+    {
+        QString before;
+        QString owner;
+    };
+    std::optional<OwnerFill> m_ownerFill;
 
 public:
     // The status shown when the editor was shown, or when a status change was last logged.

@@ -10,7 +10,7 @@
 #include "platform/ui/HTMLabel.h"
 #include "records/FCallEdtr.h"
 #include "shell/Interfaces.h"
-#include "support/DataModuleFixture.h"
+#include "support/CallEditorFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QLabel>
@@ -24,108 +24,6 @@
 
 namespace
 {
-
-const QString kShippedStatuses = QStringLiteral("New\r\nBusy\r\nPending\r\nAwaiting Parts\r\nComplete\r\n");
-const QString kBuiltInStatuses =
-    QStringLiteral("xNew\r\nxBusy\r\nxPending\r\nxAwaiting Parts\r\nxComplete\r\n");
-
-const QDateTime kNow(QDate(2026, 4, 7), QTime(10, 20, 30, 450));
-
-class StatusList : public Interfaces::IProgramSettings
-{
-public:
-    UStrings::ListStr statuses;
-    UStrings::ListStr GetCallStatuses() override { return statuses; }
-    UStrings::ListStr GetCountries() override { return {}; }
-};
-
-void Insert(const DataModuleFixture& data, const QString& table, const QStringList& columns,
-            const QVariantList& values)
-{
-    QStringList params;
-    for (const QString& column : columns)
-        params << QLatin1Char(':') + column;
-    data.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
-              values);
-}
-
-// Two customers, one item, one worker and two calls: 000001 is busy on C1's item S1 with worker W1;
-// 000002 is a billed, completed call of C2 on a serial number no item has.
-void Seed(const DataModuleFixture& data)
-{
-    Insert(data, "Customer", {"CustomerID", "CompanyName", "FirstName", "LastName", "Tel", "Cell", "Email"},
-           {"C1", "Acme Ltd", "Ann", "Lee", "011 555 0101", "082 555 0101", "ann@acme.example"});
-    Insert(data, "Customer", {"CustomerID", "CompanyName"}, {"C2", "Brick & Co"});
-    Insert(data, "Item", {"SerialNr", "Brand", "Model", "Description", "Owner"},
-           {"S1", "Canon", "IR2016", "Copier", "C1"});
-    Insert(data, "Worker", {"WorkerNR", "Name", "Surname"}, {"W1", "Tom", "Baker"});
-    Insert(data, "Call",
-           {"CallNr", "CustomerID", "WorkerNr", "EquipmentSerialNr", "OrderNumber", "JobcardNumber",
-            "Date_Time", "Status", "Priority", "ProblemDescr", "PartsUsedReplaced", "BillTime", "Billed",
-            "Callout", "StorageArea", "MeterReading"},
-           {"000001", "C1", "W1", "S1", "PO-7", "JC-1", "2026-03-02 09:15:00.000", "Busy", 3, "Paper jam",
-            "Roller", "", 0, 1, "Shelf 4", 12345});
-    Insert(data, "Call",
-           {"CallNr", "CustomerID", "EquipmentSerialNr", "Date_Time", "Status", "Priority",
-            "Date_TimeFinished", "BillTime", "Billed", "Callout", "MeterReading"},
-           {"000002", "C2", "S9", "2026-03-04 08:00:00.000", "Complete", 1, "2026-03-05 16:40:00.000",
-            "  1:30:00", 1, 0, 0});
-    Insert(data, "CallComments", {"ID", "DateTime", "CallNr", "CommentLine"},
-           {"{00000000-0000-0000-0000-000000000001}", "2026-03-02 09:15:00.000", "000001", "Call Created."});
-}
-
-// The data module over the seeded tables, the call editor built before the database opens (as at
-// start-up), a status list and a stopped clock.
-struct CallEditorFixture
-{
-    explicit CallEditorFixture(std::optional<QString> statuses = kShippedStatuses)
-    {
-        Seed(data);
-        FixClock(kNow);
-        if (statuses)
-        {
-            settings.statuses.SetText(*statuses);
-            g_pProgramSettings = &settings;
-        }
-        editor = std::make_unique<TfrmCallEdtr>(nullptr);
-        data.dm->SetDatabaseActive(true);
-    }
-
-    ~CallEditorFixture()
-    {
-        editor.reset();
-        g_pProgramSettings = nullptr;
-        FixClock(QDateTime());
-    }
-
-    // Adds a call (empty `callNr`) or edits the call with that number, playing `whileShown` in the dialog.
-    bool execute(const QString& callNr, const std::function<void(TfrmCallEdtr&)>& whileShown)
-    {
-        if (!callNr.isEmpty() && !data.dm->tblCall->Locate(QStringLiteral("CallNr"), callNr))
-            qFatal("no call %s", qPrintable(callNr));
-        dialogs.modalScripts.enqueue([this, whileShown](TForm&) { whileShown(*editor); });
-        editor->SetEditMode(!callNr.isEmpty());
-        return editor->Execute();
-    }
-
-    QString stored(const QString& sql, const QString& key) const { return data.column(sql, {key}).value(0); }
-    QString call(const QString& column, const QString& callNr) const
-    {
-        return stored(QStringLiteral("SELECT %1 FROM Call WHERE CallNr = :CallNr").arg(column), callNr);
-    }
-    QStringList comments(const QString& callNr) const
-    {
-        return data.column(
-            QStringLiteral("SELECT CommentLine FROM CallComments WHERE CallNr = :CallNr ORDER BY rowid"),
-            {callNr});
-    }
-
-    ScriptedDialogs dialogs;
-    DataModuleFixture data;
-    StatusList settings;
-    std::unique_ptr<TfrmCallEdtr> editor;
-};
 
 void Type(TDBEdit* edit, const QString& text)
 {

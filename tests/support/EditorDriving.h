@@ -15,12 +15,25 @@ inline void Click(QAbstractButton* button)
     QCoreApplication::processEvents();
 }
 
+// Types `text` key by key; a letter that no key of a plain keyboard gives comes as the text of a key press,
+// as a keyboard layout or an input method delivers it.
+inline void TypeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+    {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Replaces the edit's text by typing `text`.
 inline void Type(TDBLabeledEdit* edit, const QString& text)
 {
     edit->edit()->selectAll();
     QTest::keyClick(edit->edit(), Qt::Key_Delete);
-    QTest::keyClicks(edit->edit(), text);
+    TypeKeys(edit->edit(), text);
 }
 
 // The widget that holds the focus when `control` is given it.

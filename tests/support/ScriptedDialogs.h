@@ -3,8 +3,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
+#include <QEventLoop>
 #include <QList>
 #include <QQueue>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -31,6 +33,10 @@ public:
     // afterwards is closed as by its close box. None left: the form is shown and closed at once.
     QQueue<std::function<void(TForm&)>> modalScripts;
 
+    // When set, a message box stays up a moment and runs an event loop of its own meanwhile, as a real one
+    // does: timers and queued work then run while it is shown.
+    bool boxesRunEventLoop = false;
+
     QList<ShownMessage> shown;
     QStringList inputPrompts;
     QStringList inputInitialValues; // the text each input query's edit started with
@@ -44,6 +50,12 @@ public:
     TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
     {
         shown.append({text, type, buttons});
+        if (boxesRunEventLoop)
+        {
+            QEventLoop loop;
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         if (!answers.isEmpty())
             return answers.dequeue();
         return buttons.testFlag(mbOK) || buttons == TMsgDlgButtons() ? mrOk : mrNo;
