@@ -12,7 +12,8 @@ TfrmCallCommentEdtr::TfrmCallCommentEdtr(QObject* owner)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    SetPosition(poMainFormCenter);
+    // Whoever opens the dialog puts it over its own window.
+    SetPosition(poDesigned);
     Label1 = ui->Label1;
     edtDate = ui->edtDate;
     Label2 = ui->Label2;

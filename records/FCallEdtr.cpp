@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -84,6 +85,13 @@ bool g_bItemNotFound = false;     // the last item look-up found no item
 bool g_bCustomerFocused = false;  // the customer field has the focus
 bool g_bCustomerChanged = false;  // its text changed since it was last looked up
 bool g_bCustomerNotFound = false; // the last customer look-up found no customer
+
+// Reads a list window's query again, so that a record added or changed here shows in it.
+void RefreshList(TDataSet* list)
+{
+    if (list && list->Active())
+        list->Refresh();
+}
 
 bool IsEditing(const TDataSet* dataSet)
 {
@@ -277,8 +285,15 @@ void TfrmCallEdtr::ShowComments()
 {
     grdComments->SetDataSource(dsQComments);
     // The time stamp needs no heading; the grid names a column by its field when its heading is empty.
-    grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), 98},
+    // Its column takes a whole stamp in the system's font, and the line takes the rest of the grid.
+    const QLocale locale;
+    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58));
+    const QString stamp = locale.toString(widest.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                          locale.toString(widest.time(), QLocale::ShortFormat);
+    const int stampWidth = qMax(98, grdComments->fontMetrics().horizontalAdvance(stamp) + 16);
+    grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), stampWidth},
                              {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
+    grdComments->horizontalHeader()->setStretchLastSection(true);
 }
 
 QList<TQuery*> TfrmCallEdtr::DetailQueries() const
@@ -466,6 +481,12 @@ void TfrmCallEdtr::StoreRecord()
     }
     if (logged)
         m_pCommentsAccess->RefreshView();
+    // The item and customer lists show what was stored about them with the call.
+    if (dmlGlobals)
+    {
+        RefreshList(dmlGlobals->sqlItem);
+        RefreshList(dmlGlobals->sqlCustomer);
+    }
 }
 
 bool TfrmCallEdtr::LogStatusChange()
@@ -671,6 +692,7 @@ void TfrmCallEdtr::edtItemSerialNrExit()
     dmlGlobals->ApplyDatabaseState(sqlItem);
     g_bItemNotFound = false;
     m_createdItem = serialNr;
+    RefreshList(dmlGlobals->sqlItem);
 }
 
 void TfrmCallEdtr::edtCustomerIDExit()
@@ -689,6 +711,7 @@ void TfrmCallEdtr::edtCustomerIDExit()
     sqlCustomer->Close();
     dmlGlobals->ApplyDatabaseState(sqlCustomer);
     g_bCustomerNotFound = false;
+    RefreshList(dmlGlobals->sqlCustomer);
 }
 
 void TfrmCallEdtr::OwnCreatedItem()

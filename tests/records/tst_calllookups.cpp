@@ -117,6 +117,7 @@ private slots:
     void nothingCarriesOverToTheNextShowing();
     void picks_data();
     void picks();
+    void typingStopsAtTheColumnWidth();
 
 private:
     TApplication m_application;
@@ -189,6 +190,11 @@ void TestCallLookups::typedSerial()
     QCOMPARE(seen, shown);
     QCOMPARE(Items(f), items);
     QCOMPARE(NewCall(f), call);
+    // The items list shows every item there is now.
+    QStringList serials;
+    for (const QString& item : items)
+        serials << item.section('|', 0, 0);
+    QCOMPARE(SortedColumn(f.data.dm->sqlItem, QStringLiteral("SerialNr")), serials);
 }
 
 void TestCallLookups::typedCustomer_data()
@@ -237,6 +243,15 @@ void TestCallLookups::typedCustomer()
     QCOMPARE(seen, company);
     QCOMPARE(Customers(f), customers);
     QCOMPARE(NewCall(f), call);
+    // The customers list shows every customer there is now, as stored.
+    QStringList listed;
+    f.data.dm->sqlCustomer->First();
+    for (; !f.data.dm->sqlCustomer->Eof(); f.data.dm->sqlCustomer->Next())
+        listed << f.data.dm->sqlCustomer->FieldByName(QStringLiteral("CustomerID"))->AsString() + '|' +
+                      f.data.dm->sqlCustomer->FieldByName(QStringLiteral("CompanyName"))->AsString();
+    listed.sort();
+    customers.sort();
+    QCOMPARE(listed, customers);
 }
 
 void TestCallLookups::prefixOfTypedSerialLeavesNoCustomer()
@@ -425,6 +440,35 @@ void TestCallLookups::picks()
             QVERIFY(dmlGlobals->IsQueryEmpty(UStrings::ListStr("SELECT * FROM Item WHERE SerialNr NOT IN "
                                                                "('P''1', 'P2')")));
         }));
+}
+
+void TestCallLookups::typingStopsAtTheColumnWidth()
+{
+    CallEditorFixture f;
+    QMap<QString, int> limits;
+    QMap<QString, QString> typed;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  for (TDBLabeledEdit* edit : editor.findChildren<TDBLabeledEdit*>())
+                  {
+                      if (edit->isReadOnly() || edit->editMask().size() > 0)
+                          continue;
+                      limits[edit->objectName()] = edit->edit()->typingLimit();
+                  }
+                  Play(editor, {});
+                  TypeInto(editor, editor.edtCompany, QString(45, QLatin1Char('x')));
+                  typed[QStringLiteral("company")] = editor.edtCompany->text();
+                  Play(editor, {"cancel"});
+              });
+
+    const QMap<QString, int> widths{{"edtItemSerialNr", 20}, {"edtBrand", 20},      {"edtModel", 20},
+                                    {"edtMeterReading", 0},  {"edtCustomerID", 20}, {"edtCompany", 40},
+                                    {"edtName", 20},         {"edtSurname", 20},    {"edtTel", 25},
+                                    {"edtCell", 25},         {"edtEmail", 50},      {"edtOrderNr", 10},
+                                    {"edtJobcard", 10},      {"edtWorkerNr", 10},   {"edtStorageArea", 80}};
+    QCOMPARE(limits, widths);
+    QCOMPARE(typed.value("company"), QString(40, QLatin1Char('x')));
 }
 
 QTEST_MAIN(TestCallLookups)
