@@ -6,6 +6,8 @@
 #include "core/UFiles.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
+#include "exchange/FSMS.h"
+#include "exchange/FSMSSettings.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Help.h"
 #include "platform/sys/Registry.h"
@@ -325,9 +327,9 @@ void TfrmMain::BuildActions()
     actViewNavigationPanel =
         MakeAction("actViewNavigationPanel", QStringLiteral("View"), "Navigation Panel",
                    &TfrmMain::actViewNavigationPanelExecute, &TfrmMain::actViewNavigationPanelUpdate);
-    actSMSSend = MakeAction("actSMSSend", SMS, "Send");
-    actSMSStatus = MakeAction("actSMSStatus", SMS, "Status");
-    actSMSSettings = MakeAction("actSMSSettings", SMS, "Settings");
+    actSMSSend = MakeAction("actSMSSend", SMS, "Send", &TfrmMain::actSMSSendExecute);
+    actSMSStatus = MakeAction("actSMSStatus", SMS, "Status", &TfrmMain::actSMSStatusExecute);
+    actSMSSettings = MakeAction("actSMSSettings", SMS, "Settings", &TfrmMain::actSMSSettingsExecute);
 
     actNewCall->SetHint(QStringLiteral("Add a new Call"));
     actNewCustomer->SetHint(QStringLiteral("Add a new Customer"));
@@ -859,6 +861,23 @@ void TfrmMain::actAboutLifeExecute(TAction*)
     gospel->ShowModal();
     // Whatever the answer, the page opens; a page that cannot be opened is no reason for a message.
     Shell().OpenUrl(LifePageUrl());
+}
+
+void TfrmMain::actSMSSendExecute(TAction*)
+{
+    // What was typed goes with the dialog: nothing is sent.
+    const std::unique_ptr<TfrmSMS> dialog = std::make_unique<TfrmSMS>(this);
+    dialog->ShowModal();
+}
+
+void TfrmMain::actSMSStatusExecute(TAction*)
+{
+    ShowSMSStatus(this);
+}
+
+void TfrmMain::actSMSSettingsExecute(TAction*)
+{
+    EditSMSSettings();
 }
 
 QUrl TfrmMain::LifePageUrl()

@@ -131,6 +131,9 @@ public:
     void actHelpIndexExecute(TAction* Sender);
     void actAboutExecute(TAction* Sender);
     void actAboutLifeExecute(TAction* Sender);
+    void actSMSSendExecute(TAction* Sender);
+    void actSMSStatusExecute(TAction* Sender);
+    void actSMSSettingsExecute(TAction* Sender);
     void actViewNavigationPanelExecute(TAction* Sender);
     void actViewNavigationPanelUpdate(TAction* Sender);
     void miRefreshClick();

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -520,11 +521,16 @@ void TForm::PlaceOnFirstShow()
     QRect area;
     if (m_position == poScreenCenter && screen())
         area = screen()->availableGeometry();
-    else if (m_position == poMainFormCenter && Application && Application->MainForm() &&
-             Application->MainForm() != this)
+    else if (m_position == poOwnerFormCenter && parentWidget())
+        area = parentWidget()->window()->frameGeometry();
+    else if ((m_position == poMainFormCenter || m_position == poOwnerFormCenter) && Application &&
+             Application->MainForm() && Application->MainForm() != this)
         area = Application->MainForm()->frameGeometry();
     if (!area.isValid())
         return;
+    // A form sized by its layout gets that size only when the layout first runs: settle it now.
+    if (layout())
+        layout()->activate();
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 

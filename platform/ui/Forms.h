@@ -39,7 +39,8 @@ enum TPosition
 {
     poDesigned,
     poScreenCenter,
-    poMainFormCenter
+    poMainFormCenter,
+    poOwnerFormCenter // centred on the form that owns it; on the main form when it has no owner
 };
 
 class TForm : public QWidget

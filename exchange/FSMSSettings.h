@@ -1,0 +1,39 @@
+#pragma once
+// The SMS user name and password, kept encrypted in the settings store.
+#include "platform/ui/Forms.h"
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace Ui
+{
+class frmSMSSettings;
+}
+
+class TfrmSMSSettings : public TForm
+{
+    Q_OBJECT
+
+public:
+    // Without an owner the dialog is centred on the main window.
+    explicit TfrmSMSSettings(QObject* owner);
+    ~TfrmSMSSettings() override;
+
+    QLineEdit* edtUsername;
+    // Shows '*' for every character; its text cannot be copied out.
+    QLineEdit* edtPassword;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+    // Shows the dialog modally; true only when it was closed with OK.
+    bool Execute();
+
+private:
+    std::unique_ptr<Ui::frmSMSSettings> ui;
+};
+
+// The settings command: loads the stored user name and password into the dialog and stores what was
+// confirmed with OK. A store that has no key of the program yet offers empty values.
+void EditSMSSettings();
