@@ -80,9 +80,8 @@ void SaveParam(const QString& name, const QString& value, const QString& subkey,
     if (!g_pRegistry->OpenKey(key, true))
         ThrowError("Unable to save parameter '%s' to the registry.\r\nUnable to open key '%s'",
                    printableName.constData(), key.toUtf8().constData());
-    const QString text = encrypt && !value.isEmpty() ? g_pBlowFish->EncryptString(value) : value;
     const KeyCloser closer{*g_pRegistry};
-    g_pRegistry->WriteString(name, text);
+    g_pRegistry->WriteString(name, encrypt && !value.isEmpty() ? g_pBlowFish->EncryptString(value) : value);
 }
 
 QString LoadParam(const QString& name, const QString& subkey, bool decrypt, bool localMachine)
