@@ -8,6 +8,7 @@
 #include "data/Queries.h"
 #include "exchange/FSMS.h"
 #include "exchange/FSMSSettings.h"
+#include "exchange/Wabdataexchange.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Help.h"
 #include "platform/sys/Registry.h"
@@ -206,6 +207,8 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
         Application->OnIdle = [this] { cmpApplicationEventsIdle(); };
     }
     OnShow = [this] { FormShow(); };
+    // The program does not end while an export or import runs: its Cancel button stops it first.
+    OnCloseQuery = [this](bool& canClose) { canClose = !m_busy; };
 
     g_pProgramSettings = this;
     g_pDataView = this;
@@ -318,8 +321,8 @@ void TfrmMain::BuildActions()
         MakeAction("actPrint", DataList, "Print", &TfrmMain::actPrintExecute, &TfrmMain::actPrintUpdate);
     actPrinterSetup = MakeAction("actPrinterSetup", File, "Printer Setup", &TfrmMain::actPrinterSetupExecute);
     actQuit = MakeAction("actQuit", File, "E&xit", &TfrmMain::actQuitExecute);
-    actImportWAB = MakeAction("actImportWAB", File, "Outlook Contacts");
-    actExportToXML = MakeAction("actExportToXML", File, "XML");
+    actImportWAB = MakeAction("actImportWAB", File, "Outlook Contacts", &TfrmMain::actImportWABExecute);
+    actExportToXML = MakeAction("actExportToXML", File, "XML", &TfrmMain::actExportToXMLExecute);
     actHelpContents = MakeAction("actHelpContents", Help, "Contents", &TfrmMain::actHelpContentsExecute);
     actHelpIndex = MakeAction("actHelpIndex", Help, "Index", &TfrmMain::actHelpIndexExecute);
     actAbout = MakeAction("actAbout", Help, "About", &TfrmMain::actAboutExecute);
@@ -352,9 +355,6 @@ void TfrmMain::BuildActions()
     actPrinterSetup->SetVisible(false);
     actViewNavigationPanel->SetAutoCheck(true);
     actViewNavigationPanel->SetChecked(true);
-    // Their commands are not part of the program yet: they are shown, but cannot be chosen.
-    for (TAction* pending : {actImportWAB, actExportToXML})
-        pending->SetEnabled(false);
 
     const auto edit =
         [this](const char* name, const char* caption, const char* hint, Qt::Key key, TEditAction::Kind kind)
@@ -527,6 +527,9 @@ void TfrmMain::SetHelpContexts()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // While an export or import runs, no shortcut runs a command.
+    if (m_busy && event->type() == QEvent::Shortcut)
+        return true;
     if (watched == frmMainWindow && event->type() == QEvent::StatusTip)
         return true;
     // Any click on the tree, also one beside the nodes, runs the node selected at that moment.
@@ -710,6 +713,8 @@ TDataSet* TfrmMain::GetDataSet(char index)
 
 QString TfrmMain::GetTargetFileName(const QString& filter, const QString& defaultExtension)
 {
+    // The export asks while its hourglass stands; choosing a file needs the ordinary pointer.
+    const TCursorGuard arrow(crDefault);
     TSaveDialogRequest request;
     request.title = QStringLiteral("Choose target file");
     request.fileName = QStringLiteral("Exported data");
@@ -899,6 +904,162 @@ void TfrmMain::miRefreshClick()
 {
     if (dmlGlobals)
         dmlGlobals->RefreshQueries();
+}
+
+// --- Export and import --------------------------------------------------------------------------------
+
+// While it lives, every command of the main window is shut but the status bar with its Cancel button:
+// the menus, toolbars, navigation and list windows are disabled and no shortcut runs. Each progress step
+// lets events through, and a command run then would work on tables being written or closed.
+class TfrmMain::TBusyLock
+{
+public:
+    explicit TBusyLock(TfrmMain& main) : m_main(main)
+    {
+        for (QWidget* widget : std::initializer_list<QWidget*>{
+                 main.mnuMain, main.cmpToolbox, main.tlbListFunctions, main.tlbNew, main.mdiClient})
+            if (widget && widget->isEnabled())
+            {
+                widget->setEnabled(false);
+                m_disabled.append(widget);
+            }
+        main.m_busy = true;
+        qApp->installEventFilter(&main);
+    }
+    ~TBusyLock()
+    {
+        qApp->removeEventFilter(&m_main);
+        m_main.m_busy = false;
+        for (QWidget* widget : std::as_const(m_disabled))
+            if (widget)
+                widget->setEnabled(true);
+    }
+    TBusyLock(const TBusyLock&) = delete;
+    TBusyLock& operator=(const TBusyLock&) = delete;
+
+private:
+    TfrmMain& m_main;
+    QList<QPointer<QWidget>> m_disabled;
+};
+
+namespace
+{
+
+// Shows an operation's progress in the status bar while it lives, with the Cancel button and the hourglass,
+// and puts the status bar back as it was on every path.
+class TStatusBarShowing
+{
+public:
+    TStatusBarShowing(TfrmMain& main, TProgressStyle* panel, const QString& text)
+        : m_main(main), m_panel(panel), m_hourglass(crHourGlass)
+    {
+        m_main.btnSBCancel->show();
+        if (m_panel)
+            m_panel->SetShowPercentage(true);
+        m_main.SetStatusText(text);
+    }
+    ~TStatusBarShowing()
+    {
+        m_main.btnSBCancel->hide();
+        m_main.SetStatusText(QString());
+        if (m_panel)
+        {
+            m_panel->SetPosition(0);
+            m_panel->SetShowPercentage(false);
+        }
+    }
+    TStatusBarShowing(const TStatusBarShowing&) = delete;
+    TStatusBarShowing& operator=(const TStatusBarShowing&) = delete;
+
+private:
+    TfrmMain& m_main;
+    TProgressStyle* m_panel;
+    TCursorGuard m_hourglass;
+};
+
+} // namespace
+
+void TfrmMain::actExportToXMLExecute(TAction*)
+{
+    const std::unique_ptr<TXMLExporter> exporter = std::make_unique<TXMLExporter>();
+    RunExport(
+        exporter.get(),
+        QStringLiteral("This will export the whole Brenwick database to a XML file.\nIt may take a while. "
+                       "\n\nContinue?"));
+}
+
+void TfrmMain::RunExport(IExporter* exporter, const QString& question)
+{
+    // Only Yes goes on: a question closed with its close box writes nothing.
+    if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0) != mrYes)
+        return;
+    if (!exporter)
+        throw Exception(QStringLiteral("Unable to export data: No export object."));
+    TProgressStyle* const panel = sbMain->PanelProgressStyle(2);
+    TExportSBProgress progress(panel);
+    const TProgressBtn cancel(btnSBCancel, &progress);
+    {
+        const TBusyLock busy(*this);
+        const TStatusBarShowing showing(*this, panel, QStringLiteral("Exporting..."));
+        exporter->Export(this, &progress);
+    }
+    if (progress.NoFileChosen)
+        return;
+    // A cancelled export leaves no file behind: saying "complete" would be wrong.
+    if (progress.IsCancelled())
+        ShowInfo("Export cancelled.\r\n%d records exported", progress.Position);
+    else
+        ShowInfo("Export complete.\r\n%d records exported", progress.Position);
+}
+
+void TfrmMain::actImportWABExecute(TAction*)
+{
+    if (MessageDlg(
+            QStringLiteral("This will add all contacts in your Windows Address Book (Outlook)\r\nto your "
+                           "customer table.\r\n\r\nContinue?"),
+            mtConfirmation, mbYes | mbNo, 0) != mrYes)
+        return;
+    if (!dmlGlobals)
+        return;
+    // The address book is a vCard file, as every address book, phone and web mail exports them.
+    const QString fileName = DialogHost().OpenFileName(
+        QStringLiteral("Choose the address book to import"), QDir::homePath(),
+        QtFileFilter(QStringLiteral("vCard files (*.vcf *.vcard)|*.vcf;*.vcard|All files "
+                                    "(*)|*")));
+    // Reading it first: an address book that cannot be read leaves the database untouched.
+    CWABIterator iterator(fileName);
+
+    TProgressStyle* const panel = sbMain->PanelProgressStyle(2);
+    TMSStatusBarProgress progress(panel);
+    const TProgressBtn cancel(btnSBCancel, &progress);
+    int written = 0;
+    std::exception_ptr failure;
+    dmlGlobals->SetDatabaseActive(false);
+    {
+        const TBusyLock busy(*this);
+        const TStatusBarShowing showing(*this, panel, QStringLiteral("Importing..."));
+        try
+        {
+            CWABImporter importer;
+            const auto count =
+                qScopeGuard([&] { written = importer.CustomersAdded + importer.RepresentativesAdded; });
+            iterator.Iterate(&importer, &progress);
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+    }
+    // The lists show the imported customers again before anything is said.
+    dmlGlobals->SetDatabaseActive(true);
+    if (failure)
+        std::rethrow_exception(failure);
+    SetStatusText(QStringLiteral("Finished with Import!"));
+    const auto clear = qScopeGuard([this] { SetStatusText(QString()); });
+    if (progress.IsCancelled())
+        ShowInfo("Import cancelled.\r\n%d contacts imported.", written);
+    else
+        ShowInfo("Import complete.\r\n%d contacts imported.", written);
 }
 
 void TfrmMain::SetStatusText(const QString& text)

@@ -2,6 +2,7 @@
 // The main window: the MDI frame that holds the list windows, the navigation panel, the menus, the two
 // toolbars and the status bar. It finishes the start-up, runs the commands of its menus, toolbars and
 // shortcuts, handles the exceptions nothing else caught and runs the idle step.
+#include "core/Tmsprogress.h"
 #include "core/UStrings.h"
 #include "exchange/Exporting.h"
 #include "platform/ui/Forms.h"
@@ -60,6 +61,32 @@ private:
     QPushButton* m_pButton;
     UAbstract::IProgress* m_pProgress;
     QMetaObject::Connection m_click;
+};
+
+// The export's notifications, of which the main window needs only one: that no file was chosen.
+class TExportProgress : public IExportProgress
+{
+public:
+    void BeginExport() override {}
+    void ProgressRangeSet() override {}
+    void BeginWrite() override {}
+    void EndExport() override {}
+    void ExportCancelled() override { NoFileChosen = true; }
+    void BeginTable() override {}
+    void EndTable() override {}
+    void BeginRow() override {}
+    void EndRow() override {}
+    void BeginField() override {}
+    void EndField() override {}
+
+    bool NoFileChosen = false;
+};
+
+// The export's progress, shown in a progress panel of the status bar.
+class TExportSBProgress : public TMSStatusBarProgress, public TExportProgress
+{
+public:
+    explicit TExportSBProgress(TProgressStyle* panel) : TMSStatusBarProgress(panel) {}
 };
 
 class TfrmMain : public TForm,
@@ -137,6 +164,12 @@ public:
     void actViewNavigationPanelExecute(TAction* Sender);
     void actViewNavigationPanelUpdate(TAction* Sender);
     void miRefreshClick();
+    void actExportToXMLExecute(TAction* Sender);
+    void actImportWABExecute(TAction* Sender);
+    // Asks `question`, then runs the exporter with the status bar's progress and reports what it wrote.
+    void RunExport(IExporter* exporter, const QString& question);
+    // True while an export or an import runs: every command but the status bar's Cancel is shut.
+    bool Busy() const { return m_busy; }
     // The navigation tree's click: runs the selected node under the hourglass.
     void tvNavigationClick();
     // Brings the node's list window to the front; a node under "Calls" first chooses the calls shown.
@@ -227,6 +260,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class TBusyLock;
     void BuildNavigation();
     void BuildStatusBar();
     void BuildImages();
@@ -247,6 +281,7 @@ private:
 
     std::unique_ptr<Ui::frmMain> ui;
     std::unique_ptr<TDockPanel> m_dockTop;
+    bool m_busy = false;
 };
 
 extern TfrmMain* frmMain;

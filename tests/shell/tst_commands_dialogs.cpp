@@ -295,9 +295,7 @@ private slots:
             [&]
             {
                 run.IdlePass();
-                for (QAction* item : {static_cast<QAction*>(frmMain->actImportWAB),
-                                      static_cast<QAction*>(frmMain->actExportToXML), frmMain->miDBBackup,
-                                      frmMain->miDBRestore, frmMain->Clear1, frmMain->miFix})
+                for (QAction* item : {frmMain->miDBBackup, frmMain->miDBRestore, frmMain->Clear1, frmMain->miFix})
                     QVERIFY(!item->isEnabled());
                 QVERIFY(frmMain->miRefresh->isEnabled());
             }));

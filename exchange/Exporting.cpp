@@ -1,0 +1,221 @@
+#include "exchange/Exporting.h"
+
+#include "platform/db/DB.h"
+#include "platform/sys/Exception.h"
+
+#include <QSaveFile>
+
+namespace
+{
+
+// The formatted text goes to the file in pieces of about this many bytes.
+constexpr qsizetype kFlushBytes = 256 * 1024;
+
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void AppendUtf8(QByteArray& out, char32_t c)
+{
+    if (c < 0x80)
+        out.append(char(c));
+    else if (c < 0x800)
+    {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.append(char(0xF0 | (c >> 18)));
+        out.append(char(0x80 | ((c >> 12) & 0x3F)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Appends the text as UTF-8 with the five markup characters escaped and a CR as a character reference
+// (a reader would turn a bare one into a line feed); what XML cannot hold is left out.
+void AppendEscaped(QByteArray& out, QStringView text)
+{
+    const qsizetype count = text.size();
+    const QChar* chars = text.data();
+    for (qsizetype i = 0; i < count; ++i)
+    {
+        char32_t c = chars[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < count && chars[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), chars[++i].unicode());
+        switch (c)
+        {
+        case '<':
+            out.append("&lt;");
+            continue;
+        case '>':
+            out.append("&gt;");
+            continue;
+        case '&':
+            out.append("&amp;");
+            continue;
+        case '"':
+            out.append("&quot;");
+            continue;
+        case '\'':
+            out.append("&apos;");
+            continue;
+        case '\r':
+            out.append("&#13;");
+            continue;
+        default:
+            break;
+        }
+        if (IsXmlChar(c))
+            AppendUtf8(out, c);
+    }
+}
+
+} // namespace
+
+TXMLExporter::TXMLExporter() = default;
+
+// An export that ended by an exception still holds its file here: dropping it leaves no partial file.
+TXMLExporter::~TXMLExporter() = default;
+
+QByteArray TXMLExporter::Escaped(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    AppendEscaped(out, text);
+    return out;
+}
+
+void TXMLExporter::Export(IExportQuery* query, IExportProgress* progress)
+{
+    m_pQuery = query;
+    m_pProgress = progress;
+    if (!m_pQuery)
+        throw Exception(QStringLiteral("Cannot export: NULL Query object."));
+    if (!m_pProgress)
+        throw Exception(QStringLiteral("Cannot export: NULL Progress object."));
+    m_pProgress->BeginExport();
+
+    m_FileName =
+        m_pQuery->GetTargetFileName(QStringLiteral("XML Files (*.xml)|*.xml"), QStringLiteral(".xml"));
+    if (m_FileName.isEmpty())
+    {
+        m_pProgress->ExportCancelled();
+        return;
+    }
+
+    m_pStream = std::make_unique<QSaveFile>(m_FileName);
+    if (!m_pStream->open(QIODevice::WriteOnly))
+    {
+        const QString reason = m_pStream->errorString();
+        m_pStream.reset();
+        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(m_FileName, reason));
+    }
+    m_Pending.clear();
+    m_Pending.reserve(kFlushBytes + 64 * 1024);
+
+    m_pCall = m_pQuery->GetDataSet(0);
+    m_pCallComments = m_pQuery->GetDataSet(1);
+    m_pCustomer = m_pQuery->GetDataSet(2);
+    m_pItem = m_pQuery->GetDataSet(3);
+    m_pWorker = m_pQuery->GetDataSet(4);
+    m_pServiceContract = m_pQuery->GetDataSet(5);
+    for (TDataSet* dataSet : {m_pCall, m_pCallComments, m_pCustomer, m_pItem, m_pWorker, m_pServiceContract})
+        if (!dataSet)
+            throw Exception(QStringLiteral("Cannot export: NULL DataSet object."));
+
+    m_pProgress->SetMin(0);
+    m_pProgress->SetStep(1);
+    // The call comments are not written, but counting them keeps the range the same as the tables'.
+    m_pProgress->SetMax(m_pCustomer->RecordCount() + m_pWorker->RecordCount() + m_pItem->RecordCount() +
+                        m_pServiceContract->RecordCount() + m_pCall->RecordCount() +
+                        m_pCallComments->RecordCount());
+    m_pProgress->ProgressRangeSet();
+    m_pProgress->BeginWrite();
+
+    m_Pending.append("<Database version=\"1.0\">\r\n");
+    for (TDataSet* table : {m_pCustomer, m_pItem, m_pServiceContract, m_pWorker, m_pCall})
+        WriteTable(table);
+    m_Pending.append("</Database>");
+    m_pProgress->EndExport();
+    Flush(true);
+
+    // A cancelled export leaves no file: an incomplete one would pass for the whole database.
+    if (m_pProgress->IsCancelled())
+    {
+        m_pStream->cancelWriting();
+        m_pStream.reset();
+        return;
+    }
+    if (!m_pStream->commit())
+    {
+        const QString reason = m_pStream->errorString();
+        m_pStream.reset();
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(m_FileName, reason));
+    }
+    m_pStream.reset();
+}
+
+void TXMLExporter::WriteTable(TDataSet* table)
+{
+    m_pCurrentDataSet = table;
+    m_pProgress->BeginTable();
+    m_Pending.append("<Table name=\"");
+    AppendEscaped(m_Pending, table->objectName());
+    m_Pending.append("\">\r\n");
+    table->First();
+    while (!table->Eof())
+    {
+        if (m_pProgress->IsCancelled())
+            break;
+        WriteRow();
+        table->Next();
+        m_pProgress->StepIt();
+        Flush(false);
+    }
+    m_pProgress->EndTable();
+    m_Pending.append("</Table>\r\n");
+}
+
+void TXMLExporter::WriteRow()
+{
+    m_pProgress->BeginRow();
+    m_Pending.append("  <Row>\r\n");
+    for (TField* field : m_pCurrentDataSet->Fields())
+        WriteField(field);
+    m_Pending.append("  </Row>\r\n");
+    m_pProgress->EndRow();
+}
+
+void TXMLExporter::WriteField(TField* field)
+{
+    m_pProgress->BeginField();
+    if (field)
+    {
+        m_Pending.append("    <Fld name=\"");
+        AppendEscaped(m_Pending, field->FieldName());
+        m_Pending.append("\">");
+        AppendEscaped(m_Pending, field->AsString());
+        m_Pending.append("</Fld>\r\n");
+    }
+    m_pProgress->EndField();
+}
+
+void TXMLExporter::Flush(bool always)
+{
+    if (m_Pending.isEmpty() || (!always && m_Pending.size() < kFlushBytes))
+        return;
+    if (m_pStream->write(m_Pending) != m_Pending.size())
+        throw Exception(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(m_FileName, m_pStream->errorString()));
+    m_Pending.resize(0); // keeps the room it has
+}

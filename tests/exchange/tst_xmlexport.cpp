@@ -1,0 +1,373 @@
+// The XML export's writer: the file it writes, the calls it makes on its progress, cancelling, and values
+// no XML reader would take as they are.
+#include "support/Caught.h"
+#include "support/DataModuleFixture.h"
+#include "exchange/Exporting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace
+{
+
+// Records every call the writer makes; cancels itself at the given step.
+class SpyProgress : public UAbstract::TProgress, public IExportProgress
+{
+public:
+    QStringList calls;
+    int cancelAtStep = -1;
+
+    void SetMax(int value) override
+    {
+        calls << QStringLiteral("SetMax %1").arg(value);
+        TProgress::SetMax(value);
+    }
+    void SetMin(int value) override
+    {
+        calls << QStringLiteral("SetMin %1").arg(value);
+        TProgress::SetMin(value);
+    }
+    void SetStep(int value) override
+    {
+        calls << QStringLiteral("SetStep %1").arg(value);
+        TProgress::SetStep(value);
+    }
+    bool IsCancelled() override
+    {
+        calls << QStringLiteral("IsCancelled");
+        return TProgress::IsCancelled();
+    }
+    int StepIt() override
+    {
+        calls << QStringLiteral("StepIt");
+        const int position = TProgress::StepIt();
+        if (position == cancelAtStep)
+            Cancel();
+        return position;
+    }
+    void BeginExport() override { calls << QStringLiteral("BeginExport"); }
+    void ProgressRangeSet() override { calls << QStringLiteral("ProgressRangeSet"); }
+    void BeginWrite() override { calls << QStringLiteral("BeginWrite"); }
+    void EndExport() override { calls << QStringLiteral("EndExport"); }
+    void ExportCancelled() override { calls << QStringLiteral("ExportCancelled"); }
+    void BeginTable() override { calls << QStringLiteral("BeginTable"); }
+    void EndTable() override { calls << QStringLiteral("EndTable"); }
+    void BeginRow() override { calls << QStringLiteral("BeginRow"); }
+    void EndRow() override { calls << QStringLiteral("EndRow"); }
+    void BeginField() override { calls << QStringLiteral("BeginField"); }
+    void EndField() override { calls << QStringLiteral("EndField"); }
+};
+
+class TestQuery : public IExportQuery
+{
+public:
+    explicit TestQuery(TdmlGlobals& dm, const QString& fileName) : m_dm(dm), fileName(fileName) {}
+
+    TDataSet* GetDataSet(char index) override
+    {
+        TDataSet* const tables[] = {m_dm.tblCall, m_dm.tblCallComments, m_dm.tblCustomer,
+                                    m_dm.tblItem, m_dm.tblWorker,       m_dm.tblServiceContract};
+        return index >= 0 && index < 6 ? tables[int(index)] : nullptr;
+    }
+    QString GetTargetFileName(const QString& filter, const QString& defaultExtension) override
+    {
+        requests << filter + QLatin1Char('|') + defaultExtension;
+        return fileName;
+    }
+
+    QStringList requests;
+
+private:
+    TdmlGlobals& m_dm;
+
+public:
+    QString fileName;
+};
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ExportedRow
+{
+    QString table;
+    QStringList names;
+    QStringList values;
+};
+
+// The rows of an export file as an XML reader sees them; fails the test when the file is not well formed.
+QList<ExportedRow> ParseExport(const QByteArray& bytes, QStringList* tables = nullptr)
+{
+    QXmlStreamReader reader(bytes);
+    QList<ExportedRow> rows;
+    QString table;
+    while (!reader.atEnd())
+    {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("Table"))
+        {
+            table = reader.attributes().value(QLatin1String("name")).toString();
+            if (tables)
+                *tables << table;
+        }
+        else if (reader.name() == QLatin1String("Row"))
+            rows.append({table, {}, {}});
+        else if (reader.name() == QLatin1String("Fld"))
+        {
+            rows.back().names << reader.attributes().value(QLatin1String("name")).toString();
+            rows.back().values << reader.readElementText();
+        }
+    }
+    if (reader.hasError())
+        qWarning("not well formed: %s at line %lld", qPrintable(reader.errorString()), reader.lineNumber());
+    return reader.hasError() ? QList<ExportedRow>() : rows;
+}
+
+const QString kWorker = QStringLiteral("INSERT INTO Worker (WorkerNR, Surname, Name, IDNr, IDTypeIsPassport, "
+                                       "CurrentlyEmployed) VALUES (:a, :b, :c, :d, :e, :f)");
+
+} // namespace
+
+class tst_XmlExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void oneWorkerMatchesGoldenFile();
+    void hostileValuesRoundTrip_data();
+    void hostileValuesRoundTrip();
+    void everyTableAndColumn();
+    void textXmlCannotHold();
+    void cancelLeavesNoFile();
+    void noFileChosen();
+    void missingArguments();
+    void unwritableFolder();
+
+private:
+    std::unique_ptr<DataModuleFixture> f;
+    QString target;
+};
+
+void tst_XmlExport::init()
+{
+    f = std::make_unique<DataModuleFixture>();
+    f->dm->SetDatabaseActive(true);
+    target = f->folder.path() + QStringLiteral("export.xml");
+}
+
+void tst_XmlExport::cleanup()
+{
+    f.reset();
+}
+
+void tst_XmlExport::oneWorkerMatchesGoldenFile()
+{
+    f->exec(kWorker, {"W07", "Doe", "Sam", "", false, true});
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+
+    QFile golden(QFINDTESTDATA("golden/one_worker.xml"));
+    QVERIFY(golden.open(QIODevice::ReadOnly));
+    QCOMPARE(ReadAll(target), golden.readAll());
+    QCOMPARE(query.requests, QStringList{"XML Files (*.xml)|*.xml|.xml"});
+    QCOMPARE(progress.Max, 1);
+    QCOMPARE(progress.Position, 1);
+
+    QStringList expected{"BeginExport", "SetMin 0",         "SetStep 1",
+                         "SetMax 1",    "ProgressRangeSet", "BeginWrite"};
+    const QStringList emptyTable{"BeginTable", "EndTable"};
+    expected << emptyTable << emptyTable << emptyTable;
+    expected << "BeginTable"
+             << "IsCancelled"
+             << "BeginRow";
+    for (int i = 0; i < 6; ++i)
+        expected << "BeginField"
+                 << "EndField";
+    expected << "EndRow"
+             << "StepIt"
+             << "EndTable" << emptyTable << "EndExport";
+    // Whether the file is kept is the last question.
+    expected << "IsCancelled";
+    QCOMPARE(progress.calls, expected);
+}
+
+void tst_XmlExport::hostileValuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("markup") << "<Fld name='x'>&amp;</Fld> & < > \" '"
+                            << "<Fld name='x'>&amp;</Fld> & < > \" '";
+    QTest::newRow("line breaks") << "one\r\ntwo\nthree\rfour"
+                                 << "one\r\ntwo\nthree\rfour";
+    QTest::newRow("tab kept, controls dropped") << QString::fromUtf8("a\tb\x01\x02\x07\x0b\x0c\x1b\x1f"
+                                                                     "c")
+                                                << "a\tbc";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Müller & Söhne — Ελλάδα 東京 😀")
+                               << QString::fromUtf8("Müller & Söhne — Ελλάδα 東京 😀");
+    QTest::newRow("non-characters") << QString(QChar(0xFFFE)) + "x" + QChar(0xFFFF) << "x";
+    const QString longText = QString(QStringLiteral("<&\"'0123456789")).repeated(10000 / 14 + 1).left(10000);
+    QTest::newRow("10,000 characters") << longText << longText;
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_XmlExport::hostileValuesRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+
+    f->exec(QStringLiteral("INSERT INTO Customer (CustomerID, CompanyName, Notes) VALUES (:a, :b, :c)"),
+            {QStringLiteral("C&<1>"), value, value});
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+
+    const QList<ExportedRow> rows = ParseExport(ReadAll(target));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].table, QStringLiteral("tblCustomer"));
+    QCOMPARE(rows[0].values.value(rows[0].names.indexOf("CustomerID")), QStringLiteral("C&<1>"));
+    QCOMPARE(rows[0].values.value(rows[0].names.indexOf("CompanyName")), readBack);
+    QCOMPARE(rows[0].values.value(rows[0].names.indexOf("Notes")), readBack);
+}
+
+void tst_XmlExport::everyTableAndColumn()
+{
+    f->exec(
+        QStringLiteral("INSERT INTO Customer (CustomerID, LastName, FirstName, CompanyName, Tel, Fax, Cell, "
+                       "Email, PhysicalAddr, PhysicalCode, PostalAddr, PostalCode, Country, Notes) VALUES "
+                       "('C1', 'Doe', 'Sam', 'Acme', '1', '2', '3', 'a@b', 'Street', '1000', 'Box', '2000', "
+                       "'ZA', 'n')"));
+    f->exec(QStringLiteral("INSERT INTO Item VALUES ('S1', 'Brand', 'Model', 'Desc', 'C1')"));
+    f->exec(QStringLiteral("INSERT INTO ServiceContract VALUES ('S1', 'C1', 'Full', 'c', 1)"));
+    f->exec(kWorker, {"W1", "Smith", "Jo", "123", true, false});
+    f->exec(QStringLiteral(
+        "INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, "
+        "JobcardNumber, Date_Time, Status, Priority, Date_TimeFinished, ProblemDescr, Comments, "
+        "PartsUsedReplaced, BillTime, Billed, Callout, StorageArea, MeterReading) VALUES "
+        "('000001', 'C1', 'W1', 'S1', 'O1', 'J1', '2024-03-05 14:30:00.000', 'New', 2, NULL, "
+        "'p', 'c', 'parts', '1h', 0, 1, 'Shelf', 12345)"));
+    f->exec(
+        QStringLiteral("INSERT INTO CallComments VALUES ('000001', '{X}', '2024-03-05 14:30:00.000', 'x')"));
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+
+    QStringList tables;
+    const QList<ExportedRow> rows = ParseExport(ReadAll(target), &tables);
+    QCOMPARE(tables, (QStringList{"tblCustomer", "tblItem", "tblServiceContract", "tblWorker", "tblCall"}));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0].names,
+             (QStringList{"CustomerID", "LastName", "FirstName", "CompanyName", "Tel", "Fax", "Cell", "Email",
+                          "PhysicalAddr", "PhysicalCode", "PostalAddr", "PostalCode", "Country", "Notes"}));
+    QCOMPARE(rows[1].names, (QStringList{"SerialNr", "Brand", "Model", "Description", "Owner"}));
+    QCOMPARE(rows[2].values, (QStringList{"S1", "C1", "Full", "c", "True"}));
+    QCOMPARE(rows[3].values, (QStringList{"W1", "Smith", "Jo", "123", "True", "False"}));
+    QCOMPARE(rows[4].names, (QStringList{"CallNr", "CustomerID", "WorkerNr", "EquipmentSerialNr",
+                                         "OrderNumber", "JobcardNumber", "Date_Time", "Status", "Priority",
+                                         "Date_TimeFinished", "ProblemDescr", "Comments", "PartsUsedReplaced",
+                                         "BillTime", "Billed", "Callout", "StorageArea", "MeterReading"}));
+    QCOMPARE(rows[4].values.value(8), QStringLiteral("2"));
+    QCOMPARE(rows[4].values.value(9), QString());
+    QCOMPARE(rows[4].values.value(14), QStringLiteral("False"));
+    QCOMPARE(rows[4].values.value(17), QStringLiteral("12345"));
+    // The comment is counted in the range but never written.
+    QCOMPARE(progress.Max, 6);
+    QCOMPARE(progress.Position, 5);
+}
+
+void tst_XmlExport::textXmlCannotHold()
+{
+    // Texts that never went through the database: unpaired surrogates are left out, pairs kept.
+    const QString pair = QString::fromUtf8("😀");
+    QCOMPARE(TXMLExporter::Escaped(QString(QChar(0xD800)) + "a" + QChar(0xDC00) + pair + QChar(0xD83D)),
+             QByteArray("a\xF0\x9F\x98\x80"));
+    QCOMPARE(TXMLExporter::Escaped(QStringLiteral("<a href='x'>\"&\"</a>\r\n")),
+             QByteArray("&lt;a href=&apos;x&apos;&gt;&quot;&amp;&quot;&lt;/a&gt;&#13;\n"));
+}
+
+void tst_XmlExport::cancelLeavesNoFile()
+{
+    for (const char* id : {"C1", "C2", "C3"})
+        f->exec(QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:id)"), {QString::fromLatin1(id)});
+    f->exec(kWorker, {"W1", "Smith", "Jo", "", false, true});
+    // A file the user already had under that name stays as it was.
+    QFile before(target);
+    QVERIFY(before.open(QIODevice::WriteOnly));
+    before.write("earlier export");
+    before.close();
+
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    progress.cancelAtStep = 2;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+
+    QVERIFY(progress.IsCancelled());
+    QCOMPARE(progress.Position, 2);
+    QCOMPARE(ReadAll(target), QByteArray("earlier export"));
+    QCOMPARE(QDir(f->folder.path()).entryList(QDir::Files), QStringList{"export.xml"});
+    // The tables after the cancel are not read.
+    QCOMPARE(progress.calls.count("BeginRow"), 2);
+
+    QFile::remove(target);
+    SpyProgress again;
+    again.cancelAtStep = 1;
+    TXMLExporter second;
+    second.Export(&query, &again);
+    QVERIFY(!QFile::exists(target));
+}
+
+void tst_XmlExport::noFileChosen()
+{
+    f->exec(kWorker, {"W1", "Smith", "Jo", "", false, true});
+    TestQuery query(*f->dm, QString());
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+    QCOMPARE(progress.calls, (QStringList{"BeginExport", "ExportCancelled"}));
+    QCOMPARE(progress.Position, 0);
+    QCOMPARE(QDir(f->folder.path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_XmlExport::missingArguments()
+{
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    QCOMPARE(CaughtMessage([&] { exporter.Export(nullptr, &progress); }),
+             QStringLiteral("Cannot export: NULL Query object."));
+    QCOMPARE(CaughtMessage([&] { exporter.Export(nullptr, nullptr); }),
+             QStringLiteral("Cannot export: NULL Query object."));
+    QCOMPARE(CaughtMessage([&] { exporter.Export(&query, nullptr); }),
+             QStringLiteral("Cannot export: NULL Progress object."));
+    QVERIFY(progress.calls.isEmpty());
+    QVERIFY(query.requests.isEmpty());
+}
+
+void tst_XmlExport::unwritableFolder()
+{
+    const QString missing = f->folder.path() + QStringLiteral("no such folder/export.xml");
+    TestQuery query(*f->dm, missing);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    const QString message = CaughtMessage([&] { exporter.Export(&query, &progress); });
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(missing)),
+             qPrintable(message));
+    QVERIFY(!progress.calls.contains("SetMax 0"));
+    QVERIFY(!QFile::exists(missing));
+}
+
+QTEST_MAIN(tst_XmlExport)
+#include "tst_xmlexport.moc"
