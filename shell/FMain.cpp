@@ -52,6 +52,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QToolButton>
@@ -146,6 +147,7 @@ void MakeFolder(const QString& folder)
 
 const QString TfrmMain::kProgramKey = QStringLiteral("\\Software\\Marrowgate\\Brenwick\\1.x");
 const QString TfrmMain::kOldDatabaseToldValue = QStringLiteral("OldDatabaseFolderTold");
+const QString TfrmMain::kWindowLayoutKey = LayoutKey(kGuiLayoutKey, QStringLiteral("frmMain"));
 const QString TfrmMain::kToolbarLayoutKey = QStringLiteral("Software\\Tarnquist\\Brenwick\\GUI\\DockTop");
 const QString TfrmMain::kToolboxLayoutKey =
     LayoutKey(kGuiLayoutKey, QStringLiteral("frmMain"), QStringLiteral("cmpToolbox"));
@@ -183,6 +185,7 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
     SetCaption(frmMainWindow->windowTitle());
     resize(frmMainWindow->size());
     SetPosition(poScreenCenter);
+    PlaceMainWindow();
     SetFormStyle(fsMDIForm);
     mdiClient = ui->mdiClient;
     cmpToolbox = ui->cmpToolbox;
@@ -227,8 +230,30 @@ TfrmMain::~TfrmMain()
         Application->OnException = nullptr;
         Application->OnIdle = nullptr;
     }
-    // The toolbars' layout is saved while the window still stands.
+    // The toolbars' layout and the window's place are saved while the window still stands.
     m_dockTop.reset();
+    SaveWindowGeometry(kWindowLayoutKey, *this);
+}
+
+void TfrmMain::PlaceMainWindow()
+{
+    // As the user left it; the first time, as designed where the screen has room, otherwise most of the
+    // screen, centred.
+    if (RestoreWindowGeometry(kWindowLayoutKey, *this))
+    {
+        SetPosition(poDesigned);
+        return;
+    }
+    const QScreen* target = screen();
+    if (!target)
+        return;
+    const QSize available = target->availableGeometry().size();
+    // Room for the window manager's frame and title bar.
+    const QSize room = available - QSize(16, 48);
+    QSize size = this->size().boundedTo(room);
+    if (available.width() >= 1600 && available.height() >= 1000)
+        size = (available * 0.8).boundedTo(room);
+    resize(size);
 }
 
 QMdiArea* TfrmMain::MDIArea() const

@@ -131,6 +131,7 @@ public:
     static QUrl LifePageUrl();
     // The registry keys of the window's layouts.
     static const QString kToolbarLayoutKey;
+    static const QString kWindowLayoutKey;
     static const QString kProgramKey;
     static const QString kOldDatabaseToldValue;
     // Says once, ever, that a database from an earlier version sits in oldFolder while newFolder is used.
@@ -272,6 +273,7 @@ private:
     void CreateListWindows();
     void CreateMissingTables(const QString& databaseFolder);
     void CreateMissingIndexes(const QString& databaseFolder);
+    void PlaceMainWindow();
     void cmpApplicationEventsException(const Exception& E);
     void cmpApplicationEventsIdle();
     // The action named `name`, run by `execute` and brought up to date by `update` (either may be null).

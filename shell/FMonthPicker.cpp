@@ -21,6 +21,7 @@ const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
 TfrmMonthPicker::TfrmMonthPicker(QObject* owner) : TForm(owner), Date(kZeroDate)
 {
     setObjectName(QStringLiteral("frmMonthPicker"));
+    SetPosition(poMainFormCenter);
     SetCaption(QStringLiteral("Pick a month"));
     cbxMonth = new QComboBox(this);
     cbxMonth->setObjectName(QStringLiteral("cbxMonth"));

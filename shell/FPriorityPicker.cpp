@@ -12,6 +12,7 @@ TfrmPriorityPicker* frmPriorityPicker = nullptr;
 TfrmPriorityPicker::TfrmPriorityPicker(QObject* owner) : TForm(owner)
 {
     setObjectName(QStringLiteral("frmPriorityPicker"));
+    SetPosition(poMainFormCenter);
     SetCaption(QStringLiteral("Specify the priority"));
     const PickerButtons buttons = MakePickerButtons(this);
     btnOK = buttons.ok;

@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -138,7 +139,7 @@ TForm::~TForm()
 
 void TForm::Show()
 {
-    PlaceOnFirstShow();
+    PlaceOnShow();
     m_showSeen = false;
     {
         m_inShow = true;
@@ -151,6 +152,20 @@ void TForm::Show()
         return;
     m_showSeen = false;
     DoShow();
+    KeepPlacedCentre();
+}
+
+void TForm::KeepPlacedCentre()
+{
+    // What the form fills in as it is shown may make it larger; it stays centred where it was placed.
+    if (m_placedCentre.isNull() || !isWindow())
+        return;
+    if (QLayout* own = layout())
+        own->activate();
+    QRect placed = frameGeometry();
+    placed.moveCenter(m_placedCentre);
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
 }
 
 void TForm::Hide()
@@ -513,25 +528,58 @@ void TForm::DoDeactivate()
         OnDeactivate();
 }
 
-void TForm::PlaceOnFirstShow()
+void TForm::PlaceOnShow()
 {
-    if (m_placed || m_formStyle == fsMDIChild)
+    if (m_formStyle == fsMDIChild)
         return;
-    m_placed = true;
+    // Centred at the size it will show with: the size its contents ask for when the program never sized it,
+    // and never smaller than its layout allows.
+    ensurePolished();
+    if (QLayout* own = layout())
+        own->activate();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    else
+        resize(size().expandedTo(minimumSizeHint()));
     QRect area;
     if (m_position == poScreenCenter && screen())
+    {
+        if (m_placed)
+            return;
         area = screen()->availableGeometry();
+    }
     else if (m_position == poOwnerFormCenter && parentWidget())
         area = parentWidget()->window()->frameGeometry();
-    else if ((m_position == poMainFormCenter || m_position == poOwnerFormCenter) && Application &&
-             Application->MainForm() && Application->MainForm() != this)
-        area = Application->MainForm()->frameGeometry();
+    else if (m_position == poMainFormCenter || m_position == poOwnerFormCenter)
+    {
+        // Centred on the window that opens it: the dialog in front when one is (an editor opened from an
+        // editor), else the main window; each time it is shown, since the main window may have moved.
+        QWidget* opener = QApplication::activeModalWidget();
+        if (!opener || opener == this)
+            opener = Application ? Application->MainForm() : nullptr;
+        if (opener && opener != this && opener->isVisible())
+            area = opener->frameGeometry();
+    }
+    m_placed = true;
+    m_placedCentre = QPoint();
     if (!area.isValid())
         return;
-    // A form sized by its layout gets that size only when the layout first runs: settle it now.
-    if (layout())
-        layout()->activate();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(area.center());
+    // Never past the screen's edges: a dialog taller than the space below a small main window stays whole.
+    const QScreen* target = QGuiApplication::screenAt(area.center());
+    if (!target)
+        target = screen();
+    if (target)
+    {
+        const QRect available = target->availableGeometry();
+        placed.moveRight(qMin(placed.right(), available.right()));
+        placed.moveBottom(qMin(placed.bottom(), available.bottom()));
+        placed.moveLeft(qMax(placed.left(), available.left()));
+        placed.moveTop(qMax(placed.top(), available.top()));
+    }
+    move(placed.topLeft());
+    m_placedCentre = placed.center();
 }
 
 void TForm::WireModalResultButtons()

@@ -121,7 +121,8 @@ private:
     void DoShow();
     void DoActivate();
     void DoDeactivate();
-    void PlaceOnFirstShow();
+    void PlaceOnShow();
+    void KeepPlacedCentre();
     void WireModalResultButtons();
     void CheckModalEnd();
     void EndModalLoop();
@@ -138,6 +139,7 @@ private:
     bool m_inShow = false;
     bool m_showSeen = false;
     bool m_placed = false;
+    QPoint m_placedCentre;
     bool m_active = false;
 };
 

@@ -86,6 +86,17 @@ bool RestoreLayout(const QString& layoutKey, QMainWindow& window)
     return placed || arranged;
 }
 
+bool SaveWindowGeometry(const QString& layoutKey, const QWidget& window)
+{
+    return WriteLayout(layoutKey, [&](TRegistry& reg) { reg.WriteBinaryData(kGeometry, window.saveGeometry()); });
+}
+
+bool RestoreWindowGeometry(const QString& layoutKey, QWidget& window)
+{
+    const QByteArray geometry = ReadState(layoutKey, kGeometry);
+    return !geometry.isEmpty() && window.restoreGeometry(geometry);
+}
+
 bool SaveLayout(const QString& layoutKey, const QSplitter& splitter)
 {
     return WriteState(layoutKey, splitter.saveState());

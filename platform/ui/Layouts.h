@@ -9,6 +9,7 @@
 class QHeaderView;
 class QMainWindow;
 class QSplitter;
+class QWidget;
 class TRegistry;
 
 // The layout key of the tool panels and list windows.
@@ -26,6 +27,9 @@ bool ReadLayout(const QString& layoutKey, const std::function<void(const TRegist
 // header its column widths, order and hidden columns. Restoring returns false when nothing fitting was kept.
 bool SaveLayout(const QString& layoutKey, const QMainWindow& window);
 bool RestoreLayout(const QString& layoutKey, QMainWindow& window);
+// A top-level window keeps where it was and how large, maximised or not.
+bool SaveWindowGeometry(const QString& layoutKey, const QWidget& window);
+bool RestoreWindowGeometry(const QString& layoutKey, QWidget& window);
 bool SaveLayout(const QString& layoutKey, const QSplitter& splitter);
 bool RestoreLayout(const QString& layoutKey, QSplitter& splitter);
 bool SaveLayout(const QString& layoutKey, const QHeaderView& header);

@@ -312,7 +312,8 @@ private slots:
     void recipientsOpenCentredOnTheSendDialog()
     {
         TfrmSMS sms(nullptr);
-        sms.move(40, 30);
+        // With room around it: a dialog is never placed past the screen's edges.
+        sms.move(300, 200);
         sms.Show();
         TfrmRecipients recipients(&sms);
         recipients.Show();

@@ -295,6 +295,50 @@ private slots:
         QTest::newRow("form told to stay") << false << int(caNone) << true << int(wsNormal);
         QTest::newRow("MDI child minimises") << true << -1 << true << int(wsMinimized);
     }
+    // A dialog opens centred on the window that opened it, at the size its contents ask for, each time it
+    // is shown: on the main window, or on the dialog in front when one dialog opens another.
+    void dialogsOpenCentredOnTheirOpener()
+    {
+        MdiProgram program;
+        program.frame->move(40, 30);
+        Settle();
+        auto* outer = program.Create<TestDialog>();
+        auto* inner = program.Create<TestDialog>();
+        outer->SetPosition(poMainFormCenter);
+        inner->SetPosition(poMainFormCenter);
+        outer->resize(500, 400);
+        const auto centre = [](const QWidget* w) { return w->frameGeometry().center(); };
+        // Odd sizes round their centres.
+        const auto near = [](QPoint a, QPoint b) { return qAbs(a.x() - b.x()) <= 2 && qAbs(a.y() - b.y()) <= 2; };
+
+        QPoint outerCentre, innerCentre, movedCentre;
+        QSize innerSize;
+        ScriptedDialogs dialogs;
+        dialogs.modalScripts.enqueue(
+            [&](TForm& form)
+            {
+                outerCentre = centre(&form);
+                inner->ShowModal();
+            });
+        dialogs.modalScripts.enqueue(
+            [&](TForm& form)
+            {
+                innerCentre = centre(&form);
+                innerSize = form.size();
+            });
+        outer->ShowModal();
+        QVERIFY(near(outerCentre, centre(program.frame)));
+        QVERIFY(near(innerCentre, outerCentre));
+        QVERIFY(innerSize.width() >= inner->sizeHint().width() && innerSize.height() >= inner->sizeHint().height());
+
+        // After the main window moved, the next showing follows it.
+        program.frame->move(120, 90);
+        Settle();
+        dialogs.modalScripts.enqueue([&](TForm& form) { movedCentre = centre(&form); });
+        outer->ShowModal();
+        QVERIFY(near(movedCentre, centre(program.frame)));
+    }
+
     void closingAFormThatIsNotModal()
     {
         QFETCH(bool, mdiChild);

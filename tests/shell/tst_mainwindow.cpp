@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -177,6 +178,29 @@ private slots:
         QCOMPARE(request.initialDir, QString());
         // Replacing an existing file is asked about first.
         QVERIFY(request.confirmOverwrite);
+    }
+
+    // The first time, the main window fits the screen it opens on; after that it opens as it was left.
+    void theMainWindowFitsTheScreenThenKeepsItsPlace()
+    {
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TApplication application;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect left;
+        {
+            TfrmMain first(nullptr);
+            first.OnShow = nullptr; // the window alone, without the start-up of the data
+            first.Show();
+            QVERIFY(first.width() <= available.width() && first.height() <= available.height());
+            QVERIFY(available.contains(first.frameGeometry().center()));
+            first.setGeometry(QRect(available.topLeft() + QPoint(20, 30), QSize(500, 400)));
+            left = first.geometry();
+        }
+        TfrmMain second(nullptr);
+        second.OnShow = nullptr;
+        second.Show();
+        QCOMPARE(second.geometry(), left);
     }
 
     void theBackupsFolderIsMadeWhenMissing()
