@@ -21,7 +21,6 @@
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHideEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -285,7 +284,7 @@ void TfrmCallEdtr::ShowComments()
 {
     grdComments->SetDataSource(dsQComments);
     // The time stamp needs no heading; the grid names a column by its field when its heading is empty.
-    // Its column takes a whole stamp in the system's font, and the line takes the rest of the grid.
+    // Its column takes a whole stamp in the system's font.
     const QLocale locale;
     const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58));
     const QString stamp = locale.toString(widest.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -293,7 +292,8 @@ void TfrmCallEdtr::ShowComments()
     const int stampWidth = qMax(98, grdComments->fontMetrics().horizontalAdvance(stamp) + 16);
     grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), stampWidth},
                              {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
-    grdComments->horizontalHeader()->setStretchLastSection(true);
+    // The line fills the grid, so that a click on it does not scroll the grid sideways.
+    grdComments->SetStretchLastColumn(true);
 }
 
 QList<TQuery*> TfrmCallEdtr::DetailQueries() const

@@ -497,8 +497,25 @@ void TDBGrid::SetColumns(const QList<TDBGridColumn>& columns)
 
 void TDBGrid::ApplyColumnWidths()
 {
-    for (int column = 0; column < m_model->Columns().size(); ++column)
+    const int columns = m_model->Columns().size();
+    for (int column = 0; column < columns; ++column)
+    {
+        if (m_stretchLast && column == columns - 1)
+            continue;
         horizontalHeader()->resizeSection(column, m_model->Columns().at(column).Width);
+    }
+}
+
+void TDBGrid::SetStretchLastColumn(bool stretch)
+{
+    m_stretchLast = stretch;
+    QHeaderView* header = horizontalHeader();
+    header->setStretchLastSection(false);
+    // A stretched section only grows: it starts from its least width, then takes what is left.
+    if (stretch && header->count() > 0)
+        header->resizeSection(header->count() - 1, header->minimumSectionSize());
+    header->setStretchLastSection(stretch);
+    ApplyColumnWidths();
 }
 
 void TDBGrid::SetSelectionColor(const QColor& color)

@@ -103,6 +103,9 @@ public:
     void SetColumns(const QList<TDBGridColumn>& columns);
     const QList<TDBGridColumn>& Columns() const { return m_model->Columns(); }
 
+    // The last column takes whatever width the others leave (its own width is then ignored).
+    void SetStretchLastColumn(bool stretch);
+
     // The colour of the selected row, whether or not the grid has the focus.
     void SetSelectionColor(const QColor& color);
     QColor SelectionColor() const;
@@ -142,4 +145,5 @@ private:
     QPointer<QMenu> m_popupMenu;
     bool m_syncing = false;
     bool m_releaseEndsDoubleClick = false;
+    bool m_stretchLast = false;
 };

@@ -193,6 +193,28 @@ private slots:
         QCOMPARE(f.grid.model()->headerData(0, Qt::Vertical).toString(), QString());
     }
 
+    void aStretchedLastColumnFillsTheGrid()
+    {
+        GridFixture f;
+        f.grid.resize(900, 200);
+        f.grid.SetStretchLastColumn(true);
+        f.Show(f.query);
+        auto filled = [&]
+        {
+            int used = 0;
+            for (int column = 0; column < kColumns.size(); ++column)
+                used += f.grid.horizontalHeader()->sectionSize(column);
+            return used;
+        };
+        QCOMPARE(filled(), f.grid.viewport()->width());
+        QCOMPARE(f.grid.horizontalHeader()->sectionSize(0), kColumns.at(0).Width);
+        // Reading the rows again keeps it so.
+        f.query.Close();
+        f.query.Open();
+        QCoreApplication::processEvents();
+        QCOMPARE(filled(), f.grid.viewport()->width());
+    }
+
     void withoutColumnsEveryFieldIsShown()
     {
         GridFixture f;

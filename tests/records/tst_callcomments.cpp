@@ -9,6 +9,7 @@
 #include "support/EditorDriving.h"
 
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QtTest>
 
@@ -403,6 +404,18 @@ void TestCallComments::dialogLayout()
     QCOMPARE(f.editor->lnkAdd->text(), QStringLiteral("Add"));
     QCOMPARE(f.editor->lnkEdit->text(), QStringLiteral("Edit"));
     QCOMPARE(f.editor->lnkDelete->text(), QStringLiteral("Delete"));
+    // The comment line fills the grid: the log never needs scrolling sideways.
+    int length = 0, width = -1;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  editor.pgcMain->setCurrentWidget(editor.AdvTabSheet4);
+                  QCoreApplication::processEvents();
+                  length = editor.grdComments->horizontalHeader()->length();
+                  width = editor.grdComments->viewport()->width();
+                  Click(editor.btnCancel);
+              });
+    QCOMPARE(length, width);
 }
 
 QTEST_MAIN(TestCallComments)
