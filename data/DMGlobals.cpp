@@ -320,6 +320,20 @@ void TdmlGlobals::ApplyDatabaseState(TDataSet* dataSet)
         dataSet->Close();
 }
 
+void TdmlGlobals::LockDatabase()
+{
+    if (m_pDatabaseLock)
+        return;
+    try
+    {
+        m_pDatabaseLock = std::make_unique<TDatabaseLock>(DatabasePath.Str());
+    }
+    catch (const Exception& e)
+    {
+        throw EFatalError(e.Message());
+    }
+}
+
 void TdmlGlobals::SetDatabaseActive(bool active)
 {
     if (active == DatabaseActive)
@@ -436,16 +450,6 @@ const QString CallNrInUseSql = QStringLiteral("SELECT CallNr FROM Call WHERE Cal
 constexpr int CallNrSize = 10;
 constexpr int CallNrDigits = 6;
 
-// The text's integer, blanks around it allowed; the class library's message when it is none.
-qint64 StrToInt64(const QString& text)
-{
-    bool ok = false;
-    const qint64 number = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return number;
-}
-
 QString ZeroPadded(qint64 number, int digits)
 {
     return QString::number(number).rightJustified(digits, QLatin1Char('0'));
@@ -462,15 +466,19 @@ QString TdmlGlobals::NewCallNumber()
 {
     try
     {
+        // Numbering goes on from the highest number in use; call numbers typed by hand that are not
+        // numbers (a name, a code) are kept and skipped. SQLite reads a number of up to ten digits
+        // exactly, and one too large for 64 bits as the largest there is, which ends the walk below.
         qint64 last = 0;
         {
-            // The last number in text order, without reading every number there is.
-            const std::unique_ptr<TQuery> query =
-                CreateQuery(UStrings::ListStr("SELECT CallNr FROM Call ORDER BY CallNr DESC LIMIT 1"), true);
+            const std::unique_ptr<TQuery> query = CreateQuery(
+                UStrings::ListStr("SELECT MAX(CAST(CallNr AS INTEGER)) AS Highest FROM Call "
+                                  "WHERE CallNr >= '0' AND CallNr < ':' AND CallNr NOT GLOB '*[^0-9]*'"),
+                true);
             if (!query->IsEmpty())
-                last = StrToInt64(query->FieldByName(QStringLiteral("CallNr"))->AsString());
+                last = query->FieldByName(QStringLiteral("Highest"))->AsString().toLongLong();
         }
-        // Text order is not number order: the walk goes on past every number already in use.
+        // A number typed with other leading zeros (0042 beside 000042) is a different key: walk past it.
         for (qint64 number = last;;)
         {
             if (number == std::numeric_limits<qint64>::max())
@@ -561,6 +569,11 @@ void TdmlGlobals::tblCallAfterInsert(TDataSet* dataSet)
         callNr = AskCallNumber();
     dataSet->FieldByName(QStringLiteral("CallNr"))->SetAsString(callNr);
 
+    // No call has this number, so comments filed under it belong to a new call that was never stored
+    // (the program ended while its editor was open): they must not show on this one.
+    ExecuteSQL(QStringLiteral("DELETE FROM CallComments WHERE CallNr = :CallNr AND NOT EXISTS "
+                              "(SELECT 1 FROM Call WHERE Call.CallNr = CallComments.CallNr)"),
+               {callNr});
     AddCallComment(callNr, QStringLiteral("Call Created."));
     NewCallPending = true;
 }

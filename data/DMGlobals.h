@@ -146,6 +146,7 @@ private:
     std::unique_ptr<TDBTableAccess> m_pServiceContractTableAccess;
     std::unique_ptr<TDBTableAccess> m_pWorkerTableAccess;
     int m_manualNumberingSuppressed = 0;
+    std::unique_ptr<TDatabaseLock> m_pDatabaseLock;
 
 public:
     // Told after every opening and closing of the database, in the order the observers attached.
@@ -169,6 +170,9 @@ public:
     void ActivateDataset(TDataSet* dataSet);
     // Opens the dataset when the database is open, closes it otherwise.
     void ApplyDatabaseState(TDataSet* dataSet);
+    // Keeps other copies of the program off the database folder for as long as this one runs. A folder
+    // that another copy uses is fatal: two copies would lock each other out of the tables.
+    void LockDatabase();
     // Opens or closes every table and list query, then tells the observers. A failure to open is fatal.
     // Closing also lets go of the table files, so they can be copied or replaced.
     void SetDatabaseActive(bool active);
@@ -183,7 +187,7 @@ public:
     TDBTableAccess* GetWorkerTableAccess() const { return m_pWorkerTableAccess.get(); }
 
     // --- New records: call numbers, customer IDs and the tables' insert, post and cancel handlers ---
-    // The next free number after the last one in text order, in digits, at least six of them.
+    // The next free number after the highest call number made only of digits; at least six digits.
     QString NewCallNumber();
     // "CUST" and the first free number from `start` on, at least four digits; `used` receives the number.
     QString NewCustomerID(int start, int& used);

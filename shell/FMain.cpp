@@ -599,6 +599,7 @@ void TfrmMain::FormShow()
                                 UFiles::DataPath() + QStringLiteral("database"));
     const QString databaseFolder = UFiles::DataPath() + QStringLiteral("database");
     MakeFolder(databaseFolder);
+    dmlGlobals->LockDatabase();
     CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
     dmlGlobals->SetDatabaseActive(true);
 

@@ -49,6 +49,26 @@ struct TColumnInfo
     int keyPosition = 0; // 1-based place in the primary key
 };
 
+// Keeps other copies of the program off a database folder while it lives: a lock file beside the tables,
+// locked with flock(). The system lets go of the lock when the process ends in any way, so a copy that
+// crashed leaves nothing stuck.
+class TDatabaseLock
+{
+public:
+    // Takes the folder's lock. Throws EDatabaseError, in plain words, when another process holds it. Where
+    // no lock file can be made (a read-only folder) nothing can be stored either, and the lock is skipped.
+    explicit TDatabaseLock(const QString& folder);
+    ~TDatabaseLock();
+    TDatabaseLock(const TDatabaseLock&) = delete;
+    TDatabaseLock& operator=(const TDatabaseLock&) = delete;
+
+    // The lock file's name in the folder.
+    static const QString FileName;
+
+private:
+    int m_fd = -1;
+};
+
 // The connection to one database folder.
 class TDatabaseSession
 {

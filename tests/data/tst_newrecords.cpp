@@ -91,8 +91,8 @@ class TestNewRecords : public QObject
     Q_OBJECT
 
 private slots:
-    void callNumberFollowsTheLastInTextOrder_data();
-    void callNumberFollowsTheLastInTextOrder();
+    void callNumberFollowsTheHighestNumber_data();
+    void callNumberFollowsTheHighestNumber();
     void callNumberFailsWhenNoneCanFollow_data();
     void callNumberFailsWhenNoneCanFollow();
 
@@ -108,6 +108,8 @@ private slots:
     void commentsOfANewCallGoWithItsCancel_data();
     void commentsOfANewCallGoWithItsCancel();
     void commentCleanUpFailureDoesNotStopTheCancel();
+    void commentsOfACallNeverStoredDoNotShowOnTheNext_data();
+    void commentsOfACallNeverStoredDoNotShowOnTheNext();
 
     void customerIDIsTheFirstFreeFromTheStart_data();
     void customerIDIsTheFirstFreeFromTheStart();
@@ -121,7 +123,7 @@ private slots:
 // ---------------------------------------------------------------------------------------------------
 // Automatic call numbers
 
-void TestNewRecords::callNumberFollowsTheLastInTextOrder_data()
+void TestNewRecords::callNumberFollowsTheHighestNumber_data()
 {
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<int>("numberedUpTo"); // calls 000001.. this, besides `existing`
@@ -132,16 +134,23 @@ void TestNewRecords::callNumberFollowsTheLastInTextOrder_data()
     QTest::newRow("last used, next typed by hand") << QStringList{"000042"} << 41 << "000043";
     QTest::newRow("gaps stay gaps") << QStringList{"000001", "000007"} << 0 << "000008";
     QTest::newRow("typed 12 sorts last") << QStringList{"12"} << 500 << "000501";
-    QTest::newRow("shorter typed number walks past used ones")
-        << QStringList{"12", "000013", "000014", "000016"} << 0 << "000015";
+    QTest::newRow("from the highest number, not the last in text order")
+        << QStringList{"12", "000013", "000014", "000016"} << 0 << "000017";
+    QTest::newRow("a typed number with other leading zeros is walked past")
+        << QStringList{"0042", "000043"} << 0 << "000044";
     QTest::newRow("999999 used") << QStringList{"999999"} << 0 << "1000000";
     QTest::newRow("one million sorts before 999999") << QStringList{"999999", "1000000"} << 3 << "1000001";
     QTest::newRow("beyond 32 bits") << QStringList{"2147483647"} << 0 << "2147483648";
     QTest::newRow("the last ten-character number") << QStringList{"9999999998"} << 0 << "9999999999";
-    QTest::newRow("blanks around the last") << QStringList{" 77 "} << 0 << "000078";
+    QTest::newRow("a name sorts last") << QStringList{"000001", "O'Brien"} << 0 << "000002";
+    QTest::newRow("a code sorts last") << QStringList{"A100"} << 7 << "000008";
+    QTest::newRow("digits and letters") << QStringList{"12A", "999X"} << 2 << "000003";
+    QTest::newRow("blanks are not digits") << QStringList{" 77 "} << 3 << "000004";
+    QTest::newRow("only names") << QStringList{"O'Brien", "Smith"} << 0 << "000001";
+    QTest::newRow("an empty number") << QStringList{""} << 0 << "000001";
 }
 
-void TestNewRecords::callNumberFollowsTheLastInTextOrder()
+void TestNewRecords::callNumberFollowsTheHighestNumber()
 {
     QFETCH(QStringList, existing);
     QFETCH(int, numberedUpTo);
@@ -159,9 +168,6 @@ void TestNewRecords::callNumberFailsWhenNoneCanFollow_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not a number") << QStringList{"000001", "A100"}
-                                  << NumberingFailed + "'A100' is not a valid integer value";
-    QTest::newRow("empty number") << QStringList{""} << NumberingFailed + "'' is not a valid integer value";
     QTest::newRow("ten digits used up") << QStringList{"9999999999"} << NumberingFailed + NoNumberLeft;
     QTest::newRow("longer than any number")
         << QStringList{"9223372036854775807"} << NumberingFailed + NoNumberLeft;
@@ -332,9 +338,6 @@ void TestNewRecords::failedNewCallLeavesNothingBehind_data()
         << QStringList{NumberNull};
     QTest::newRow("cancelled, a new call pending before")
         << QStringList{"000001"} << true << Inputs{std::nullopt} << true << CancelledByUser << QStringList();
-    QTest::newRow("the last number is no number")
-        << QStringList{"000001", "A100"} << false << Inputs() << false
-        << NumberingFailed + "'A100' is not a valid integer value" << QStringList();
     QTest::newRow("numbers used up") << QStringList{"9999999999"} << false << Inputs() << false
                                      << NumberingFailed + NoNumberLeft << QStringList();
 }
@@ -440,6 +443,38 @@ void TestNewRecords::commentCleanUpFailureDoesNotStopTheCancel()
     QVERIFY(!f.dm->NewCallPending);
     QVERIFY(f.callNumbers().isEmpty());
     QCOMPARE(f.allComments(), QStringList{"000001:Call Created."});
+}
+
+void TestNewRecords::commentsOfACallNeverStoredDoNotShowOnTheNext_data()
+{
+    QTest::addColumn<bool>("ctrlDown");
+    QTest::addColumn<QString>("callNr");
+
+    QTest::newRow("automatic number") << false << "000002";
+    QTest::newRow("typed number") << true << "O'Brien";
+}
+
+void TestNewRecords::commentsOfACallNeverStoredDoNotShowOnTheNext()
+{
+    QFETCH(bool, ctrlDown);
+    QFETCH(QString, callNr);
+    OpenDataModule f;
+    f.addCalls({"000001"});
+    f.addComment("{EXISTING}", "000001", "Existing");
+    // What a program that ended with a new call's editor open leaves: the call's comments, no call.
+    f.addComment("{LEFT1}", callNr, "Call Created.");
+    f.addComment("{LEFT2}", callNr, "Status changed to Busy");
+    CtrlKey ctrl(ctrlDown);
+    ScriptedDialogs dialogs;
+    dialogs.inputs.enqueue(callNr);
+
+    f.dm->tblCall->Insert();
+
+    QCOMPARE(f.dm->tblCallCallNr->AsString(), callNr);
+    QCOMPARE(f.comments(callNr), QStringList{"Call Created."});
+    f.dm->tblCall->Post();
+    QCOMPARE(f.comments(callNr), QStringList{"Call Created."});
+    QCOMPARE(f.comments("000001"), QStringList{"Existing"});
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -275,6 +275,33 @@ private slots:
         QCOMPARE(got, statuses);
     }
 
+    // Two copies on one database would lock each other out of the tables: the second one ends before it
+    // makes or opens a table, and the first one goes on working.
+    void aSecondCopyOnTheSameDatabaseEnds()
+    {
+        ProgramRun program;
+        const QString db = program.folder.databasePath();
+        SeedDatabase(db);
+        QVERIFY(QFile::remove(db + "Worker.db"));
+        const TDatabaseLock firstCopy(db);
+
+        QVERIFY(!program.Run());
+
+        QCOMPARE(program.exitCode, 0);
+        QCOMPARE(program.dialogs.texts(),
+                 QStringList{"Another copy of Brenwick is already using the database in\r\n" +
+                             QDir::toNativeSeparators(QDir(db).absolutePath()) +
+                             "\r\n\r\nOnly one copy at a time can work on a database: use the copy that is "
+                             "already running." +
+                             kTerminate});
+        QCOMPARE(program.dialogs.shown.first().type, mtError);
+        QCOMPARE(frmAbout, nullptr);
+        QVERIFY(!QFile::exists(db + "Worker.db"));
+        TDatabaseSession& session = TDatabaseSession::ForFolder(db);
+        QCOMPARE(session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C2", "Bolt"}), 1);
+        TDatabaseSession::ReleaseAll();
+    }
+
     void aFailedStartUpEndsTheProgram_data()
     {
         QTest::addColumn<int>("fault");
