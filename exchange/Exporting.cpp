@@ -4,6 +4,7 @@
 #include "platform/sys/Exception.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace
 {
@@ -172,6 +173,10 @@ void TXMLExporter::WriteTable(TDataSet* table)
     m_Pending.append("<Table name=\"");
     AppendEscaped(m_Pending, table->objectName());
     m_Pending.append("\">\r\n");
+    // The tables are the ones the windows show: without this every row written would repaint them and
+    // run their detail queries again.
+    table->DisableControls();
+    const auto enable = qScopeGuard([table] { table->EnableControls(); });
     table->First();
     while (!table->Eof())
     {

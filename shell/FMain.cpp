@@ -934,6 +934,20 @@ void TfrmMain::miRefreshClick()
 
 // --- Export and import --------------------------------------------------------------------------------
 
+void TStatusBarProgress::SetPosition(int value)
+{
+    constexpr qint64 kEventsEveryMs = 25;
+    const int percent = Max != 0 ? int(qint64(value) * 100 / Max) : value;
+    if (percent == m_percentShown && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventsEveryMs)
+    {
+        UAbstract::TProgress::SetPosition(value);
+        return;
+    }
+    m_percentShown = percent;
+    m_sinceEvents.start();
+    TMSStatusBarProgress::SetPosition(value);
+}
+
 // While it lives, every command of the main window is shut but the status bar with its Cancel button:
 // the menus, toolbars, navigation and list windows are disabled and no shortcut runs. Each progress step
 // lets events through, and a command run then would work on tables being written or closed.
@@ -1056,7 +1070,7 @@ void TfrmMain::actImportWABExecute(TAction*)
     CWABIterator iterator(fileName);
 
     TProgressStyle* const panel = sbMain->PanelProgressStyle(2);
-    TMSStatusBarProgress progress(panel);
+    TStatusBarProgress progress(panel);
     const TProgressBtn cancel(btnSBCancel, &progress);
     int written = 0;
     std::exception_ptr failure;

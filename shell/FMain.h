@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 #include "shell/Interfaces.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <memory>
 
@@ -82,11 +83,25 @@ public:
     bool NoFileChosen = false;
 };
 
-// The export's progress, shown in a progress panel of the status bar.
-class TExportSBProgress : public TMSStatusBarProgress, public TExportProgress
+// A status-bar progress for operations that step once a row: it lets events through (a repaint, a click on
+// Cancel) when the percentage shown changes, and otherwise at most every few milliseconds. Doing so after
+// every one of a hundred thousand rows would have the operation wait on the screen most of its time.
+class TStatusBarProgress : public TMSStatusBarProgress
 {
 public:
-    explicit TExportSBProgress(TProgressStyle* panel) : TMSStatusBarProgress(panel) {}
+    explicit TStatusBarProgress(TProgressStyle* panel) : TMSStatusBarProgress(panel) {}
+    void SetPosition(int value) override;
+
+private:
+    int m_percentShown = -1;
+    QElapsedTimer m_sinceEvents;
+};
+
+// The export's progress, shown in a progress panel of the status bar.
+class TExportSBProgress : public TStatusBarProgress, public TExportProgress
+{
+public:
+    explicit TExportSBProgress(TProgressStyle* panel) : TStatusBarProgress(panel) {}
 };
 
 class TfrmMain : public TForm,

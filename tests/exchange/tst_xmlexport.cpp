@@ -145,6 +145,7 @@ private slots:
     void hostileValuesRoundTrip();
     void everyTableAndColumn();
     void textXmlCannotHold();
+    void windowsAreNotToldOfEachRow();
     void cancelLeavesNoFile();
     void noFileChosen();
     void missingArguments();
@@ -295,6 +296,20 @@ void tst_XmlExport::textXmlCannotHold()
              QByteArray("a\xF0\x9F\x98\x80"));
     QCOMPARE(TXMLExporter::Escaped(QStringLiteral("<a href='x'>\"&\"</a>\r\n")),
              QByteArray("&lt;a href=&apos;x&apos;&gt;&quot;&amp;&quot;&lt;/a&gt;&#13;\n"));
+}
+
+void tst_XmlExport::windowsAreNotToldOfEachRow()
+{
+    for (int i = 0; i < 50; ++i)
+        f->exec(QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:a)"), {QStringLiteral("C%1").arg(i)});
+    QSignalSpy changes(f->dm->dsCustomer, &TDataSource::DataChange);
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+    QCOMPARE(progress.Position, 50);
+    // Told once, when the export is through with the table, not once a row.
+    QCOMPARE(changes.count(), 1);
 }
 
 void tst_XmlExport::cancelLeavesNoFile()
