@@ -157,6 +157,11 @@ void SetDialogHost(IDialogHost* host)
     g_host = host;
 }
 
+IDialogHost& QtDialogs()
+{
+    return g_qtHost;
+}
+
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
 {
     return DialogHost().MessageBox(text, type, buttons, helpCtx);

@@ -73,6 +73,8 @@ public:
 IDialogHost& DialogHost();
 // Installs a host (not owned); nullptr puts the Qt host back.
 void SetDialogHost(IDialogHost* host);
+// The product's Qt host, whichever host is installed: another host may hand a box on to it.
+IDialogHost& QtDialogs();
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);

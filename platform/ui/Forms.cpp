@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 namespace
@@ -269,6 +270,8 @@ TModalResult TForm::RunModalLoop(const std::function<void(TForm&)>& whileShown)
     m_modalResult = mrNone;
     m_modalLoop = &loop;
     m_modalEnding = false;
+    // The loop about to run is one level deeper than the current one.
+    m_modalLoopLevel = QThread::currentThread()->loopLevel() + 1;
     const auto cleanup = qScopeGuard(
         [this, self]
         {
@@ -339,6 +342,15 @@ void TForm::CheckModalEnd()
 {
     if (!m_modalLoop || m_modalEnding || m_modalResult == mrNone)
         return;
+    // Queued work also runs inside a loop that a handler of this form opened itself, such as the message
+    // box of a failed check: the handler has not finished yet and may still take the result back. The
+    // result is looked at only from the form's own loop.
+    if (QThread::currentThread()->loopLevel() > m_modalLoopLevel)
+    {
+        constexpr int kRecheckMs = 20;
+        QTimer::singleShot(kRecheckMs, this, [this] { Guarded([this] { CheckModalEnd(); }); });
+        return;
+    }
     TCloseAction action = caNone;
     try
     {

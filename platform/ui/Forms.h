@@ -133,6 +133,8 @@ private:
     QPointer<QMdiSubWindow> m_subWindow;
     QEventLoop* m_modalLoop = nullptr;
     bool m_modalEnding = false;
+    // The loop level of this form's own modal loop: its end check runs only there.
+    int m_modalLoopLevel = 0;
     TModalResult m_modalResult = mrNone;
     TFormStyle m_formStyle = fsNormal;
     TPosition m_position = poDesigned;

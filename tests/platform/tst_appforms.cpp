@@ -134,6 +134,58 @@ private slots:
         QVERIFY(!dialog.InModalLoop());
     }
 
+    void aButtonsResultWaitsForItsHandlersMessageBox_data()
+    {
+        QTest::addColumn<bool>("takeBack");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("the handler takes the result back")
+            << true << QStringList{"box closed", "handler done", "still open", "asked"};
+        QTest::newRow("the handler keeps the result")
+            << false << QStringList{"box closed", "handler done", "asked"};
+    }
+    void aButtonsResultWaitsForItsHandlersMessageBox()
+    {
+        // A handler of a button that carries a result shows a box that runs its own event loop; the queued
+        // close check must not end the form from inside that loop, before the handler had its say.
+        QFETCH(bool, takeBack);
+        QFETCH(QStringList, events);
+        ScriptedDialogs dialogs;
+        dialogs.realMessageBoxes = true;
+        TestDialog dialog;
+        QStringList seen;
+        dialog.OnCloseQuery = [&](bool&) { seen << QStringLiteral("asked"); };
+        const TModalResult got = dialog.RunModalLoop(
+            [&](TForm&)
+            {
+                // Connected after the button's result, which is wired when the form is shown.
+                QObject::connect(dialog.ok, &QPushButton::clicked, &dialog,
+                                 [&]
+                                 {
+                                     MessageDlg(QStringLiteral("Refused."), mtError, mbOK);
+                                     seen << QStringLiteral("box closed");
+                                     if (takeBack)
+                                         dialog.SetModalResult(mrNone);
+                                     seen << QStringLiteral("handler done");
+                                 });
+                QTest::mouseClick(dialog.ok, Qt::LeftButton);
+                if (takeBack)
+                {
+                    Settle();
+                    seen << (dialog.isVisible() && dialog.ModalResult() == mrNone
+                                 ? QStringLiteral("still open")
+                                 : QStringLiteral("closed"));
+                    dialog.cancel->click();
+                }
+                else
+                {
+                    QTRY_VERIFY(seen.contains(QStringLiteral("asked")));
+                }
+            });
+        QCOMPARE(seen, events);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Refused.")});
+        QCOMPARE(got, takeBack ? mrCancel : mrOk);
+    }
+
     void everyWayOfClosingAsksFirst_data()
     {
         QTest::addColumn<int>("way");

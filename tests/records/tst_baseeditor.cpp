@@ -737,6 +737,8 @@ void TestBaseEditor::failedPostKeepsDialogOpen()
     QFETCH(bool, result);
 
     WorkerFixture f;
+    // The error box runs its own event loop, as the product's does.
+    f.dialogs.realMessageBoxes = true;
     // A record being edited refuses to store once.
     bool refuse = !adding;
     f.table.BeforePost = [&refuse](TDataSet*)

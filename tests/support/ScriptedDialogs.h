@@ -3,8 +3,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEventLoop>
 #include <QList>
+#include <QMessageBox>
 #include <QQueue>
 #include <QTimer>
 #include <functional>
@@ -47,18 +50,70 @@ public:
     int printerSetups = 0;
     bool printerSetupAnswer = false;
 
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
+    // true: every message box is the product's own box, running its own event loop (where queued work of
+    // the window behind it runs too), and the scripted answer is clicked in it once it is up.
+    bool realMessageBoxes = false;
+
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                            int helpCtx) override
     {
         shown.append({text, type, buttons});
-        if (boxesRunEventLoop)
+        if (!realMessageBoxes)
         {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
+            if (boxesRunEventLoop)
+            {
+                QEventLoop loop;
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            return nextAnswer(buttons);
         }
+        const TModalResult answer = nextAnswer(buttons);
+        QTimer clicker;
+        QObject::connect(&clicker, &QTimer::timeout, &clicker,
+                         [&]
+                         {
+                             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                             if (!box)
+                                 return;
+                             if (QAbstractButton* button = box->button(StandardButtonFor(answer)))
+                             {
+                                 clicker.stop();
+                                 button->click();
+                             }
+                         });
+        clicker.start(10);
+        return QtDialogs().MessageBox(text, type, buttons, helpCtx);
+    }
+
+    TModalResult nextAnswer(TMsgDlgButtons buttons)
+    {
         if (!answers.isEmpty())
             return answers.dequeue();
         return buttons.testFlag(mbOK) || buttons == TMsgDlgButtons() ? mrOk : mrNo;
+    }
+
+    static QMessageBox::StandardButton StandardButtonFor(TModalResult result)
+    {
+        switch (result)
+        {
+        case mrOk:
+            return QMessageBox::Ok;
+        case mrCancel:
+            return QMessageBox::Cancel;
+        case mrAbort:
+            return QMessageBox::Abort;
+        case mrRetry:
+            return QMessageBox::Retry;
+        case mrIgnore:
+            return QMessageBox::Ignore;
+        case mrYes:
+            return QMessageBox::Yes;
+        case mrNo:
+            return QMessageBox::No;
+        default:
+            return QMessageBox::NoButton;
+        }
     }
 
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
