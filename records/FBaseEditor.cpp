@@ -10,6 +10,8 @@
 #include "platform/ui/DBSpinEdit.h"
 #include "ui_FBaseEditor.h"
 
+#include <QTabBar>
+
 #include <exception>
 
 namespace
@@ -69,7 +71,17 @@ void TfrmBaseEditor::setVisible(bool visible)
     // The dialog's fixed size comes from its layout; settling it before the window is made spares the
     // window a resize right after it appears.
     if (visible && !isVisible())
+    {
+        // A click on a page's tab gives the tab bar the focus, so the arrow keys then move between pages.
+        // Every page's tab shows: none hides behind scroll arrows.
+        for (QTabBar* tabs : findChildren<QTabBar*>())
+        {
+            tabs->setFocusPolicy(Qt::StrongFocus);
+            tabs->setUsesScrollButtons(false);
+        }
+        AlignLabelledEdits(this);
         layout()->activate();
+    }
     TForm::setVisible(visible);
 }
 

@@ -285,11 +285,7 @@ void TfrmCallEdtr::ShowComments()
     grdComments->SetDataSource(dsQComments);
     // The time stamp needs no heading; the grid names a column by its field when its heading is empty.
     // Its column takes a whole stamp in the system's font.
-    const QLocale locale;
-    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58));
-    const QString stamp = locale.toString(widest.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                          locale.toString(widest.time(), QLocale::ShortFormat);
-    const int stampWidth = qMax(98, grdComments->fontMetrics().horizontalAdvance(stamp) + 16);
+    const int stampWidth = qMax(98, TDBGrid::DateTimeColumnWidth());
     grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), stampWidth},
                              {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
     // The line fills the grid, so that a click on it does not scroll the grid sideways.

@@ -68,7 +68,7 @@ TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
                          {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 50},
                          {QStringLiteral("Status"), QString(), 67},
                          {QStringLiteral("Priority"), QString(), 41},
-                         {QStringLiteral("Date_Time"), QStringLiteral("Date"), 64}});
+                         {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()}});
     dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
     { dbcGridRowChanging(sender, oldRow, newRow); };
 
@@ -238,7 +238,7 @@ void TfrmCallsList::BuildMenus()
     TAction::UpdateBeforeShow(pmnuCallOptions);
     dbcGrid->SetPopupMenu(pmnuCallOptions);
 
-    mnuCalls = new QMenu(QStringLiteral("Calls"), this);
+    mnuCalls = new QMenu(QStringLiteral("&Calls"), this);
     mnuCalls->setObjectName(QStringLiteral("mnuCalls"));
     mnuCalls->setProperty("groupIndex", 1);
     QMenu* mainGoTo = mnuCalls->addMenu(QStringLiteral("Goto"));

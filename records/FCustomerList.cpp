@@ -143,7 +143,7 @@ void TfrmCustomerList::BuildDetails()
                                {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
                                {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
                                {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
-                               {QStringLiteral("Date_Time"), QStringLiteral("Date"), 100},
+                               {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()},
                                {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
     grdCallHistory->OnDblClick = [this](TDBGrid* sender) { grdCallHistoryDblClick(sender); };
     pnlCallHistory->AddPanel(grdCallHistory);

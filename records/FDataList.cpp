@@ -138,11 +138,11 @@ void TfrmDataList::BuildLayout()
     bar->addWidget(cbxSearchBy, 1);
     bar->addStretch(1);
 
-    btnOK = new QPushButton(QStringLiteral("Ok"), pnlMain->Client());
+    btnOK = new QPushButton(QStringLiteral("&Ok"), pnlMain->Client());
     btnOK->setObjectName(QStringLiteral("btnOK"));
     SetButtonModalResult(btnOK, mrOk);
     btnOK->setVisible(false);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), pnlMain->Client());
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), pnlMain->Client());
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     SetButtonModalResult(btnCancel, mrCancel);
     btnCancel->setVisible(false);

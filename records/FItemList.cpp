@@ -169,7 +169,7 @@ void TfrmItemList::BuildDetails()
                           {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
                           {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
                           {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
-                          {QStringLiteral("Date_Time"), QStringLiteral("Date"), 100},
+                          {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()},
                           {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
     grdCalls->OnDblClick = [this](TDBGrid* sender) { grdCallsDblClick(sender); };
     pnlCallHistory->AddPanel(grdCalls);
@@ -233,7 +233,7 @@ void TfrmItemList::BuildMenus()
     TAction::UpdateBeforeShow(pmnuItemOptions);
     dbcGrid->SetPopupMenu(pmnuItemOptions);
 
-    mnuItems = new QMenu(QStringLiteral("Items"), this);
+    mnuItems = new QMenu(QStringLiteral("&Items"), this);
     mnuItems->setObjectName(QStringLiteral("mnuItems"));
     mnuItems->setProperty("groupIndex", 1);
     QMenu* mainGoTo = mnuItems->addMenu(QStringLiteral("Goto"));

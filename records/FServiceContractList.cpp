@@ -180,7 +180,7 @@ void TfrmServiceContractList::BuildMenus()
     TAction::UpdateBeforeShow(pmnuServiceContractOptions);
     dbcGrid->SetPopupMenu(pmnuServiceContractOptions);
 
-    mnuServiceContracts = new QMenu(QStringLiteral("ServiceContracts"), this);
+    mnuServiceContracts = new QMenu(QStringLiteral("Se&rviceContracts"), this);
     mnuServiceContracts->setObjectName(QStringLiteral("mnuServiceContracts"));
     mnuServiceContracts->setProperty("groupIndex", 1);
     QMenu* mainGoTo = mnuServiceContracts->addMenu(QStringLiteral("Goto"));

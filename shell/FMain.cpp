@@ -425,7 +425,7 @@ void TfrmMain::BuildActions()
 
 void TfrmMain::BuildMenus()
 {
-    mnuFile = AddMainMenu(this, QStringLiteral("mnuFile"), QStringLiteral("File"), 0);
+    mnuFile = AddMainMenu(this, QStringLiteral("mnuFile"), QStringLiteral("&File"), 0);
     QMenu* miNew = AddSubMenu(mnuFile, QStringLiteral("miNew"), QStringLiteral("New"));
     miNew->addActions({actNewCall, actNewCustomer, actNewItem, actNewServiceContract, actNewWorker});
     mnuFile->addSeparator();
@@ -434,7 +434,7 @@ void TfrmMain::BuildMenus()
     mnuFile->addSeparator();
     mnuFile->addAction(actQuit);
 
-    mnuEdit = AddMainMenu(this, QStringLiteral("mnuEdit"), QStringLiteral("Edit"), 0);
+    mnuEdit = AddMainMenu(this, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"), 0);
     mnuEdit->addActions({actCut, actCopy, actPaste});
     mnuEdit->addSeparator();
     mnuEdit->addActions({actEditCurrentRec, actDeleteCurrentRec, actAddNewRec});
@@ -442,13 +442,13 @@ void TfrmMain::BuildMenus()
     miRefresh = AddMenuItem(mnuEdit, QStringLiteral("miRefresh"), QStringLiteral("Refresh Data"));
     Connect(miRefresh, &QAction::triggered, this, &TfrmMain::miRefreshClick);
 
-    SMS1 = AddMainMenu(this, QStringLiteral("SMS1"), QStringLiteral("SMS"), 2);
+    SMS1 = AddMainMenu(this, QStringLiteral("SMS1"), QStringLiteral("&SMS"), 2);
     SMS1->addAction(actSMSSend);
     SMS1->addSeparator();
     SMS1->addActions({actSMSStatus, actSMSSettings});
     SMS1->menuAction()->setVisible(false);
 
-    mnuView = AddMainMenu(this, QStringLiteral("mnuView"), QStringLiteral("View"), 2);
+    mnuView = AddMainMenu(this, QStringLiteral("mnuView"), QStringLiteral("&View"), 2);
     AddMenuItem(mnuView, QStringLiteral("miCompanyInfo"), QStringLiteral("Company Info"));
     mnuView->addSeparator();
     QMenu* toolbars = AddSubMenu(mnuView, QStringLiteral("miToolbars"), QStringLiteral("Toolbars"));
@@ -465,7 +465,7 @@ void TfrmMain::BuildMenus()
     AddMenuItem(mnuView, QStringLiteral("miSettings"), QStringLiteral("Settings"));
     mnuView->menuAction()->setVisible(false);
 
-    mnuTools = AddMainMenu(this, QStringLiteral("mnuTools"), QStringLiteral("Tools"), 2);
+    mnuTools = AddMainMenu(this, QStringLiteral("mnuTools"), QStringLiteral("&Tools"), 2);
     QMenu* database = AddSubMenu(mnuTools, QStringLiteral("miDatabase"), QStringLiteral("Database"));
     miDBBackup = AddMenuItem(database, QStringLiteral("miDBBackup"), QStringLiteral("Backup"));
     miDBRestore = AddMenuItem(database, QStringLiteral("miDBRestore"), QStringLiteral("Restore"));
@@ -479,12 +479,12 @@ void TfrmMain::BuildMenus()
     for (QAction* pending : {miDBBackup, miDBRestore, Clear1, miFix})
         pending->setEnabled(false);
 
-    mnuWindow = AddMainMenu(this, QStringLiteral("mnuWindow"), QStringLiteral("Window"), 2);
+    mnuWindow = AddMainMenu(this, QStringLiteral("mnuWindow"), QStringLiteral("&Window"), 2);
     mnuWindow->addActions({actTileHorizontal, actTileVertical, actCascade, actMinimizeAll});
     mnuWindow->addSeparator();
     cmpWindowMenu = new TWindowMenu(mnuWindow, mdiClient);
 
-    mnuHelp = AddMainMenu(this, QStringLiteral("mnuHelp"), QStringLiteral("Help"), 2);
+    mnuHelp = AddMainMenu(this, QStringLiteral("mnuHelp"), QStringLiteral("&Help"), 2);
     mnuHelp->addActions({actHelpContents, actHelpIndex});
     miWhatsThis = AddMenuItem(mnuHelp, QStringLiteral("miWhatsThis"), QStringLiteral("What's This?"));
     miWhatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));

@@ -17,8 +17,8 @@ QPushButton* MakeButton(TForm* form, const QString& name, const QString& text, T
 
 PickerButtons MakePickerButtons(TForm* form)
 {
-    PickerButtons buttons{MakeButton(form, QStringLiteral("btnOK"), QStringLiteral("OK"), mrOk),
-                          MakeButton(form, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), mrCancel),
+    PickerButtons buttons{MakeButton(form, QStringLiteral("btnOK"), QStringLiteral("&OK"), mrOk),
+                          MakeButton(form, QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), mrCancel),
                           new QHBoxLayout};
     buttons.row->addStretch();
     buttons.row->addWidget(buttons.ok);

@@ -4,7 +4,9 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMap>
 #include <QStyle>
 #include <QToolButton>
 #include <QValidator>
@@ -257,6 +259,25 @@ void TDBEdit::TextChanged(const QString& text)
 
 // ---------------------------------------------------------------------------------------------------
 
+QSize TDBEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    if (!placeholderText().isEmpty())
+    {
+        // The frame and the line edit's own side margins, as the style draws them.
+        const QMargins margins = textMargins();
+        const int sides = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 2 * 2 +
+                          margins.left() + margins.right() + 4;
+        size.setWidth(qMax(size.width(), fontMetrics().horizontalAdvance(placeholderText()) + sides));
+    }
+    return size;
+}
+
+QSize TDBEdit::sizeHint() const
+{
+    return QLineEdit::sizeHint().expandedTo(minimumSizeHint());
+}
+
 TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     : QWidget(parent), m_label(new QLabel(this)), m_button(new QToolButton(this)), m_edit(new TDBEdit(this)),
       m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
@@ -339,4 +360,48 @@ void TDBLabeledEdit::setLabelPosition(LabelPosition position)
 {
     m_labelPosition = position;
     m_layout->setDirection(position == lpAbove ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+void AlignLabelledEdits(QWidget* form)
+{
+    const auto labelled = [](QLayoutItem* item) -> TDBLabeledEdit*
+    {
+        auto* edit = item && item->widget() ? qobject_cast<TDBLabeledEdit*>(item->widget()) : nullptr;
+        if (!edit || edit->labelPosition() != TDBLabeledEdit::lpLeft || edit->labelCaption().isEmpty())
+            return nullptr;
+        return edit;
+    };
+    for (QLayout* layout : form->findChildren<QLayout*>())
+    {
+        QMap<int, QList<TDBLabeledEdit*>> columns;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        {
+            for (int index = 0; index < grid->count(); ++index)
+            {
+                int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+                grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+                if (TDBLabeledEdit* edit = labelled(grid->itemAt(index)))
+                    columns[column].append(edit);
+            }
+        }
+        else if (auto* box = qobject_cast<QBoxLayout*>(layout);
+                 box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop))
+        {
+            for (int index = 0; index < box->count(); ++index)
+            {
+                if (TDBLabeledEdit* edit = labelled(box->itemAt(index)))
+                    columns[0].append(edit);
+            }
+        }
+        for (const QList<TDBLabeledEdit*>& column : std::as_const(columns))
+        {
+            if (column.size() < 2)
+                continue;
+            int widest = 0;
+            for (TDBLabeledEdit* edit : column)
+                widest = qMax(widest, edit->label()->sizeHint().width());
+            for (TDBLabeledEdit* edit : column)
+                edit->label()->setMinimumWidth(widest);
+        }
+    }
 }

@@ -56,6 +56,10 @@ public:
     bool PassesUnfiltered() const { return m_unfiltered > 0; }
     QString ShownText() const { return m_shownText; }
 
+    // Never so narrow that the prompt shown in an empty edit is cut.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 signals:
     // The text changed through typing or the program; never when a record is shown.
     void Change();
@@ -176,3 +180,7 @@ TTypedText FilterTypedText(const QString& before, const QString& after, int curs
 // digit, "L"/"l" letter, "A"/"a" letter or digit, "C"/"c" any character, ">" "<" "<>" case, "\" literal,
 // "!" (ignored), then ";<keep literals>;<blank character>".
 QString TranslateEditMask(const QString& editMask);
+
+// Gives the captions of the labelled edits that stand one under another (a column of a grid layout, or a
+// vertical box) one width, so their edits start at one left edge.
+void AlignLabelledEdits(QWidget* form);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -497,13 +498,26 @@ void TDBGrid::SetColumns(const QList<TDBGridColumn>& columns)
 
 void TDBGrid::ApplyColumnWidths()
 {
+    QHeaderView* header = horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
     const int columns = m_model->Columns().size();
     for (int column = 0; column < columns; ++column)
     {
         if (m_stretchLast && column == columns - 1)
             continue;
-        horizontalHeader()->resizeSection(column, m_model->Columns().at(column).Width);
+        const QString heading = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int wanted = heading.trimmed().isEmpty() ? 0 : metrics.horizontalAdvance(heading) + margins;
+        header->resizeSection(column, qMax(m_model->Columns().at(column).Width, wanted));
     }
+}
+
+int TDBGrid::DateTimeColumnWidth()
+{
+    // A late date and time with two-digit fields everywhere is as wide as any the locale writes.
+    const QDateTime widest(QDate(2000, 12, 28), QTime(23, 58));
+    const QString stamp = DateText(widest, TFieldType::ftDateTime);
+    return QFontMetrics(QApplication::font("TDBGrid")).horizontalAdvance(stamp) + 16;
 }
 
 void TDBGrid::SetStretchLastColumn(bool stretch)

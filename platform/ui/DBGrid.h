@@ -99,8 +99,10 @@ public:
     TDataSet* DataSet() const { return m_model->DataSet(); }
     TDBGridModel* GridModel() const { return m_model; }
 
-    // Sets the columns with their widths.
+    // Sets the columns with their widths; a column is never narrower than its heading in the grid's font.
     void SetColumns(const QList<TDBGridColumn>& columns);
+    // The width of a column that shows a date with its time of day in the grids' font.
+    static int DateTimeColumnWidth();
     const QList<TDBGridColumn>& Columns() const { return m_model->Columns(); }
 
     // The last column takes whatever width the others leave (its own width is then ignored).

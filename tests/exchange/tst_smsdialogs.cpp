@@ -230,7 +230,7 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                QCOMPARE(frmMain->SMS1->title(), QString("SMS"));
+                QCOMPARE(frmMain->SMS1->title(), QString("&SMS"));
                 QVERIFY(!frmMain->SMS1->menuAction()->isVisible());
                 QStringList captions;
                 for (const QAction* item : frmMain->SMS1->actions())

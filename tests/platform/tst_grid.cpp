@@ -184,7 +184,13 @@ private slots:
         for (int column = 0; column < kColumns.size(); ++column)
         {
             QCOMPARE(f.grid.model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
-            QCOMPARE(f.grid.horizontalHeader()->sectionSize(column), kColumns.at(column).Width);
+            // A column takes its own width, or more where its heading would not show whole in it.
+            const int size = f.grid.horizontalHeader()->sectionSize(column);
+            const int heading = f.grid.horizontalHeader()->fontMetrics().horizontalAdvance(headers.at(column));
+            QVERIFY(size >= kColumns.at(column).Width);
+            QVERIFY2(size > heading, qPrintable(headers.at(column)));
+            if (heading + 30 <= kColumns.at(column).Width)
+                QCOMPARE(size, kColumns.at(column).Width);
             QCOMPARE(f.grid.model()->index(0, column).data(Qt::TextAlignmentRole).toInt(),
                      int(kColumns.at(column).Alignment));
         }

@@ -780,9 +780,9 @@ void TestBaseEditor::formLayout()
     WorkerEditor& editor = *f.editor;
 
     QCOMPARE(editor.Caption(), QStringLiteral("Base Editor"));
-    QCOMPARE(editor.btnOk->text(), QStringLiteral("OK"));
-    QCOMPARE(editor.btnCancel->text(), QStringLiteral("Cancel"));
-    QCOMPARE(editor.btnApply->text(), QStringLiteral("Apply"));
+    QCOMPARE(editor.btnOk->text(), QStringLiteral("&OK"));
+    QCOMPARE(editor.btnCancel->text(), QStringLiteral("&Cancel"));
+    QCOMPARE(editor.btnApply->text(), QStringLiteral("&Apply"));
     QCOMPARE(editor.Position(), poMainFormCenter);
     QVERIFY(editor.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY((editor.windowFlags() & Qt::WindowType_Mask) == Qt::Dialog);

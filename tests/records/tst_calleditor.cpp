@@ -789,7 +789,7 @@ void TestCallEditor::pagesAndTabOrder()
                                  "tsCallStats:Call Statistics", "tsCallCard:Call Card"}));
     QCOMPARE(editor.Caption(), QStringLiteral("Call Editor"));
     QVERIFY(editor.btnOk->isDefault());
-    QCOMPARE(editor.Button1->text(), QStringLiteral("Call Card"));
+    QCOMPARE(editor.Button1->text(), QStringLiteral("Ca&ll Card"));
     // The call card button at the left end of the row of OK, Cancel and Apply.
     QRect card, apply;
     f.execute(QString(),

@@ -176,12 +176,16 @@ void TestCallsList::gridColumns()
     QStringList shown;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         shown << grid->model()->headerData(c, Qt::Horizontal).toString() + "|" +
-                     QString::number(grid->horizontalHeader()->sectionSize(c)) + "|" +
-                     grid->GridModel()->ColumnAt(c).FieldName;
+                     QString::number(grid->Columns().at(c).Width) + "|" + grid->GridModel()->ColumnAt(c).FieldName;
+    // The date column shows a date with its time of day.
+    const QString date = QString::number(TDBGrid::DateTimeColumnWidth());
     QCOMPARE(shown, (QStringList{"Call #|57|CallNr", "Customer|60|CustomerID", "Company|96|CompanyName",
                                  "Serial #|66|EquipmentSerialNr", "Item|100|Item",
                                  "Jobcard #|64|JobcardNumber", "Worker|87|Worker", "Order #|50|OrderNumber",
-                                 "Status|67|Status", "Priority|41|Priority", "Date|64|Date_Time"}));
+                                 "Status|67|Status", "Priority|41|Priority", "Date|" + date + "|Date_Time"}));
+    // The heading may widen a column, never narrow it.
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        QVERIFY(grid->horizontalHeader()->sectionSize(c) >= grid->Columns().at(c).Width);
     QVERIFY(!grid->horizontalHeader()->isSortIndicatorShown());
 }
 
@@ -193,7 +197,7 @@ void TestCallsList::menus()
                           "View Call Card"}));
     QCOMPARE(f.list->pmnuCallOptions->defaultAction(), f.list->actEdit);
     QCOMPARE(f.list->dbcGrid->PopupMenu(), f.list->pmnuCallOptions);
-    QCOMPARE(f.list->mnuCalls->title(), QString("Calls"));
+    QCOMPARE(f.list->mnuCalls->title(), QString("&Calls"));
     QCOMPARE(MenuTexts(f.list->mnuCalls),
              (QStringList{"Goto > Customer, Item, Service Contract, Worker", "View Call Card"}));
     QCOMPARE(f.list->mnuCalls->property("groupIndex").toInt(), 1);

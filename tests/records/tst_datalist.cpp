@@ -324,8 +324,8 @@ void TestDataList::formLayout()
     QVERIFY(std::any_of(labels.begin(), labels.end(),
                         [&](QLabel* l)
                         { return l->text() == "Search By" && l->buddy() == form->cbxSearchBy; }));
-    QCOMPARE(form->btnOK->text(), QString("Ok"));
-    QCOMPARE(form->btnCancel->text(), QString("Cancel"));
+    QCOMPARE(form->btnOK->text(), QString("&Ok"));
+    QCOMPARE(form->btnCancel->text(), QString("&Cancel"));
     QCOMPARE(form->btnOK->isVisibleTo(form), popup);
     QCOMPARE(form->btnCancel->isVisibleTo(form), popup);
     QCOMPARE(form->IsPopup(), popup);

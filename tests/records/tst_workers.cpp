@@ -362,7 +362,7 @@ void TestWorkers::listForm()
         QStringList shown;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             shown << grid->model()->headerData(c, Qt::Horizontal).toString() + "|" +
-                         QString::number(grid->horizontalHeader()->sectionSize(c)) + "|" +
+                         QString::number(grid->Columns().at(c).Width) + "|" +
                          grid->GridModel()->ColumnAt(c).FieldName;
         QCOMPARE(shown, (QStringList{"Name|110|Name", "Surname|119|Surname", "ID/Passport #|89|IDNR",
                                      "Calls|55|CallCount"}));

@@ -357,10 +357,10 @@ private slots:
             {
                 MakeCurrent(frmCallsList);
                 QCOMPARE(BarMenus(),
-                         QStringList({"File", "Edit", "Calls", "!SMS", "!View", "Tools", "Window", "Help"}));
+                         QStringList({"&File", "&Edit", "&Calls", "!&SMS", "!&View", "&Tools", "&Window", "&Help"}));
                 MakeCurrent(frmCustomerList);
                 QCOMPARE(BarMenus(),
-                         QStringList({"File", "Edit", "!SMS", "!View", "Tools", "Window", "Help"}));
+                         QStringList({"&File", "&Edit", "!&SMS", "!&View", "&Tools", "&Window", "&Help"}));
                 // The group indexes that put it there.
                 for (QMenu* menu : FormMainMenu(frmMain))
                     QCOMPARE(MenuGroupIndex(menu),

@@ -1,0 +1,377 @@
+// Every editor, picker and list window of the running program, at the system's default font: nothing lies
+// outside its window, no caption is cut short, grid columns are wide enough for their headings and typical values, and the keyboard reaches menus and buttons.
+#include "platform/ui/Actions.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Forms.h"
+#include "records/FCallEdtr.h"
+#include "records/FCallsList.h"
+#include "records/FCustomerEdtr.h"
+#include "records/FCustomerList.h"
+#include "records/FItemEditor.h"
+#include "records/FItemList.h"
+#include "records/FReprEditor.h"
+#include "records/FServiceContractEdtr.h"
+#include "records/FServiceContractList.h"
+#include "records/FWorkerEdtr.h"
+#include "records/FWorkerList.h"
+#include "shell/FMain.h"
+#include "shell/FMonthPicker.h"
+#include "shell/FPriorityPicker.h"
+#include "support/MainWindowRun.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtTest>
+
+namespace
+{
+
+QString Name(const QWidget* widget)
+{
+    return QStringLiteral("%1 (%2)").arg(widget->objectName(), QLatin1String(widget->metaObject()->className()));
+}
+
+// The text as shown: the mnemonic marker gone, a doubled one shown once.
+QString Shown(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+bool InsideScrolledContent(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+    {
+        if (qobject_cast<const QAbstractScrollArea*>(up))
+            return true;
+    }
+    return false;
+}
+
+// What a window shows now: every visible control inside it, every caption whole.
+QStringList FitFaults(QWidget* window)
+{
+    QStringList faults;
+    const QRect area = window->rect();
+    for (QWidget* child : window->findChildren<QWidget*>())
+    {
+        if (child->isWindow() || !child->isVisibleTo(window) || InsideScrolledContent(child, window))
+            continue;
+        const QRect at(child->mapTo(window, QPoint(0, 0)), child->size());
+        if (!area.contains(at))
+            faults << Name(child) + QStringLiteral(" lies outside the window");
+        const QFontMetrics metrics(child->font());
+        if (auto* label = qobject_cast<QLabel*>(child))
+        {
+            if (label->wordWrap() || label->text().isEmpty() || Qt::mightBeRichText(label->text()))
+                continue;
+            const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
+            if (metrics.horizontalAdvance(Shown(label->text())) > room)
+                faults << Name(child) + QStringLiteral(" cuts its text \"%1\"").arg(label->text());
+        }
+        else if (qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child) ||
+                 qobject_cast<QPushButton*>(child))
+        {
+            auto* button = static_cast<QAbstractButton*>(child);
+            if (!button->text().isEmpty() && button->width() < button->minimumSizeHint().width())
+                faults << Name(child) + QStringLiteral(" cuts its text \"%1\"").arg(button->text());
+        }
+        else if (auto* edit = qobject_cast<QLineEdit*>(child))
+        {
+            // The frame and the text's own margins take some of the box.
+            if (!edit->placeholderText().isEmpty() &&
+                metrics.horizontalAdvance(edit->placeholderText()) + 10 > edit->width())
+                faults << Name(child) + QStringLiteral(" cuts its prompt \"%1\"").arg(edit->placeholderText());
+        }
+        else if (auto* tabs = qobject_cast<QTabBar*>(child))
+        {
+            if (tabs->count() > 0 && tabs->tabRect(tabs->count() - 1).right() >= tabs->width())
+                faults << Name(child) + QStringLiteral(" hides tabs behind its scroll arrows");
+        }
+    }
+    return faults;
+}
+
+// Every page of every tabbed control is looked at in turn.
+QStringList AllPagesFitFaults(QWidget* window)
+{
+    QStringList faults = FitFaults(window);
+    for (QTabWidget* pages : window->findChildren<QTabWidget*>())
+    {
+        const int was = pages->currentIndex();
+        for (int page = 0; page < pages->count(); ++page)
+        {
+            pages->setCurrentIndex(page);
+            for (const QString& fault : FitFaults(window))
+                faults << pages->tabText(page) + QStringLiteral(": ") + fault;
+        }
+        pages->setCurrentIndex(was);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+// The window fits a 1024x768 screen with room for a panel.
+void CheckFits(QWidget* dialog)
+{
+    QVERIFY2(dialog->frameGeometry().width() <= 1024 && dialog->frameGeometry().height() <= 720,
+             qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
+    const QStringList faults = AllPagesFitFaults(dialog);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+// The letter a caption's mnemonic takes; none when it has none.
+QChar Mnemonic(const QString& caption)
+{
+    for (qsizetype at = 0; at + 1 < caption.size(); ++at)
+    {
+        if (caption.at(at) == QLatin1Char('&'))
+        {
+            if (caption.at(at + 1) != QLatin1Char('&'))
+                return caption.at(at + 1).toUpper();
+            ++at;
+        }
+    }
+    return QChar();
+}
+
+} // namespace
+
+class TestWindowFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dialogsFit_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("call editor") << "TfrmCallEdtr";
+        QTest::newRow("customer editor") << "TfrmCustomerEdtr";
+        QTest::newRow("item editor") << "TfrmItemEdtr";
+        QTest::newRow("service contract editor") << "TfrmServiceContractEdtr";
+        QTest::newRow("worker editor") << "TfrmWorkerEdtr";
+        QTest::newRow("month picker") << "TfrmMonthPicker";
+        QTest::newRow("priority picker") << "TfrmPriorityPicker";
+    }
+    void dialogsFit()
+    {
+        QFETCH(QString, dialog);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                bool seen = false;
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        QCOMPARE(QString(form.metaObject()->className()), dialog);
+                        seen = true;
+                        CheckFits(&form);
+                    });
+                if (dialog == "TfrmMonthPicker")
+                    frmMonthPicker->Execute();
+                else if (dialog == "TfrmPriorityPicker")
+                    frmPriorityPicker->Execute();
+                else
+                    (dialog == "TfrmCallEdtr"       ? frmMain->actNewCall
+                     : dialog == "TfrmCustomerEdtr" ? frmMain->actNewCustomer
+                     : dialog == "TfrmItemEdtr"     ? frmMain->actNewItem
+                     : dialog == "TfrmWorkerEdtr"   ? frmMain->actNewWorker
+                                                    : frmMain->actNewServiceContract)
+                        ->Execute();
+                QVERIFY(seen);
+            }));
+    }
+
+    void theRepresentativeEditorFits()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                bool seen = false;
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& customer)
+                    {
+                        run.program.dialogs.modalScripts.enqueue(
+                            [&](TForm& repr)
+                            {
+                                QVERIFY(qobject_cast<TfrmReprEditor*>(&repr));
+                                seen = true;
+                                CheckFits(&repr);
+                            });
+                        // Representatives are added to a customer that has been applied.
+                        auto& editor = static_cast<TfrmCustomerEdtr&>(customer);
+                        editor.edtCustomerID->setText(QStringLiteral("C9"));
+                        editor.edtName->setText(QStringLiteral("Dan"));
+                        editor.btnApply->click();
+                        QVERIFY(editor.actNewRepr->Execute());
+                    });
+                frmMain->actNewCustomer->Execute();
+                QVERIFY(seen);
+            }));
+    }
+
+    void listsFit_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("calls") << "frmCallsList";
+        QTest::newRow("customers") << "frmCustomerList";
+        QTest::newRow("items") << "frmItemList";
+        QTest::newRow("service contracts") << "frmServiceContractList";
+        QTest::newRow("workers") << "frmWorkerList";
+    }
+    void listsFit()
+    {
+        QFETCH(QString, list);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                TfrmDataList* window = list == "frmCallsList"             ? static_cast<TfrmDataList*>(frmCallsList)
+                                       : list == "frmCustomerList"        ? static_cast<TfrmDataList*>(frmCustomerList)
+                                       : list == "frmItemList"            ? static_cast<TfrmDataList*>(frmItemList)
+                                       : list == "frmServiceContractList" ? static_cast<TfrmDataList*>(frmServiceContractList)
+                                                                          : frmWorkerList;
+                window->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, window);
+                const QStringList faults = FitFaults(window);
+                QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+                // Every heading of every grid shows whole.
+                for (TDBGrid* grid : window->findChildren<TDBGrid*>())
+                {
+                    QHeaderView* header = grid->horizontalHeader();
+                    const QFontMetrics metrics(header->font());
+                    for (int column = 0; column < grid->Columns().size(); ++column)
+                    {
+                        const QString heading =
+                            grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+                        QVERIFY2(metrics.horizontalAdvance(heading) + 8 <= header->sectionSize(column),
+                                 qPrintable(grid->objectName() + QStringLiteral(": ") + heading));
+                    }
+                }
+            }));
+    }
+
+    // A call's date column shows its date and time of day whole.
+    void theCallsDateColumnShowsATimeStamp()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                TDBGrid* grid = frmCallsList->dbcGrid;
+                int date = -1;
+                for (int column = 0; column < grid->Columns().size(); ++column)
+                {
+                    if (grid->Columns().at(column).FieldName == "Date_Time")
+                        date = column;
+                }
+                QVERIFY(date >= 0);
+                const QLocale locale;
+                const QString stamp = locale.toString(QDate(2024, 12, 28), QLocale::ShortFormat) + ' ' +
+                                      locale.toString(QTime(23, 58), QLocale::ShortFormat);
+                QVERIFY(grid->fontMetrics().horizontalAdvance(stamp) + 6 <= grid->horizontalHeader()->sectionSize(date));
+            }));
+    }
+
+    // Alt and a letter opens each menu of the menu bar: every one has its own letter.
+    void everyMainMenuHasItsOwnMnemonic()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(frmCallsList));
+                QSet<QChar> letters;
+                for (QAction* menu : frmMain->mnuMain->actions())
+                {
+                    const QChar letter = Mnemonic(menu->text());
+                    QVERIFY2(!letter.isNull(), qPrintable(menu->text()));
+                    QVERIFY2(!letters.contains(letter), qPrintable(menu->text()));
+                    letters.insert(letter);
+                }
+                for (QMenu* other : {frmServiceContractList->mnuServiceContracts, frmItemList->mnuItems})
+                {
+                    QVERIFY2(!Mnemonic(other->title()).isNull(), qPrintable(other->title()));
+                    letters.remove(Mnemonic(frmCallsList->mnuCalls->title()));
+                    QVERIFY2(!letters.contains(Mnemonic(other->title())), qPrintable(other->title()));
+                }
+            }));
+    }
+
+    // Alt and a letter presses each button of a dialog: every caption carries its own letter.
+    void dialogButtonsHaveMnemonics_data() { dialogsFit_data(); }
+    void dialogButtonsHaveMnemonics()
+    {
+        QFETCH(QString, dialog);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                QWidget* form = nullptr;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                {
+                    if (top->metaObject()->className() == dialog)
+                        form = top;
+                }
+                QVERIFY(form);
+                QSet<QChar> letters;
+                for (QPushButton* button : form->findChildren<QPushButton*>())
+                {
+                    const QChar letter = Mnemonic(button->text());
+                    QVERIFY2(!letter.isNull(), qPrintable(Name(button) + button->text()));
+                    QVERIFY2(!letters.contains(letter), qPrintable(Name(button) + button->text()));
+                    letters.insert(letter);
+                }
+                QVERIFY(!letters.isEmpty());
+            }));
+    }
+
+    // A click on an editor's page tab gives the tab bar the focus; the arrow keys then turn the pages.
+    void arrowKeysTurnAnEditorsPages()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                bool seen = false;
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        seen = true;
+                        auto* pages = form.findChild<QTabWidget*>(QStringLiteral("pgcSelection"));
+                        QVERIFY(pages);
+                        QTabBar* tabs = pages->tabBar();
+                        form.activateWindow();
+                        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                        QCOMPARE(pages->currentIndex(), 1);
+                        QTRY_VERIFY(tabs->hasFocus());
+                        QTest::keyClick(tabs, Qt::Key_Right);
+                        QCOMPARE(pages->currentIndex(), 2);
+                        QTest::keyClick(tabs, Qt::Key_Left);
+                        QTest::keyClick(tabs, Qt::Key_Left);
+                        QCOMPARE(pages->currentIndex(), 0);
+                    });
+                frmMain->actNewCustomer->Execute();
+                QVERIFY(seen);
+            }));
+    }
+};
+
+QTEST_MAIN(TestWindowFit)
+#include "tst_windowfit.moc"
