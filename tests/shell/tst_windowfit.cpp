@@ -1,5 +1,6 @@
 // Every editor, picker and list window of the running program, at the system's default font: nothing lies
-// outside its window, no caption is cut short, grid columns are wide enough for their headings and typical values, and the keyboard reaches menus and buttons.
+// outside its window, no caption is cut short, dialogs open centred on the window that opened them, grid
+// columns are wide enough for their headings and typical values, and the keyboard reaches menus and buttons.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Forms.h"
@@ -40,7 +41,8 @@ namespace
 
 QString Name(const QWidget* widget)
 {
-    return QStringLiteral("%1 (%2)").arg(widget->objectName(), QLatin1String(widget->metaObject()->className()));
+    return QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                         QLatin1String(widget->metaObject()->className()));
 }
 
 // The text as shown: the mnemonic marker gone, a doubled one shown once.
@@ -94,7 +96,8 @@ QStringList FitFaults(QWidget* window)
             // The frame and the text's own margins take some of the box.
             if (!edit->placeholderText().isEmpty() &&
                 metrics.horizontalAdvance(edit->placeholderText()) + 10 > edit->width())
-                faults << Name(child) + QStringLiteral(" cuts its prompt \"%1\"").arg(edit->placeholderText());
+                faults << Name(child) +
+                              QStringLiteral(" cuts its prompt \"%1\"").arg(edit->placeholderText());
         }
         else if (auto* tabs = qobject_cast<QTabBar*>(child))
         {
@@ -122,6 +125,14 @@ QStringList AllPagesFitFaults(QWidget* window)
     }
     faults.removeDuplicates();
     return faults;
+}
+
+// The dialog sits centred on the window that opened it.
+void CheckCentred(QWidget* dialog, QWidget* opener)
+{
+    const QPoint off = dialog->frameGeometry().center() - opener->window()->frameGeometry().center();
+    QVERIFY2(off.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(off.x()).arg(off.y())));
 }
 
 // The window fits a 1024x768 screen with room for a panel.
@@ -180,6 +191,7 @@ private slots:
                         QCOMPARE(QString(form.metaObject()->className()), dialog);
                         seen = true;
                         CheckFits(&form);
+                        CheckCentred(&form, frmMain);
                     });
                 if (dialog == "TfrmMonthPicker")
                     frmMonthPicker->Execute();
@@ -212,6 +224,7 @@ private slots:
                                 QVERIFY(qobject_cast<TfrmReprEditor*>(&repr));
                                 seen = true;
                                 CheckFits(&repr);
+                                CheckCentred(&repr, &customer);
                             });
                         // Representatives are added to a customer that has been applied.
                         auto& editor = static_cast<TfrmCustomerEdtr&>(customer);
@@ -241,11 +254,12 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                TfrmDataList* window = list == "frmCallsList"             ? static_cast<TfrmDataList*>(frmCallsList)
-                                       : list == "frmCustomerList"        ? static_cast<TfrmDataList*>(frmCustomerList)
-                                       : list == "frmItemList"            ? static_cast<TfrmDataList*>(frmItemList)
-                                       : list == "frmServiceContractList" ? static_cast<TfrmDataList*>(frmServiceContractList)
-                                                                          : frmWorkerList;
+                TfrmDataList* window =
+                    list == "frmCallsList"             ? static_cast<TfrmDataList*>(frmCallsList)
+                    : list == "frmCustomerList"        ? static_cast<TfrmDataList*>(frmCustomerList)
+                    : list == "frmItemList"            ? static_cast<TfrmDataList*>(frmItemList)
+                    : list == "frmServiceContractList" ? static_cast<TfrmDataList*>(frmServiceContractList)
+                                                       : frmWorkerList;
                 window->BringToFront();
                 QTRY_COMPARE(g_pActiveDataList, window);
                 const QStringList faults = FitFaults(window);
@@ -284,7 +298,8 @@ private slots:
                 const QLocale locale;
                 const QString stamp = locale.toString(QDate(2024, 12, 28), QLocale::ShortFormat) + ' ' +
                                       locale.toString(QTime(23, 58), QLocale::ShortFormat);
-                QVERIFY(grid->fontMetrics().horizontalAdvance(stamp) + 6 <= grid->horizontalHeader()->sectionSize(date));
+                QVERIFY(grid->fontMetrics().horizontalAdvance(stamp) + 6 <=
+                        grid->horizontalHeader()->sectionSize(date));
             }));
     }
 
