@@ -754,9 +754,9 @@ void TdmlGlobals::ExecSQLOrFail(const QString& sql, const QString& failText, con
     {
         ExecuteSQL(sql, params);
     }
-    catch (const Exception&)
+    catch (const Exception& e)
     {
-        throw Exception(failText);
+        throw Exception(failText + e.Message());
     }
 }
 
@@ -770,9 +770,9 @@ void TdmlGlobals::RunDelete(std::initializer_list<DeleteStep> steps, const QVari
     {
         transaction.emplace(TDatabaseSession::ForFolder(DatabasePath.Str()));
     }
-    catch (const Exception&)
+    catch (const Exception& e)
     {
-        throw Exception(firstFailText);
+        throw Exception(firstFailText + e.Message());
     }
     for (const DeleteStep& step : steps)
         ExecSQLOrFail(step.sql, step.failText, key);
@@ -780,9 +780,9 @@ void TdmlGlobals::RunDelete(std::initializer_list<DeleteStep> steps, const QVari
     {
         transaction->Commit();
     }
-    catch (const Exception&)
+    catch (const Exception& e)
     {
-        throw Exception(firstFailText);
+        throw Exception(firstFailText + e.Message());
     }
     for (TDataSet* table : refreshed)
         table->Refresh();

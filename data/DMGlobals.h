@@ -236,7 +236,7 @@ public:
                               const QString& mobile, const QString& email);
 
     // --- Deletes that carry over to dependent records ----------------------------------------------
-    // Runs one statement that yields no rows; any failure becomes an exception with `failText` alone.
+    // Runs one statement that yields no rows; a failure's message is `failText` followed by its reason.
     void ExecSQLOrFail(const QString& sql, const QString& failText, const QVariantList& params = {});
     // Each removes the record and what depends on it, all or nothing, then re-reads the data module's
     // tables it touched. The list query that shows the record is left to its window.

@@ -42,6 +42,10 @@
 #include "shell/FPriorityPicker.h"
 #include "ui_FMain.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,6 +145,25 @@ void MakeFolder(const QString& folder)
     // A folder that cannot be made shows up later, when something is written into it.
     if (!DirectoryExists(folder))
         ForceDirectories(folder);
+}
+
+// Why the folder could not be made, in plain words.
+QString WhyNoFolder(const QString& folder)
+{
+    // The first missing folder on the way is where making it failed.
+    QString missing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(QFileInfo(missing).path()) && QFileInfo(missing).path() != missing)
+        missing = QFileInfo(missing).path();
+    if (QFileInfo::exists(missing))
+        return QStringLiteral("A file of that name is in the way: %1").arg(QDir::toNativeSeparators(missing));
+    if (!QFileInfo(QFileInfo(missing).path()).isDir())
+        return QStringLiteral("A file is in the way: %1").arg(QDir::toNativeSeparators(QFileInfo(missing).path()));
+    if (::mkdir(QFile::encodeName(missing).constData(), 0755) == 0)
+    {
+        ::rmdir(QFile::encodeName(missing).constData());
+        return QStringLiteral("It could not be made.");
+    }
+    return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
 }
 
 } // namespace
@@ -599,6 +622,9 @@ void TfrmMain::FormShow()
                                 UFiles::DataPath() + QStringLiteral("database"));
     const QString databaseFolder = UFiles::DataPath() + QStringLiteral("database");
     MakeFolder(databaseFolder);
+    if (!DirectoryExists(databaseFolder))
+        throw EFatalError(QStringLiteral("The database folder could not be created:\r\n%1\r\n\r\n%2")
+                              .arg(QDir::toNativeSeparators(databaseFolder), WhyNoFolder(databaseFolder)));
     dmlGlobals->LockDatabase();
     CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
     dmlGlobals->SetDatabaseActive(true);

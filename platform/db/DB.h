@@ -69,6 +69,11 @@ private:
     int m_fd = -1;
 };
 
+namespace DbSupport
+{
+QString BrokenTableText(sqlite3* db, const QString& table);
+}
+
 // The connection to one database folder.
 class TDatabaseSession
 {
@@ -82,7 +87,8 @@ public:
 
     // The connection, opened on demand: every table file present in the folder is attached, found
     // without regard to the letter case of its name. Never creates a file. Throws EDatabaseError when the
-    // folder is missing, or a file is not an SQLite database or does not hold its table.
+    // folder is missing. A file that is damaged, not an SQLite database or without its table is left out:
+    // using its table then fails with the reason, in plain words, naming the file.
     sqlite3* Handle();
 
     // Runs one statement with positional (`?`) or named (`:name`) parameters bound to `params` in order
@@ -127,6 +133,7 @@ private:
     friend class TDataSet;
     friend class TQuery;
     friend class TTable;
+    friend QString DbSupport::BrokenTableText(sqlite3* db, const QString& table);
 };
 
 // Commits on Commit(), rolls back when destroyed uncommitted: one cascading delete, all or nothing.

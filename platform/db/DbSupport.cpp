@@ -1,5 +1,8 @@
 #include "platform/db/DbSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
@@ -390,11 +393,189 @@ QString ErrorText(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-void Fail(sqlite3* db, const QString& context)
+namespace
 {
-    const QString message = ErrorText(db);
-    throw ESqlError(context.isEmpty() ? message : context + QStringLiteral(": ") + message,
-                    sqlite3_extended_errcode(db));
+
+// The schemas (attached files) whose tables a statement reads or writes, as SQLite resolves them.
+QStringList SchemasOf(sqlite3* db, const QString& sql)
+{
+    QStringList schemas;
+    auto collect = [](void* out, int action, const char*, const char*, const char* schema, const char*) -> int
+    {
+        if ((action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE ||
+             action == SQLITE_DELETE) &&
+            schema)
+        {
+            auto* list = static_cast<QStringList*>(out);
+            const QString name = QString::fromUtf8(schema);
+            if (!list->contains(name))
+                *list << name;
+        }
+        return SQLITE_OK;
+    };
+    sqlite3_set_authorizer(db, collect, &schemas);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr);
+    sqlite3_finalize(raw);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    return schemas;
+}
+
+// schema -> file of every attached table file.
+QHash<QString, QString> AttachedFiles(sqlite3* db)
+{
+    QHash<QString, QString> files;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &raw, nullptr) != SQLITE_OK)
+        return files;
+    while (sqlite3_step(raw) == SQLITE_ROW)
+    {
+        const QString schema = ColumnValue(raw, 1).toString();
+        const QString file = ColumnValue(raw, 2).toString();
+        if (schema != QLatin1String("main") && schema != QLatin1String("temp") && !file.isEmpty())
+            files.insert(schema, file);
+    }
+    sqlite3_finalize(raw);
+    return files;
+}
+
+// Whether the file's structure checks out; a check that cannot run counts as damage.
+bool PassesQuickCheck(sqlite3* db, const QString& schema)
+{
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sql = ("PRAGMA " + QuoteIdentifier(schema) + ".quick_check(1)").toUtf8();
+    bool ok = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) == SQLITE_OK &&
+              sqlite3_step(raw) == SQLITE_ROW && ColumnValue(raw, 0).toString() == QLatin1String("ok");
+    sqlite3_finalize(raw);
+    return ok;
+}
+
+bool IsFileFailure(int code)
+{
+    switch (code & 0xff)
+    {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Quoted(const QString& path)
+{
+    return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString FileFailureText(int code, const QString& engineText, const QStringList& files, const QString& folder)
+{
+    if (!IsFileFailure(code) || (files.isEmpty() && folder.isEmpty()))
+        return engineText;
+    QString subject;
+    bool plural = false;
+    if (files.size() == 1)
+        subject = QStringLiteral("the table file ") + Quoted(files.first());
+    else if (!files.isEmpty())
+    {
+        QStringList quoted;
+        for (const QString& file : files)
+            quoted << Quoted(file);
+        const QString last = quoted.takeLast();
+        subject = QStringLiteral("the table files ") + quoted.join(QStringLiteral(", ")) +
+                  QStringLiteral(" and ") + last;
+        plural = true;
+    }
+    else
+        subject = QStringLiteral("a table file in the database folder ") + Quoted(folder);
+    const QString is = plural ? QStringLiteral("are") : QStringLiteral("is");
+    QString sentence;
+    switch (code & 0xff)
+    {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        sentence = subject + QLatin1Char(' ') + is + QStringLiteral(" damaged");
+        break;
+    case SQLITE_READONLY:
+        sentence = subject + QStringLiteral(" cannot be written: the file or the database folder is read-only");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        sentence = subject + QLatin1Char(' ') + is + QStringLiteral(" in use by another program");
+        break;
+    case SQLITE_FULL:
+        sentence = QStringLiteral("The disk is full, so ") + subject + QStringLiteral(" cannot grow");
+        break;
+    case SQLITE_IOERR:
+        sentence = subject + QStringLiteral(" could not be read or written");
+        break;
+    case SQLITE_CANTOPEN:
+        sentence = subject + QStringLiteral(" could not be opened");
+        break;
+    default:
+        sentence = subject + QStringLiteral(" may not be used");
+        break;
+    }
+    sentence[0] = sentence[0].toUpper();
+    return sentence + QStringLiteral(" (") + engineText + QStringLiteral(").");
+}
+
+QString FailureText(sqlite3* db, int code, const QString& engineText, const QString& sql)
+{
+    if (!IsFileFailure(code))
+    {
+        // A table whose file could not be attached is missing to SQLite; say why instead.
+        static const QRegularExpression noSuchTable(QStringLiteral("^no such table: (?:\\w+\\.)?(\\w+)$"));
+        const QRegularExpressionMatch match = noSuchTable.match(engineText);
+        if (match.hasMatch())
+        {
+            const QString broken = BrokenTableText(db, match.captured(1));
+            if (!broken.isEmpty())
+                return broken;
+        }
+        return engineText;
+    }
+    const QHash<QString, QString> attached = AttachedFiles(db);
+    QStringList schemas;
+    if (!sql.isEmpty())
+        for (const QString& schema : SchemasOf(db, sql))
+            if (attached.contains(schema))
+                schemas << schema;
+    if (schemas.size() > 1 && ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB))
+    {
+        QStringList damaged;
+        for (const QString& schema : std::as_const(schemas))
+            if (!PassesQuickCheck(db, schema))
+                damaged << schema;
+        if (!damaged.isEmpty())
+            schemas = damaged;
+    }
+    QStringList files;
+    for (const QString& schema : std::as_const(schemas))
+        files << attached.value(schema);
+    QString folder;
+    if (!attached.isEmpty())
+        folder = QFileInfo(attached.cbegin().value()).absolutePath();
+    return FileFailureText(code, engineText, files, folder);
+}
+
+void Fail(sqlite3* db, const QString& sql)
+{
+    const int code = sqlite3_extended_errcode(db);
+    throw ESqlError(FailureText(db, code, ErrorText(db), sql), code);
+}
+
+void FailStatement(sqlite3_stmt* stmt)
+{
+    Fail(sqlite3_db_handle(stmt), QString::fromUtf8(sqlite3_sql(stmt)));
 }
 
 CachedStatement::~CachedStatement()
@@ -425,7 +606,7 @@ bool CachedStatement::Step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    Fail(sqlite3_db_handle(m_stmt));
+    FailStatement(m_stmt);
 }
 
 QList<FilterTerm> ParseFilter(const QString& filter)

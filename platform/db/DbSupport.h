@@ -55,7 +55,18 @@ public:
 private:
     int m_code;
 };
-[[noreturn]] void Fail(sqlite3* db, const QString& context = QString());
+// Throws the engine's last error on `db`. When a table file is at fault (damaged, read-only, in use, the
+// disk full), the message says so in plain words and names the files that `sql` reads or writes, followed
+// by the engine's own text.
+[[noreturn]] void Fail(sqlite3* db, const QString& sql = QString());
+[[noreturn]] void FailStatement(sqlite3_stmt* stmt);
+// The message Fail gives, for the engine's `code` and `engineText`.
+QString FailureText(sqlite3* db, int code, const QString& engineText, const QString& sql);
+// The same for failures of the named table `files` of the database `folder` (files may be empty).
+QString FileFailureText(int code, const QString& engineText, const QStringList& files, const QString& folder);
+// Why the table could not be attached when the session connected; empty when nothing is known against it.
+// A statement that names such a table fails with this text instead of "no such table".
+QString BrokenTableText(sqlite3* db, const QString& table);
 
 // Finalises on destruction.
 class Statement
@@ -147,6 +158,7 @@ struct TDatabaseSession::Private
     QString mainFile;
     QHash<QString, TableRef> tables;                 // by lower-case name
     QHash<QString, QList<TColumnInfo>> columnsCache; // by lower-case name
+    QHash<QString, QString> broken;                  // lower-case table name -> why its file is unusable
     QHash<QString, sqlite3_stmt*> cache;
     QHash<QString, bool*> cacheInUse;
     QList<TCursorClient*> cursors;

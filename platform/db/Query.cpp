@@ -327,7 +327,10 @@ struct TQuery::Private : TCursorClient
             rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
-        const QString message = rc == SQLITE_DONE ? QString() : ErrorText(sqlite3_db_handle(stmt));
+        const QString message =
+            rc == SQLITE_DONE ? QString()
+                              : FailureText(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)),
+                                            ErrorText(sqlite3_db_handle(stmt)), QString::fromUtf8(sqlite3_sql(stmt)));
         finish();
         if (!message.isEmpty())
             throw EDatabaseError(message);
@@ -776,7 +779,7 @@ void TQuery::InternalOpen()
 
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, inner.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
-        Fail(db);
+        Fail(db, inner);
     const Statement shape(raw);
     const int columnCount = raw ? sqlite3_column_count(raw) : 0;
     if (columnCount == 0)
@@ -817,7 +820,7 @@ void TQuery::InternalOpen()
     }
     sqlite3_stmt* opened = nullptr;
     if (sqlite3_prepare_v2(db, view.toUtf8().constData(), -1, &opened, nullptr) != SQLITE_OK)
-        Fail(db);
+        Fail(db, view);
     BindParameters(opened, params, filterValues);
     d->start(opened);
     d->view = view;

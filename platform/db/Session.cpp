@@ -139,6 +139,7 @@ void TDatabaseSession::Private::connect()
         throw EDatabaseError(
             QStringLiteral("Database folder '%1' does not exist.").arg(QDir::toNativeSeparators(folder)));
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    broken.clear();
     mainFile = folder + kSessionFileName;
     QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
     if (sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK)
@@ -177,7 +178,16 @@ void TDatabaseSession::Private::connect()
             if (!IsTableFileName(bare) || seen.contains(bare.toLower()))
                 continue;
             seen.insert(bare.toLower());
-            attach(file, SchemaFor(bare), false);
+            // A file that cannot be used stops only its own table; the others, and creating a table
+            // that is missing, still work.
+            try
+            {
+                attach(file, SchemaFor(bare), false);
+            }
+            catch (const EDatabaseError& e)
+            {
+                broken.insert(bare.toLower(), e.Message());
+            }
         }
         simpleExec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         loadTables();
@@ -205,6 +215,7 @@ void TDatabaseSession::Private::disconnect()
     db = nullptr;
     tables.clear();
     columnsCache.clear();
+    broken.clear();
     depth = 0;
     if (!mainFile.isEmpty())
     {
@@ -225,8 +236,10 @@ void TDatabaseSession::Private::attach(const QString& file, const QString& schem
     Statement stmt(raw);
     BindValue(raw, 1, uri);
     if (sqlite3_step(raw) != SQLITE_DONE)
-        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2")
-                                 .arg(QDir::toNativeSeparators(file), ErrorText(db)));
+    {
+        const int code = sqlite3_extended_errcode(db);
+        throw ESqlError(FileFailureText(code, ErrorText(db), {file}, folder), code);
+    }
 }
 
 void TDatabaseSession::Private::loadTables()
@@ -245,27 +258,32 @@ void TDatabaseSession::Private::loadTables()
                 attached << qMakePair(schema, ColumnValue(raw, 2).toString());
         }
     }
+    QStringList unusable;
     for (const auto& [schema, file] : attached)
     {
         const QString display = QDir::toNativeSeparators(file);
+        const QString bare = BareFileName(file);
         const QByteArray sql =
             ("SELECT name FROM " + QuoteIdentifier(schema) + ".sqlite_schema WHERE type = 'table'").toUtf8();
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
-            throw EDatabaseError(
-                QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
-        Statement names(raw);
         QStringList found;
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-            found << ColumnValue(raw, 0).toString();
-        if (rc != SQLITE_DONE)
-            throw EDatabaseError(
-                QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
-        const QString bare = BareFileName(file);
-        if (!found.contains(bare, Qt::CaseInsensitive))
-            throw EDatabaseError(
-                QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, bare));
+        int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr);
+        Statement names(raw);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+                found << ColumnValue(raw, 0).toString();
+        QString why;
+        if (rc != SQLITE_OK && rc != SQLITE_DONE)
+            why = FileFailureText(sqlite3_extended_errcode(db), ErrorText(db), {file}, folder);
+        else if (!found.contains(bare, Qt::CaseInsensitive))
+            why = QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, bare);
+        if (!why.isEmpty())
+        {
+            // Left attached, a file SQLite cannot read would stop every statement, not just its own.
+            broken.insert(bare.toLower(), why);
+            unusable << schema;
+            continue;
+        }
         for (const QString& name : found)
         {
             if (name.startsWith(QLatin1String("sqlite_")) || tables.contains(name.toLower()))
@@ -274,13 +292,22 @@ void TDatabaseSession::Private::loadTables()
             TheRegistry().knownTables.insert(name.toLower(), name);
         }
     }
+    for (const QString& schema : std::as_const(unusable))
+        sqlite3_exec(db, ("DETACH DATABASE " + QuoteIdentifier(schema)).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
 }
 
 const TDatabaseSession::Private::TableRef* TDatabaseSession::Private::findTable(const QString& name)
 {
     handle();
-    const auto it = tables.constFind(StripTableName(name).toLower());
-    return it == tables.constEnd() ? nullptr : &it.value();
+    const QString key = StripTableName(name).toLower();
+    const auto it = tables.constFind(key);
+    if (it != tables.constEnd())
+        return &it.value();
+    const auto why = broken.constFind(key);
+    if (why != broken.constEnd())
+        throw EDatabaseError(why.value());
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -300,7 +327,7 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
     const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
     if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
                            nullptr) != SQLITE_OK)
-        Fail(db);
+        Fail(db, sql);
     if (!keep)
         return CachedStatement(raw, nullptr);
     bool* inUse = new bool(true);
@@ -326,7 +353,7 @@ void TDatabaseSession::Private::simpleExec(const QString& sql)
     const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
     const int code = sqlite3_extended_errcode(db);
     sqlite3_free(error);
-    throw ESqlError(message, code);
+    throw ESqlError(FailureText(db, code, message, QString()), code);
 }
 
 int TDatabaseSession::Private::execute(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
@@ -370,7 +397,7 @@ int TDatabaseSession::Private::runStatements(const QString& sql,
         sqlite3_stmt* raw = nullptr;
         const char* next = nullptr;
         if (sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &next) != SQLITE_OK)
-            Fail(db);
+            Fail(db, sql);
         tail = next;
         if (!raw)
             continue;
@@ -384,7 +411,7 @@ int TDatabaseSession::Private::runStatements(const QString& sql,
         {
             if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
                 throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
-            Fail(db);
+            FailStatement(raw);
         }
         if (!sqlite3_stmt_readonly(raw))
         {
@@ -457,6 +484,14 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
     }
     changed();
     return true;
+}
+
+QString DbSupport::BrokenTableText(sqlite3* db, const QString& table)
+{
+    for (const TDatabaseSession* session : std::as_const(TheRegistry().sessions))
+        if (session->d->db == db)
+            return session->d->broken.value(table.toLower());
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------------------

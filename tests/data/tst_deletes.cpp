@@ -143,6 +143,7 @@ private slots:
     void failedDeleteKeepsEverything();
     void deleteWithoutDatabaseNamesWhatWasNotDeleted_data();
     void deleteWithoutDatabaseNamesWhatWasNotDeleted();
+    void aReadOnlyTableIsNamedWithItsReason();
     void deletedWorkerNoLongerExistsForItsCalls();
 };
 
@@ -336,7 +337,8 @@ void TestDeletes::failedDeleteKeepsEverything()
     f.refuseDeletes(refused);
     RefreshLog refreshes(*f.dm);
 
-    QCOMPARE(CaughtMessage([&] { f.remove(op, key1, key2); }), message);
+    // The engine's reason follows the text that says what was not deleted.
+    QCOMPARE(CaughtMessage([&] { f.remove(op, key1, key2); }), message + "refused");
     QCOMPARE(f.snapshot(), before);
     QVERIFY(refreshes.names.isEmpty());
     QCOMPARE(g_cursorsSeen, QList<TCursor>{crHourGlass});
@@ -369,8 +371,26 @@ void TestDeletes::deleteWithoutDatabaseNamesWhatWasNotDeleted()
     QFETCH(QString, message);
     Business f(DataModuleFixture::NoDatabaseFolder);
 
-    QCOMPARE(CaughtMessage([&] { f.remove(op, "K", "K"); }), message);
+    const QString shown = CaughtMessage([&] { f.remove(op, "K", "K"); });
+    QVERIFY2(shown.startsWith(message + "Database folder '"), qPrintable(shown));
+    QVERIFY2(shown.endsWith("' does not exist."), qPrintable(shown));
     QCOMPARE(Screen->Cursor(), crDefault);
+}
+
+void TestDeletes::aReadOnlyTableIsNamedWithItsReason()
+{
+    Business f;
+    const QStringList before = f.snapshot();
+    // What a read-only file or database folder gives the engine: every write is refused.
+    f.exec("PRAGMA query_only = 1");
+
+    const QString shown = CaughtMessage([&] { f.dm->DeleteCustomer("C1"); });
+
+    f.exec("PRAGMA query_only = 0");
+    QCOMPARE(shown, CustomerPrefix + "Unable to delete Customer record: \r\nThe table file '" + f.dm->DatabasePath.Str() +
+                        "Customer.db' cannot be written: the file or the database folder is read-only (attempt to "
+                        "write a readonly database).");
+    QCOMPARE(f.snapshot(), before);
 }
 
 void TestDeletes::deletedWorkerNoLongerExistsForItsCalls()

@@ -197,7 +197,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("not SQLite") << "text"
-                                    << "Cannot open the table file '%1': file is not a database";
+                                    << "The table file '%1' is damaged (file is not a database).";
         QTest::newRow("empty file") << "empty"
                                     << "The table file '%1' does not hold the table 'Call'.";
         QTest::newRow("another table") << "foreign"
@@ -225,12 +225,46 @@ private slots:
             if (kind == "text")
                 out.write(QByteArray("This is a letter, not a table.\n").repeated(100));
         }
-        QCOMPARE(CaughtMessage([&] { db.session().Exec("SELECT COUNT(*) FROM Customer"); }),
-                 message.arg(file));
+        QCOMPARE(CaughtMessage([&] { db.session().Exec("SELECT COUNT(*) FROM Call"); }), message.arg(file));
+        QCOMPARE(CaughtMessage([&] { db.session().Exec("DELETE FROM Call"); }), message.arg(file));
+        QCOMPARE(CaughtMessage([&] { db.session().TableExists("Call"); }), message.arg(file));
+        // The file stops its own table only: the others work, and a missing one can be made.
+        QCOMPARE(RowCount(db, "Customer"), 0);
+        db.createTables({"Worker"});
+        QCOMPARE(RowCount(db, "Worker"), 0);
         // Nothing was changed or left open; once the file is gone the folder works again.
+        db.session().Release();
         QCOMPARE(OpenFilesUnder(db.folder()), QStringList());
         QVERIFY(QFile::remove(file));
         QCOMPARE(RowCount(db, "Customer"), 0);
+    }
+
+    // A file whose pages are damaged opens; reading them names the file among those the statement reads.
+    void aDamagedPageNamesItsFile()
+    {
+        TestDatabase db;
+        db.createTables({"Customer", "Item"});
+        db.exec("INSERT INTO Customer (CustomerID) VALUES ('C1')");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO Item (SerialNr, Owner, Description) SELECT printf('SN%05d', i), 'C1', "
+                "printf('%0200d', i) FROM n");
+        db.session().Release();
+        const QString file = db.folder() + "Item.db";
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.size() > 40 * 4096);
+        damaged.seek(30 * 4096);
+        damaged.write(QByteArray(4096, '\xff'));
+        damaged.close();
+
+        QCOMPARE(CaughtMessage(
+                     [&]
+                     {
+                         db.exec("SELECT COUNT(*) FROM Item I LEFT JOIN Customer C ON I.Owner = C.CustomerID "
+                                 "WHERE I.Description LIKE '%x%'");
+                     }),
+                 QString("The table file '%1' is damaged (database disk image is malformed).").arg(file));
+        QCOMPARE(RowCount(db, "Customer"), 1);
     }
 
     void filesNotNamedLikeATableAreLeftAlone_data()

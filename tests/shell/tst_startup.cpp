@@ -302,6 +302,28 @@ private slots:
         TDatabaseSession::ReleaseAll();
     }
 
+    // A damaged table file does not keep a missing one from being made; the opening then names the file.
+    void aDamagedTableFileIsReportedWhenTheDatabaseOpens()
+    {
+        ProgramRun program;
+        const QString db = program.folder.databasePath();
+        SeedDatabase(db);
+        QVERIFY(QFile::remove(db + "Call.db"));
+        QFile damaged(db + "Worker.db");
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+
+        QVERIFY(!program.Run());
+
+        QCOMPARE(program.dialogs.texts(),
+                 QStringList{"An error occurred while trying to activate the database:\r\n\r\nError activating "
+                             "dataset:\r\n\r\nThe table file '" +
+                             db + "Worker.db' is damaged (file is not a database)." + kTerminate});
+        QVERIFY(QFile::exists(db + "Call.db"));
+        QCOMPARE(frmAbout, nullptr);
+    }
+
     void aFailedStartUpEndsTheProgram_data()
     {
         QTest::addColumn<int>("fault");
@@ -309,7 +331,7 @@ private slots:
         QTest::newRow("damaged table file") << 0
                                             << "An error occurred while trying to activate the "
                                                "database:\r\n\r\nError activating dataset:\r\n\r\n";
-        QTest::newRow("database folder cannot be made") << 1 << "";
+        QTest::newRow("database folder cannot be made") << 1 << "The database folder could not be created:\r\n";
     }
     void aFailedStartUpEndsTheProgram()
     {
