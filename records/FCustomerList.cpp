@@ -209,7 +209,7 @@ bool TfrmCustomerList::DeleteCurrentRecord()
                [this] {
                    dmlGlobals->DeleteCustomer(
                        m_pDataset->FieldByName(QStringLiteral("CustomerID"))->AsString());
-               }) != TDeleteOutcome::Declined;
+               }) == TDeleteOutcome::Deleted;
 }
 
 void TfrmCustomerList::RefreshDetails()
@@ -234,12 +234,6 @@ void TfrmCustomerList::FormDestroy()
 {
     if (!m_bPopup)
         cmpCustomerListTabs->SaveLayout();
-}
-
-void TfrmCustomerList::dbcGridClick(TDBGrid*)
-{
-    if (!m_bPopup)
-        g_pActiveDataList = this;
 }
 
 void TfrmCustomerList::dbcGridRowChanging(TDBGrid*, int, int)

@@ -63,7 +63,6 @@ public:
 
 protected:
     // A click on the grid makes the list the current one; the focus stays where it is.
-    void dbcGridClick(TDBGrid* Sender) override;
 
 private:
     void SetupList();

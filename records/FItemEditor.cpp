@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
+#include "records/Picklists.h"
 #include "ui_FItemEdtr.h"
 
 #include <QPushButton>
@@ -68,7 +69,11 @@ void TfrmItemEdtr::EditModeChanged()
 
 void TfrmItemEdtr::edtOwnerClickBtn()
 {
-    // The customers' pick list is not part of the program yet: the button picks nothing.
+    const QString customerID = SelectCustomer();
+    if (customerID.isEmpty())
+        return;
+    DataSet->FieldByName(QStringLiteral("Owner"))->SetAsString(customerID);
+    edtOwner->setText(customerID);
 }
 
 bool TfrmItemEdtr::Validate()

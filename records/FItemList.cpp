@@ -261,8 +261,8 @@ bool TfrmItemList::DeleteCurrentRecord()
                    QStringLiteral("dmlGlobals or m_pDataset is NULL"));
         return false;
     }
-    return ConfirmAndDelete([this] { dmlGlobals->DeleteItem(CurrentValue("SerialNr")); }) !=
-           TDeleteOutcome::Declined;
+    return ConfirmAndDelete([this] { dmlGlobals->DeleteItem(CurrentValue("SerialNr")); }) ==
+           TDeleteOutcome::Deleted;
 }
 
 void TfrmItemList::PrintCurrentRecord()
@@ -353,7 +353,8 @@ void TfrmItemList::actGotoServiceContractExecute(TAction*)
 void TfrmItemList::actGotoServiceContractUpdate(TAction* Sender)
 {
     Sender->setEnabled(CanGoTo(
-        [this] { return dmlGlobals->ServiceContractExists(CurrentValue("SerialNr"), CurrentValue("Owner")); }));
+        [this]
+        { return dmlGlobals->ServiceContractExists(CurrentValue("SerialNr"), CurrentValue("Owner")); }));
 }
 
 void TfrmItemList::miSelectClick()

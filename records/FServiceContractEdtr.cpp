@@ -51,8 +51,9 @@ TfrmServiceContractEdtr::TfrmServiceContractEdtr(QObject* owner)
     edtHidItemSerial = ui->edtHidItemSerial;
     edtHidCustomerID->hide();
     edtHidItemSerial->hide();
-    const QList<QWidget*> tabOrder{edtItemSerialNr, edtCustomerID, edtContractType, edtComments,
-                                   chkValid,        btnOk,         btnCancel,       btnApply};
+    // The buttons come first, then the fields from the top.
+    const QList<QWidget*> tabOrder{btnOk,         btnCancel,       btnApply,    edtItemSerialNr,
+                                   edtCustomerID, edtContractType, edtComments, chkValid};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

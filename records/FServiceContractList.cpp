@@ -35,14 +35,16 @@ TfrmServiceContractList::TfrmServiceContractList(QObject* owner) : TfrmDataList(
     SetTitle(QStringLiteral("Service Contracts"));
     pnlMain->SetCaptionColor(g_pActiveDataList == this ? ActiveCaptionColor() : InactiveCaptionColor());
 
+    // Comments and Model have no header text.
+    constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
     dbcGrid->SetColumns({{QStringLiteral("CustomerID"), QStringLiteral("Customer ID"), 83},
                          {QStringLiteral("ItemSerialNr"), QStringLiteral("Serial #"), 73},
                          {QStringLiteral("ServiceType"), QStringLiteral("Service Type"), 87},
                          {QStringLiteral("StillValid"), QStringLiteral("Valid?"), 36},
-                         {QStringLiteral("Comments"), QString(), 169},
+                         {QStringLiteral("Comments"), QString(), 169, kLeft, true},
                          {QStringLiteral("CompanyName"), QStringLiteral("Company"), 91},
                          {QStringLiteral("Brand"), QStringLiteral("Brand"), 90},
-                         {QStringLiteral("Model"), QString(), 83}});
+                         {QStringLiteral("Model"), QString(), 83, kLeft, true}});
     dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
     { dbcGridRowChanging(sender, oldRow, newRow); };
 

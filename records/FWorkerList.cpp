@@ -95,8 +95,8 @@ bool TfrmWorkerList::DeleteCurrentRecord()
         return false;
     }
     return ConfirmAndDelete([this]
-                            { dmlGlobals->DeleteWorker(m_pDataset->FieldByName(m_KeyField)->AsString()); }) !=
-           TDeleteOutcome::Declined;
+                            { dmlGlobals->DeleteWorker(m_pDataset->FieldByName(m_KeyField)->AsString()); }) ==
+           TDeleteOutcome::Deleted;
 }
 
 void TfrmWorkerList::miSelectClick()

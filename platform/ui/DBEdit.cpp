@@ -1,6 +1,7 @@
 #include "platform/ui/DBEdit.h"
 
 #include "platform/db/DB.h"
+#include "platform/db/DbSupport.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -13,6 +14,11 @@
 
 namespace
 {
+
+int Characters(const QString& text)
+{
+    return int(text.toUcs4().size());
+}
 
 bool IsAsciiDigit(QChar c)
 {
@@ -119,9 +125,16 @@ TTypedText FilterTypedText(const QString& before, const QString& after, int curs
         return {after, cursor};
     const TypedRange range = FindTypedRange(before, after, cursor);
     QString typed = FilterByMode(after.mid(range.start, range.end - range.start), mode);
-    const int untouched = range.start + (after.size() - range.end);
-    if (limit > 0 && untouched + typed.size() > limit && untouched + typed.size() > before.size())
-        typed.truncate(qMax(0, qMax(limit, before.size()) - untouched));
+    // The limit counts characters, as the field's size does: a character outside the basic plane counts
+    // once.
+    const int untouched = Characters(after.left(range.start)) + Characters(after.mid(range.end));
+    const int typedCount = Characters(typed);
+    const int beforeCount = Characters(before);
+    if (limit > 0 && untouched + typedCount > limit && untouched + typedCount > beforeCount)
+    {
+        const int room = qMax(limit, beforeCount) - untouched;
+        typed = room > 0 ? DbSupport::CutToCharacters(typed, room) : QString();
+    }
     return {after.left(range.start) + typed + after.mid(range.end), range.start + int(typed.size())};
 }
 

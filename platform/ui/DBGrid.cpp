@@ -217,6 +217,8 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole)
     {
         const TDBGridColumn column = ColumnAt(section);
+        if (column.BlankHeader)
+            return QString();
         return column.Header.isEmpty() ? column.FieldName : column.Header;
     }
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -16,9 +16,11 @@
 struct TDBGridColumn
 {
     QString FieldName;
-    QString Header; // empty: the field name
+    QString Header; // empty: the field name, unless BlankHeader
     int Width = 64;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // The column's header shows nothing.
+    bool BlankHeader = false;
 };
 
 class TDBGridModel : public QAbstractTableModel

@@ -213,10 +213,12 @@ bool TDataControl::NoteChange()
 
 int TDataControl::TypingLimit(int maxLength) const
 {
-    if (maxLength > 0)
-        return maxLength;
+    // Typing never goes past what the field stores, whatever the form allows.
     const TField* field = m_link->FieldDefinition();
-    return field && field->DataType() == TFieldType::ftString ? field->Size() : 0;
+    const int size = field && field->DataType() == TFieldType::ftString ? field->Size() : 0;
+    if (maxLength > 0 && size > 0)
+        return qMin(maxLength, size);
+    return maxLength > 0 ? maxLength : size;
 }
 
 void BindDataControls(QWidget* form, const QList<TDataSource*>& sources)

@@ -102,7 +102,8 @@ protected:
     // The control's value changed: true when the change is the user's or the program's (then it is
     // remembered for writing), false when a shown record caused it.
     bool NoteChange();
-    // The most characters typing may produce: `maxLength` when given, else the size of a text field.
+    // The most characters typing may produce: the smaller of `maxLength` (when given) and the size of a
+    // text field.
     int TypingLimit(int maxLength) const;
     // Connects the link's Enter and Exit to the control's signals of those names.
     template <class Control> void ForwardFocusEvents(Control* control)

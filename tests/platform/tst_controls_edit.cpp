@@ -109,6 +109,10 @@ private slots:
         QTest::newRow("longer than the limit: selection replaced")
             << QString(30, 'x') << QString(25, 'x') + "y" << 26 << TDBEdit::imNormal << 20
             << QString(25, 'x') + "y" << 26;
+        const QString smile = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("a character outside the basic plane counts once")
+            << "abc"
+            << "abc" + smile + "d" << 6 << TDBEdit::imNormal << 4 << "abc" + smile << 5;
         QTest::newRow("no limit") << QString(300, 'x') << QString(301, 'x') << 301 << TDBEdit::imNormal << 0
                                   << QString(301, 'x') << 301;
     }

@@ -28,8 +28,8 @@ namespace
 {
 
 // Customers C1 and C2. Items SN1 and SN3 are C1's, SN2 is C2's, SN4 is C1's without a contract, SN5's owner
-// GONE is no customer. Contracts: SN1 with C1, SN3 with C2 (not its owner), SN5 with GONE (no such
-// customer) and SNX with C1 (no such item).
+// GONE is no customer, sn-low (stored in lower case) is C1's. Contracts: SN1 with C1, SN3 with C2 (not its
+// owner), SN5 with GONE (no such customer) and SNX with C1 (no such item).
 void Seed(const DataModuleFixture& data)
 {
     data.exec("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName) VALUES "
@@ -37,7 +37,7 @@ void Seed(const DataModuleFixture& data)
     data.exec("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) VALUES "
               "('SN1', 'Canon', 'IR2000', 'Copier', 'C1'), ('SN2', 'HP', 'LJ5', 'Printer', 'C2'), "
               "('SN3', 'Ricoh', 'MP1', 'Fax', 'C1'), ('SN4', 'Epson', 'EX1', 'Scanner', 'C1'), "
-              "('SN5', 'Xerox', 'WC5', 'Copier', 'GONE')");
+              "('SN5', 'Xerox', 'WC5', 'Copier', 'GONE'), ('sn-low', 'Sharp', 'AR5', 'Copier', 'C1')");
     data.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, StillValid) VALUES "
               "('SN1', 'C1', 'Gold', 1), ('SN3', 'C2', 'Silver', 1), ('SN5', 'GONE', 'Bronze', 0), "
               "('SNX', 'C1', 'Tin', 1)");
@@ -158,11 +158,22 @@ void TestContracts::editorForm()
     QCOMPARE((QStringList{editor.edtItemSerialNr->labelCaption(), editor.edtCustomerID->labelCaption(),
                           editor.edtContractType->labelCaption(), editor.chkValid->text()}),
              (QStringList{"Item Serial #", "Customer ID", "Contract Type", "Contract still valid?"}));
+    // A serial number is typed as the item has it.
+    QCOMPARE(editor.edtItemSerialNr->inputMode(), TDBEdit::imNormal);
+    QCOMPARE(editor.edtCustomerID->inputMode(), TDBEdit::imUpperCase);
     for (TDBLabeledEdit* key : {editor.edtItemSerialNr, editor.edtCustomerID})
-    {
-        QCOMPARE(key->inputMode(), TDBEdit::imUpperCase);
         QCOMPARE(key->buttonCaption(), QString("..."));
+    // The buttons come first in the tab order, then the fields from the top.
+    QList<QWidget*> chain;
+    for (QWidget* w = editor.btnOk; chain.size() < 8; w = w->nextInFocusChain())
+    {
+        if (w->focusPolicy() & Qt::TabFocus && !w->isHidden() && !chain.contains(FocusOf(w)))
+            chain << FocusOf(w);
     }
+    QCOMPARE(chain, (QList<QWidget*>{editor.btnOk, editor.btnCancel, editor.btnApply,
+                                     FocusOf(editor.edtItemSerialNr), FocusOf(editor.edtCustomerID),
+                                     FocusOf(editor.edtContractType), FocusOf(editor.edtComments),
+                                     FocusOf(editor.chkValid)}));
     QVERIFY(editor.edtHidCustomerID->isHidden());
     QVERIFY(editor.edtHidItemSerial->isHidden());
     QVERIFY(editor.btnOk->isDefault());
@@ -179,7 +190,7 @@ void TestContracts::editorForm()
                   // The hidden twin follows its key edit.
                   QCOMPARE(e.edtHidCustomerID->text(), QString("C1"));
                   Type(e.edtItemSerialNr, "sn4");
-                  QCOMPARE(e.edtHidItemSerial->text(), QString("SN4"));
+                  QCOMPARE(e.edtHidItemSerial->text(), QString("sn4"));
                   Click(e.btnCancel);
               });
 }
@@ -192,6 +203,8 @@ void TestContracts::addContract_data()
     QTest::addColumn<QString>("focus");
     QTest::newRow("stored") << "SN4"
                             << "C1" << QString() << QString();
+    QTest::newRow("an item stored in lower case, typed as it is") << "sn-low"
+                                                                  << "C1" << QString() << QString();
     QTest::newRow("both empty: the customer first") << ""
                                                     << ""
                                                     << "The Customer ID field can not be empty.\nPlease "
@@ -437,6 +450,12 @@ void TestContracts::listFormAndMenus()
     QCOMPARE(entries, (QStringList{"Customer ID", "Serial #", "Company", "Brand", "Model"}));
     QCOMPARE(list->cbxSearchBy->currentIndex(), 0);
     QCOMPARE(list->dbcGrid->DataSource(), f.dm->dsQServiceContract);
+    QStringList headers;
+    for (int c = 0; c < list->dbcGrid->model()->columnCount(); ++c)
+        headers << list->dbcGrid->model()->headerData(c, Qt::Horizontal).toString();
+    // Comments and Model have no header text.
+    QCOMPARE(headers,
+             (QStringList{"Customer ID", "Serial #", "Service Type", "Valid?", "", "Company", "Brand", ""}));
     QCOMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(list));
     QCOMPARE(MenuTexts(list->pmnuServiceContractOptions),
              (QStringList{"New", "Edit", "Delete", "-", "Go To > Customer, Item"}));
@@ -650,7 +669,7 @@ void TestContracts::newContractFromTheMainWindow()
                 [&](TForm& form)
                 {
                     auto& editor = static_cast<TfrmServiceContractEdtr&>(form);
-                    QTest::keyClicks(editor.edtItemSerialNr->edit(), QStringLiteral("sn2"));
+                    QTest::keyClicks(editor.edtItemSerialNr->edit(), QStringLiteral("SN2"));
                     QTest::keyClicks(editor.edtCustomerID->edit(), QStringLiteral("c2"));
                     (stored ? editor.btnOk : editor.btnCancel)->click();
                 });

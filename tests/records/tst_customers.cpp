@@ -396,6 +396,8 @@ void TestCustomers::deleteCustomer_data()
 
     QTest::newRow("declined") << int(mrNo) << QStringList{"C1", "C2"} << QStringList{"1", "1", "1", "1", "1"};
     QTest::newRow("deleted") << int(mrYes) << QStringList{"C2"} << QStringList{"0", "0", "0", "0", "0"};
+    QTest::newRow("gone already") << int(mrAbort) << QStringList{"C2"}
+                                  << QStringList{"1", "1", "1", "1", "1"};
 }
 
 void TestCustomers::deleteCustomer()
@@ -405,8 +407,14 @@ void TestCustomers::deleteCustomer()
     QFETCH(QStringList, left);
     Fixture f;
     f.go("C1");
-    f.dialogs.answers.enqueue(answer);
+    // mrAbort: the user agrees, but the customer was deleted elsewhere after the list was read.
+    const bool vanished = answer == mrAbort;
+    if (vanished)
+        f.exec("DELETE FROM Customer WHERE CustomerID = 'C1'");
+    f.dialogs.answers.enqueue(vanished ? mrYes : answer);
     QCOMPARE(f.list->DeleteCurrentRecord(), answer == mrYes);
+    if (vanished)
+        QCOMPARE(f.dialogs.texts().last(), QString("Error deleting record: Record not found!"));
     QCOMPARE(f.column("SELECT CustomerID FROM Customer ORDER BY CustomerID"), customers);
     QStringList remaining;
     for (const char* table : {"Item", "Call", "ServiceContract", "CallComments", "Representative"})

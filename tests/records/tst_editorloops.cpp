@@ -190,6 +190,30 @@ private slots:
                 QCOMPARE(Count(c.countSql), before + 2);
             }));
     }
+
+    void typingStopsAtTheColumnWidth()
+    {
+        // Worker number CHAR(10) and ID number CHAR(13), though the form would let 20 through.
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                QStringList typed;
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& editor = static_cast<TfrmBaseEditor&>(form);
+                        for (const char* name : {"edtWorkerNR", "edtID"})
+                        {
+                            Type(Edit(editor, name), QString(20, QLatin1Char('7')));
+                            typed << Edit(editor, name)->text();
+                        }
+                        Click(editor.btnCancel);
+                    });
+                frmMain->actNewWorker->Execute();
+                QCOMPARE(typed, (QStringList{QString(10, QLatin1Char('7')), QString(13, QLatin1Char('7'))}));
+            }));
+    }
 };
 
 QTEST_MAIN(TestEditorLoops)

@@ -524,7 +524,7 @@ void TestItems::deleteItem_data()
     QTest::newRow("no") << int(mrNo) << false << false << QStringList{"Delete the selected record?"} << all
                         << allCalls << QStringList{"000001", "000003"} << QStringList{"SN1", "SN3"};
     QTest::newRow("gone from the table")
-        << int(mrYes) << true << true
+        << int(mrYes) << true << false
         << QStringList{"Delete the selected record?", "Error deleting record: Record not found!"}
         << QStringList{"SN2", "SN3"} << allCalls << QStringList{"000001", "000003"}
         << QStringList{"SN1", "SN3"};

@@ -1,10 +1,13 @@
 #include "data/DMGlobals.h"
 #include "platform/db/DB.h"
+#include "platform/ui/DBEdit.h"
 #include "records/FDataList.h"
+#include "records/FItemEditor.h"
 #include "records/Picklists.h"
 #include "support/MainWindowRun.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace
@@ -30,6 +33,8 @@ class TestPicklists : public QObject
 private slots:
     void pick_data();
     void pick();
+    void theItemEditorPicksItsOwner_data();
+    void theItemEditorPicksItsOwner();
 };
 
 void TestPicklists::pick_data()
@@ -100,6 +105,52 @@ void TestPicklists::pick()
             QCOMPARE(run.program.dialogs.modalForms, QStringList{pickList.form});
             // The list that owns the pick dialog is back on its own row.
             QCOMPARE(Current(query, key), before);
+        }));
+}
+
+void TestPicklists::theItemEditorPicksItsOwner_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("picked") << true << "C'2";
+    QTest::newRow("cancelled") << false << "C1";
+}
+
+void TestPicklists::theItemEditorPicksItsOwner()
+{
+    QFETCH(bool, ok);
+    QFETCH(QString, owner);
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            for (const char* customer : {"C1", "C'2"})
+                run.Insert("INSERT INTO Customer (CustomerID, LastName) VALUES (:CustomerID, :LastName)",
+                           {customer, "Jones"});
+            QString shown;
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    auto& editor = static_cast<TfrmItemEdtr&>(form);
+                    QTest::keyClicks(editor.edtSerialNr->edit(), QStringLiteral("SN-9"));
+                    QTest::keyClicks(editor.edtOwner->edit(), QStringLiteral("C1"));
+                    editor.edtOwner->button()->click();
+                    shown = editor.edtOwner->text();
+                    Click(editor.btnOk);
+                });
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    QVERIFY(dmlGlobals->sqlCustomer->Locate("CustomerID", "C'2"));
+                    auto& list = static_cast<TfrmDataList&>(form);
+                    Click(ok ? list.btnOK : list.btnCancel);
+                });
+            frmItemEdtr->SetEditMode(false);
+            QVERIFY(frmItemEdtr->Execute());
+            QCOMPARE(run.program.dialogs.modalForms, QStringList({"TfrmItemEdtr", "TfrmCustomerList"}));
+            QCOMPARE(shown, owner);
+            QVERIFY(dmlGlobals->tblItem->Locate("SerialNr", "SN-9"));
+            QCOMPARE(dmlGlobals->tblItem->FieldByName("Owner")->AsString(), owner);
         }));
 }
 

@@ -450,7 +450,7 @@ void TestWorkers::deleteWorker_data()
                          << QStringList{"W2:0", "W3:1"};
     QTest::newRow("no") << int(mrNo) << false << false << QStringList{AskDelete}
                         << QStringList{"W1", "W2", "W3"} << QStringList{"W1:2", "W2:0", "W3:1"};
-    QTest::newRow("gone already") << int(mrYes) << true << true
+    QTest::newRow("gone already") << int(mrYes) << true << false
                                   << QStringList{AskDelete, "Error deleting record: Record not found!"}
                                   << QStringList{"W2", "W3"} << QStringList{"W1:2", "W2:0", "W3:1"};
 }
