@@ -1,8 +1,140 @@
 #include "exchange/RHistory.h"
 
+#include "core/ErrorHandling.h"
+#include "core/UFiles.h"
+#include "data/DMGlobals.h"
+#include "exchange/ReportBands.h"
+#include "platform/db/DB.h"
+#include "platform/report/Report.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/ResourceLibrary.h"
+
+#include <QScopeGuard>
+
 TrptHistory* rptHistory = nullptr;
 
-TrptHistory::TrptHistory(QObject* owner) : TForm(owner)
+namespace
 {
+
+struct Column
+{
+    const char* heading;
+    const char* field;
+    qreal left;
+    qreal width;
+};
+
+const Column kColumns[] = {
+    {"Call #", "CallNr", 2, 13},          {"Jobcard #", "JobcardNumber", 19, 21},
+    {"Order #", "OrderNumber", 42, 18},   {"Date", "Date_Time", 61, 18},
+    {"Worker", "WorkerFullName", 81, 25}, {"Problem", "ProblemDescr", 111, 78},
+};
+
+QFont Arial(qreal points, bool bold = false)
+{
+    return ReportFont(QStringLiteral("Arial"), points, bold);
+}
+
+TReportLabel* AddLabel(TReportBand* band, qreal left, qreal top, const QString& caption, const QFont& font)
+{
+    auto* label = band->Add<TReportLabel>(QRectF(left, top, 0, 0));
+    label->Caption = caption;
+    label->Font = font;
+    return label;
+}
+
+} // namespace
+
+QString HistoryCustomerText(const QString& contact, const QString& company)
+{
+    const QString name = contact.trimmed();
+    if (company.isEmpty())
+        return name;
+    if (name.isEmpty())
+        return company;
+    return QStringLiteral("%1 (%2)").arg(company, name);
+}
+
+TrptHistory::TrptHistory(QObject* owner) : TForm(owner), cmpReport(std::make_unique<TReport>())
+{
+    setObjectName(QStringLiteral("rptHistory"));
     SetCaption(QStringLiteral("Item History"));
+    sqlHistory = new TQuery(this);
+    sqlHistory->setObjectName(QStringLiteral("sqlHistory"));
+    if (dmlGlobals)
+        sqlHistory->SetDataSource(dmlGlobals->dsQItem);
+    SetupReport();
+}
+
+TrptHistory::~TrptHistory() = default;
+
+void TrptHistory::SetupReport()
+{
+    TReport& report = *cmpReport;
+    report.ReportTitle = QStringLiteral("Item Call History");
+    report.DataSet = sqlHistory;
+    const qreal width = report.PageLayout.paintRect(QPageLayout::Millimeter).width();
+
+    QRImage1 = AddBannerHeader(report);
+
+    MG = report.AddBand(TBandType::Title, 25);
+    QRLabel1 = AddLabel(MG, 0, 1, QStringLiteral("Item Call History"),
+                        ReportFont(QStringLiteral("Times New Roman"), 22, true));
+    // The item and the owner stand to the right of the title, their values in one column after the labels.
+    const qreal labelsLeft = TextWidthMM(QRLabel1->Font, QRLabel1->Caption) + 10;
+    const QString customer = QStringLiteral("Customer");
+    const qreal valuesLeft = labelsLeft + TextWidthMM(Arial(10, true), customer) + 1.5;
+    AddLabel(MG, labelsLeft, 2.5, QStringLiteral("Item"), Arial(10, true));
+    AddLabel(MG, labelsLeft, 7.5, customer, Arial(10, true));
+    for (TReportLabel** value : {&lblItemSerial, &lblCustomer})
+    {
+        const qreal top = value == &lblItemSerial ? 3.2 : 8.2;
+        *value = AddLabel(MG, valuesLeft, top, QString(), Arial(8));
+        (*value)->AutoSize = false;
+        (*value)->Bounds.setWidth(width - valuesLeft);
+    }
+    for (const Column& column : kColumns)
+        AddLabel(MG, column.left, 17.5, QString::fromLatin1(column.heading), Arial(10, true));
+    MG->Add<TReportRule>(QRectF(0, 23, width, 0));
+
+    DetailBand1 = report.AddBand(TBandType::Detail, 4.6);
+    for (const Column& column : kColumns)
+    {
+        auto* text = DetailBand1->Add<TReportDBText>(QRectF(column.left, 0.6, column.width, 0));
+        text->DataSet = sqlHistory;
+        text->DataField = QString::fromLatin1(column.field);
+        text->Font = Arial(9);
+        text->AutoSize = false;
+    }
+
+    qrlblDate = AddMakerFooter(report);
+}
+
+void TrptHistory::ShowHistory(const QString& sql, const QString& title, const QString& contact,
+                              const QString& company)
+{
+    sqlHistory->Close();
+    sqlHistory->SetSQL(sql);
+    if (!dmlGlobals)
+        return;
+    // The picture and the rows go with the preview, however it ends.
+    const auto cleanUp = qScopeGuard(
+        [this]
+        {
+            QRImage1->Picture = QImage();
+            sqlHistory->Close();
+        });
+    for (TParam* param : sqlHistory->Params())
+        param->SetDataType(TFieldType::ftString);
+    dmlGlobals->ActivateDataset(sqlHistory);
+    lblItemSerial->Caption = QLatin1Char(':') + title;
+    lblCustomer->Caption = QLatin1Char(':') + HistoryCustomerText(contact, company);
+    qrlblDate->Caption = DateTimeToStr(Now());
+
+    const TResourceLibrary library(UFiles::AppPath(), QStringLiteral("Ostrel.dll"));
+    if (library.Loaded())
+        QRImage1->Picture = library.LoadBitmap(QStringLiteral("Banner"));
+    else
+        ShowError("Unable to Load Banner Resource: Code = %d", library.ErrorCode());
+    cmpReport->Preview();
 }

@@ -2,6 +2,7 @@
 
 #include "data/DMGlobals.h"
 #include "data/Dbtableaccess.h"
+#include "platform/report/Report.h"
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBCheckBox.h"
@@ -141,6 +142,7 @@ TfrmCallEdtr::TfrmCallEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make
     SetupForm();
     TdmlGlobals* dataModule = dmlGlobals;
     CreateDatasets(dataModule);
+    SetupCallCard();
     m_LastStatus.clear();
     m_pCommentsAccess = std::make_unique<TDBTableAccess>(dataModule ? dataModule->tblCallComments : nullptr,
                                                          sqlComments, QStringLiteral("ID"));
@@ -252,6 +254,7 @@ void TfrmCallEdtr::ConnectEvents()
     OnShow = [this] { FormShow(); };
     Connect(cbxStatus, &TDBComboBox::Change, this, &TfrmCallEdtr::cbxStatusChange);
     Connect(chkBilled, &TDBCheckBox::Click, this, &TfrmCallEdtr::chkBilledClick);
+    Connect(Button1, &QPushButton::clicked, this, &TfrmCallEdtr::Button1Click);
 
     Connect(edtItemSerialNr, &TDBLabeledEdit::Enter, this, &TfrmCallEdtr::edtItemSerialNrEnter);
     Connect(edtItemSerialNr, &TDBLabeledEdit::Change, this, &TfrmCallEdtr::edtItemSerialNrChange);

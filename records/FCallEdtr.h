@@ -30,6 +30,9 @@ class TDBMemo;
 class TDBSpinEdit;
 class TDBTableAccess;
 class TLinkLabel;
+class TReport;
+class TReportImage;
+class TReportLabel;
 class TdmlGlobals;
 
 namespace Ui
@@ -65,6 +68,11 @@ public:
     void FillOwnerFromItem(const QString& serialNr);
     // Edits the comment the comment list stands on; true when the change was stored.
     bool EditComment();
+
+    // The call card of the call on which the data module's call table stands, in the print preview.
+    void PreviewCallCard();
+    // The call card of the calls list's current call; when the table has no such call, says so instead.
+    void ViewCallCard();
 
     // --- Pages and buttons -------------------------------------------------------------------------
     QTabWidget* pgcMain;
@@ -132,6 +140,11 @@ public:
     TDataSource* dsQComments;
     TDataSource* dsQServiceContract;
 
+    // --- The call card -----------------------------------------------------------------------------
+    std::unique_ptr<TReport> QuickRep1;
+    TReportImage* QRImage1; // the banner
+    TReportLabel* qrlblDate;
+
 protected:
     // Stores the status change's comment, the item's and the customer's details and the call together:
     // all of them or, when one fails, none.
@@ -140,6 +153,8 @@ protected:
 
 private:
     void SetupForm();
+    void SetupCallCard();
+    void Button1Click();
     void CreateDatasets(TdmlGlobals* dataModule);
     void ConnectEvents();
     void ShowComments();

@@ -31,12 +31,6 @@ template <class Editor> TfrmBaseEditor* RecordEditor(Editor* editor)
         return nullptr;
 }
 
-template <class Editor> void ViewCallCard(Editor* editor)
-{
-    if constexpr (requires { editor->ViewCallCard(); })
-        editor->ViewCallCard();
-}
-
 const QString kCustomerDetails = QStringLiteral(
     "<B>Name:</B> <#FirstName>  <#LastName><BR><B>Company:</B> <#CompanyName><BR><BR><B>Tel:</B> "
     "<#Tel><BR><B>Fax:</B> <#Fax><BR><B>Cell:</B> <#Cell><BR><B>Email:</B> <#Email>");
@@ -273,7 +267,7 @@ bool TfrmCallsList::DeleteCurrentRecord()
 void TfrmCallsList::PrintCurrentRecord()
 {
     if (frmCallEdtr)
-        ViewCallCard(frmCallEdtr);
+        frmCallEdtr->ViewCallCard();
 }
 
 void TfrmCallsList::RefreshDetails()

@@ -2,6 +2,7 @@
 
 #include "core/Debugctrl.h"
 #include "data/DMGlobals.h"
+#include "exchange/RHistory.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
@@ -249,8 +250,7 @@ QList<TQuery*> TfrmItemList::DetailQueries() const
 
 bool TfrmItemList::CanPrint()
 {
-    // The call history is printed by a report the program does not have yet.
-    return false;
+    return m_pDataset && rptHistory && !m_pDataset->IsEmpty();
 }
 
 bool TfrmItemList::DeleteCurrentRecord()
@@ -267,7 +267,28 @@ bool TfrmItemList::DeleteCurrentRecord()
 
 void TfrmItemList::PrintCurrentRecord()
 {
-    // No history report yet: nothing is printed.
+    QString title;
+    QString contact;
+    QString company;
+    try
+    {
+        title = CurrentValue("SerialNr");
+        if (const QString brand = CurrentValue("Brand"); !brand.isEmpty())
+            title += QStringLiteral(", ") + brand;
+        if (const QString model = CurrentValue("Model"); !model.isEmpty())
+            title += QLatin1Char(' ') + model;
+        if (const QString description = CurrentValue("Description"); !description.isEmpty())
+            title += QStringLiteral(" (") + description + QLatin1Char(')');
+        contact = sqlOwner->FieldByName(QStringLiteral("FirstName"))->AsString() + QLatin1Char(' ') +
+                  sqlOwner->FieldByName(QStringLiteral("LastName"))->AsString();
+        company = sqlOwner->FieldByName(QStringLiteral("CompanyName"))->AsString();
+    }
+    catch (...)
+    {
+        // The history still prints, headed by what could be read (the owner's query may be closed).
+    }
+    if (rptHistory)
+        rptHistory->ShowHistory(sqlRelatedCalls->SQLText() + QStringLiteral("\r\n"), title, contact, company);
 }
 
 void TfrmItemList::RefreshDetails()

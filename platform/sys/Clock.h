@@ -11,3 +11,7 @@ using ClockFunction = std::function<QDateTime()>;
 ClockFunction SetClock(ClockFunction clock);
 // Stops the clock at `moment`; an invalid moment lets the system clock run again.
 void FixClock(const QDateTime& moment);
+
+// A date and time as the program prints it: the locale's short date and its time of day with seconds; a
+// time of exactly midnight is left out.
+QString DateTimeToStr(const QDateTime& value);

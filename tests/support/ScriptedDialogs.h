@@ -1,5 +1,6 @@
 #pragma once
 // A dialog host for tests: answers from a script and remembers every box that was shown.
+#include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -49,6 +50,11 @@ public:
     // How often the printer-setup dialog was shown; it answers `printerSetupAnswer`.
     int printerSetups = 0;
     bool printerSetupAnswer = false;
+    // The pages of every print preview, in turn, and how many message boxes had been shown before each.
+    // With `realPreview` the product's preview window runs as well.
+    QList<TPreparedReport> previews;
+    QList<int> messagesBeforePreview;
+    bool realPreview = false;
 
     // true: every message box is the product's own box, running its own event loop (where queued work of
     // the window behind it runs too), and the scripted answer is clicked in it once it is up.
@@ -149,6 +155,14 @@ public:
     {
         ++printerSetups;
         return printerSetupAnswer;
+    }
+
+    void PrintPreview(const TPreparedReport& report) override
+    {
+        previews.append(report);
+        messagesBeforePreview.append(shown.size());
+        if (realPreview)
+            IDialogHost::PrintPreview(report);
     }
 
     QStringList texts() const

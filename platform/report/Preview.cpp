@@ -1,0 +1,85 @@
+#include "platform/report/Report.h"
+
+#include "platform/sys/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Printers.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QToolBar>
+
+namespace
+{
+
+// Asks where to save the pages as PDF and writes them there.
+void SaveAsPdf(const TPreparedReport& report)
+{
+    TSaveDialogRequest request;
+    request.title = QStringLiteral("Save as PDF");
+    request.fileName =
+        (report.title.isEmpty() ? QStringLiteral("Report") : report.title) + QStringLiteral(".pdf");
+    request.filter = QStringLiteral("PDF files (*.pdf)");
+    request.defaultExt = QStringLiteral("pdf");
+    const QString fileName = DialogHost().SaveFileName(request);
+    if (fileName.isEmpty())
+        return;
+    // The PDF writer does not say why a file cannot be written; the file itself does.
+    QFile probe(fileName);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Exception(QStringLiteral("Unable to save %1: %2").arg(fileName, probe.errorString()));
+    probe.close();
+    if (!report.ExportToPdf(fileName))
+        throw Exception(QStringLiteral("Unable to save %1").arg(fileName));
+}
+
+} // namespace
+
+void ShowPrintPreview(const TPreparedReport& report)
+{
+    QPrinter& printer = Printer();
+    // The report chooses its own paper; the printer keeps the user's for everything else.
+    const QPageLayout userLayout = printer.pageLayout();
+    const QString userDocName = printer.docName();
+    const auto restore = qScopeGuard(
+        [&]
+        {
+            printer.setPageLayout(userLayout);
+            printer.setDocName(userDocName);
+        });
+    printer.setFullPage(false);
+    printer.setPageLayout(report.layout);
+    printer.setDocName(report.title);
+
+    QWidget* owner = QApplication::activeWindow();
+    QPrintPreviewDialog dialog(&printer, owner);
+    dialog.setWindowTitle(report.title.isEmpty() ? QStringLiteral("Print Preview")
+                                                 : QStringLiteral("Print Preview - ") + report.title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report](QPrinter* target) { report.Render(target); });
+    if (auto* toolBar = dialog.findChild<QToolBar*>())
+    {
+        toolBar->addSeparator();
+        QAction* pdf = toolBar->addAction(QStringLiteral("Save as &PDF..."));
+        pdf->setObjectName(QStringLiteral("actSaveAsPdf"));
+        pdf->setToolTip(QStringLiteral("Save the pages as a PDF file"));
+        QObject::connect(pdf, &QAction::triggered, &dialog,
+                         [&report] { Guarded([&] { SaveAsPdf(report); }); });
+    }
+    // A whole page should be readable at once: most of the screen, centred on the window that asked.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+    {
+        const QRect available = screen->availableGeometry();
+        dialog.resize(qMin(available.width() * 9 / 10, 1000), available.height() * 9 / 10);
+        const QRect around = owner ? owner->frameGeometry() : available;
+        QRect frame(QPoint(), dialog.size());
+        frame.moveCenter(around.center());
+        frame.moveTop(qMax(available.top(), frame.top()));
+        dialog.move(frame.topLeft());
+    }
+    dialog.exec();
+}

@@ -1,0 +1,447 @@
+#include "platform/report/Report.h"
+
+#include "platform/db/DB.h"
+#include "platform/sys/Clock.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScopeGuard>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace
+{
+
+constexpr qreal kMMPerInch = 25.4;
+// Texts are measured as a 1200 dpi printer draws them, so a cut or a wrap falls where the paper shows it.
+constexpr int kMeasureDpi = 1200;
+constexpr qreal kDotsPerMM = kMeasureDpi / kMMPerInch;
+
+const QPaintDevice* MeasureDevice()
+{
+    static const QImage device = []
+    {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(kMeasureDpi / kMMPerInch * 1000);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+QFontMetricsF Metrics(const QFont& font)
+{
+    return QFontMetricsF(font, MeasureDevice());
+}
+
+qreal LineHeightMM(const QFont& font)
+{
+    return Metrics(font).height() / kDotsPerMM;
+}
+
+// One line of text: line breaks become blanks.
+QString OneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// The longest start of `text` that fits `widthMM`; whole characters only.
+QString CutToWidth(const QFont& font, const QString& text, qreal widthMM)
+{
+    const QFontMetricsF metrics = Metrics(font);
+    const qreal width = widthMM * kDotsPerMM;
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    qsizetype fits = 0;
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1)
+    {
+        const qsizetype middle = (fits + tooLong) / 2;
+        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    if (fits > 0 && text.at(fits - 1).isHighSurrogate())
+        --fits;
+    return text.left(fits);
+}
+
+// The lines of `text` wrapped at word boundaries (or anywhere in a word too long for a line) to `widthMM`.
+QStringList WrapToWidth(const QFont& font, const QString& text, qreal widthMM)
+{
+    QString source = text;
+    source.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
+    source.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
+    source.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(source, font, const_cast<QPaintDevice*>(MeasureDevice()));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+    {
+        line.setLineWidth(widthMM * kDotsPerMM);
+        QString part = source.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar(QChar::LineSeparator)))
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QString PageText(const QString& text, int page, int pageCount)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("%1"), QString::number(page + 1));
+    shown.replace(QStringLiteral("%2"), QString::number(pageCount));
+    return shown;
+}
+
+QRectF ToDevice(const QRectF& mm, qreal dotsPerMM)
+{
+    return QRectF(mm.left() * dotsPerMM, mm.top() * dotsPerMM, mm.width() * dotsPerMM,
+                  mm.height() * dotsPerMM);
+}
+
+} // namespace
+
+QFont ReportFont(const QString& family, qreal points, bool bold)
+{
+    QStringList families{family};
+    if (family.compare(QStringLiteral("Arial"), Qt::CaseInsensitive) == 0)
+        families << QStringLiteral("Liberation Sans");
+    else if (family.compare(QStringLiteral("Times New Roman"), Qt::CaseInsensitive) == 0)
+        families << QStringLiteral("Liberation Serif");
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    // Paper has no pixel grid to snap to: the same widths at every resolution.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+qreal TextWidthMM(const QFont& font, const QString& text)
+{
+    return Metrics(font).horizontalAdvance(text) / kDotsPerMM;
+}
+
+QString FieldDisplayText(const TField* field)
+{
+    if (!field || field->IsNull())
+        return QString();
+    switch (field->DataType())
+    {
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+        return DateTimeToStr(field->AsDateTime());
+    default:
+        return field->AsString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Controls
+
+void TReportText::Prepare(QList<TReportItem>& items) const
+{
+    TReportItem item;
+    item.kind = TReportItem::Text;
+    item.font = Font;
+    item.flags = int(Alignment | Qt::AlignTop);
+    item.pageText = IsPageText();
+    const qreal lineHeight = LineHeightMM(Font);
+    const QString text = Text();
+    if (WordWrap)
+    {
+        const QStringList lines = WrapToWidth(Font, text, Bounds.width());
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            const QRectF rect(Bounds.left(), Bounds.top() + i * lineHeight, Bounds.width(), lineHeight);
+            if (rect.bottom() > Bounds.bottom() + 0.01)
+                break;
+            item.rect = rect;
+            item.text = lines[i];
+            items.append(item);
+        }
+        return;
+    }
+    item.text = OneLine(text);
+    if (AutoSize)
+    {
+        QString measured = item.text;
+        if (item.pageText)
+            measured = PageText(measured, 9998, 9999);
+        item.rect = QRectF(Bounds.left(), Bounds.top(), TextWidthMM(Font, measured), lineHeight);
+    }
+    else
+    {
+        if (!item.pageText)
+            item.text = CutToWidth(Font, item.text, Bounds.width());
+        item.rect =
+            QRectF(Bounds.left(), Bounds.top(), Bounds.width(), std::max(Bounds.height(), lineHeight));
+    }
+    items.append(item);
+}
+
+QString TReportDBText::Text() const
+{
+    if (!DataSet || !DataSet->Active() || DataSet->IsEmpty())
+        return QString();
+    return FieldDisplayText(DataSet->FindField(DataField));
+}
+
+void TReportImage::Prepare(QList<TReportItem>& items) const
+{
+    if (Picture.isNull())
+        return;
+    TReportItem item;
+    item.kind = TReportItem::Picture;
+    item.picture = Picture;
+    item.rect = Bounds;
+    if (!Stretch)
+    {
+        QSizeF size = QSizeF(Picture.size()).scaled(Bounds.size(), Qt::KeepAspectRatio);
+        item.rect = QRectF(Bounds.topLeft(), size);
+    }
+    items.append(item);
+}
+
+void TReportRule::Prepare(QList<TReportItem>& items) const
+{
+    TReportItem item;
+    item.kind = TReportItem::Line;
+    item.rect = QRectF(Bounds.left(), Bounds.top(), Bounds.width(), 0);
+    item.penWidth = PenWidth;
+    items.append(item);
+}
+
+QList<TReportItem> TReportBand::Prepare() const
+{
+    QList<TReportItem> items;
+    for (const auto& control : m_controls)
+        control->Prepare(items);
+    return items;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Laying the pages out
+
+namespace
+{
+
+class Paginator
+{
+public:
+    Paginator(const TReport& report, TPreparedReport& out, const TReportBand* header,
+              const TReportBand* footer)
+        : m_report(report), m_out(out), m_header(header), m_footer(footer),
+          m_pageHeight(report.PageLayout.paintRect(QPageLayout::Millimeter).height())
+    {
+        StartPage();
+    }
+
+    // Puts the band below the last one, on a new page when it does not fit above the page footer. A band
+    // taller than a whole page still goes on a page of its own rather than on no page.
+    void Place(const TReportBand& band)
+    {
+        if (m_y + band.Height > FooterTop() + 0.001 && m_y > m_bodyTop)
+        {
+            EndPage(false);
+            StartPage();
+        }
+        Put(band, m_y);
+        m_y += band.Height;
+    }
+
+    void Finish() { EndPage(true); }
+
+private:
+    qreal FooterTop() const { return m_footer ? m_pageHeight - m_footer->Height : m_pageHeight; }
+
+    void StartPage()
+    {
+        m_out.pages.append(TReportPage());
+        m_y = 0;
+        if (m_header && (m_out.pages.size() > 1 || m_report.FirstPageHeader))
+        {
+            Put(*m_header, 0);
+            m_y = m_header->Height;
+        }
+        m_bodyTop = m_y;
+    }
+
+    void EndPage(bool last)
+    {
+        if (m_footer && (!last || m_report.LastPageFooter))
+            Put(*m_footer, FooterTop());
+    }
+
+    void Put(const TReportBand& band, qreal top)
+    {
+        QList<TReportItem> items = band.Prepare();
+        for (TReportItem& item : items)
+            item.rect.translate(0, top);
+        m_out.pages.last().items += items;
+    }
+
+    const TReport& m_report;
+    TPreparedReport& m_out;
+    const TReportBand* m_header;
+    const TReportBand* m_footer;
+    qreal m_pageHeight;
+    qreal m_y = 0;
+    qreal m_bodyTop = 0;
+};
+
+} // namespace
+
+TReport::TReport()
+    : PageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                 QPageLayout::Millimeter)
+{
+}
+
+TReport::~TReport() = default;
+
+TReportBand* TReport::AddBand(TBandType type, qreal height)
+{
+    m_bands.push_back(std::make_unique<TReportBand>(type, height));
+    return m_bands.back().get();
+}
+
+const TReportBand* TReport::Band(TBandType type) const
+{
+    for (const auto& band : m_bands)
+    {
+        if (band->Type() == type)
+            return band.get();
+    }
+    return nullptr;
+}
+
+TPreparedReport TReport::Prepare() const
+{
+    TPreparedReport out;
+    out.title = ReportTitle;
+    out.layout = PageLayout;
+    const bool hasRows = !DataSet || (DataSet->Active() && !DataSet->IsEmpty());
+    if (!hasRows && !PrintIfEmpty)
+        return out;
+
+    Paginator pages(*this, out, Band(TBandType::PageHeader), Band(TBandType::PageFooter));
+    if (const TReportBand* title = Band(TBandType::Title))
+        pages.Place(*title);
+    if (const TReportBand* detail = Band(TBandType::Detail))
+    {
+        if (!DataSet)
+            pages.Place(*detail);
+        else if (hasRows)
+        {
+            // Whatever shows the dataset need not follow it through every row.
+            DataSet->DisableControls();
+            const auto enable = qScopeGuard([this] { DataSet->EnableControls(); });
+            for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+                pages.Place(*detail);
+        }
+    }
+    if (const TReportBand* summary = Band(TBandType::Summary))
+        pages.Place(*summary);
+    pages.Finish();
+    return out;
+}
+
+void TReport::Preview() const
+{
+    const TPreparedReport prepared = Prepare();
+    DialogHost().PrintPreview(prepared);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing
+
+QString TPreparedReport::ItemText(const TReportItem& item, int page) const
+{
+    return item.pageText ? PageText(item.text, page, pages.size()) : item.text;
+}
+
+QStringList TPreparedReport::PageTexts(int page) const
+{
+    QList<const TReportItem*> texts;
+    for (const TReportItem& item : pages.value(page).items)
+    {
+        if (item.kind == TReportItem::Text && !item.text.isEmpty())
+            texts << &item;
+    }
+    // Texts on one line (tops within half a millimetre) read left to right.
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const TReportItem* a, const TReportItem* b)
+                     {
+                         const qint64 rowA = qRound64(a->rect.top() * 2);
+                         const qint64 rowB = qRound64(b->rect.top() * 2);
+                         return rowA != rowB ? rowA < rowB : a->rect.left() < b->rect.left();
+                     });
+    QStringList result;
+    for (const TReportItem* item : texts)
+        result << ItemText(*item, page);
+    return result;
+}
+
+void TPreparedReport::DrawPage(QPainter& painter, int page, qreal dotsPerMM) const
+{
+    for (const TReportItem& item : pages[page].items)
+    {
+        const QRectF rect = ToDevice(item.rect, dotsPerMM);
+        switch (item.kind)
+        {
+        case TReportItem::Text:
+            painter.setFont(item.font);
+            painter.drawText(rect, item.flags | Qt::TextSingleLine, ItemText(item, page));
+            break;
+        case TReportItem::Picture:
+            painter.drawImage(rect, item.picture);
+            break;
+        case TReportItem::Line:
+            painter.setPen(QPen(Qt::black, std::max<qreal>(1, item.penWidth * dotsPerMM)));
+            painter.drawLine(rect.topLeft(), rect.topRight());
+            break;
+        }
+    }
+}
+
+bool TPreparedReport::Render(QPagedPaintDevice* device) const
+{
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal dotsPerMM = device->logicalDpiX() / kMMPerInch;
+    for (int page = 0; page < pages.size(); ++page)
+    {
+        if (page > 0)
+            device->newPage();
+        DrawPage(painter, page, dotsPerMM);
+    }
+    return painter.end();
+}
+
+bool TPreparedReport::ExportToPdf(const QString& fileName) const
+{
+    QPdfWriter writer(fileName);
+    writer.setResolution(kMeasureDpi);
+    writer.setPageLayout(layout);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("MG Brenwick"));
+    return Render(&writer);
+}

@@ -1,0 +1,349 @@
+// The banded report engine on its own: which bands go on which page, page numbers, texts cut and wrapped
+// to their boxes, fields of closed datasets, PDF output, and the print preview window.
+#include "platform/db/DB.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Application.h"
+#include "support/PdfTools.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+
+namespace
+{
+
+// Rows 1..count made by the engine without any table.
+QString NumberedRows(int count)
+{
+    return QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1)\r\n"
+                          "SELECT 'Row ' || x AS Name FROM n WHERE x <= %1")
+        .arg(count);
+}
+
+constexpr qreal kHeader = 20;
+constexpr qreal kTitle = 15;
+constexpr qreal kDetail = 6;
+constexpr qreal kSummary = 10;
+constexpr qreal kFooter = 12;
+
+// A report of every band over a query of `rows` rows, with page numbers in its footer.
+struct SampleReport
+{
+    explicit SampleReport(int rows)
+    {
+        query.SetDatabaseName(db.folder());
+        query.SetSQL(NumberedRows(rows));
+        query.Open();
+        report.ReportTitle = QStringLiteral("Sample");
+        report.DataSet = &query;
+        label(report.AddBand(TBandType::PageHeader, kHeader), "HEADER");
+        title = label(report.AddBand(TBandType::Title, kTitle), "TITLE");
+        auto* name = report.AddBand(TBandType::Detail, kDetail)->Add<TReportDBText>(QRectF(5, 1, 0, 0));
+        name->DataSet = &query;
+        name->DataField = QStringLiteral("Name");
+        label(report.AddBand(TBandType::Summary, kSummary), "SUMMARY");
+        TReportBand* footer = report.AddBand(TBandType::PageFooter, kFooter);
+        label(footer, "FOOTER");
+        footer->Add<TReportSysData>(QRectF(100, 1, 0, 0))->Format = QStringLiteral("Page %1 of %2");
+    }
+
+    static TReportLabel* label(TReportBand* band, const char* caption)
+    {
+        auto* label = band->Add<TReportLabel>(QRectF(0, 1, 0, 0));
+        label->Caption = QString::fromLatin1(caption);
+        return label;
+    }
+
+    TReportLabel* title;
+    TestDatabase db;
+    TQuery query;
+    TReport report;
+};
+
+// How many detail rows fit between the header (and on the first page the title) and the footer.
+int RowsFitting(bool firstPage)
+{
+    const qreal body = 277 - kHeader - kFooter - (firstPage ? kTitle : 0);
+    return int(std::floor(body / kDetail + 1e-9));
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bandsRepeatOnEveryPage_data()
+    {
+        QTest::addColumn<int>("rows");
+        const int first = RowsFitting(true);
+        QTest::newRow("no rows") << 0;
+        QTest::newRow("one row") << 1;
+        QTest::newRow("first page full") << first;
+        QTest::newRow("one more") << first + 1;
+        QTest::newRow("three pages") << first + 2 * RowsFitting(false) - 1;
+        QTest::newRow("many") << 200;
+    }
+
+    void bandsRepeatOnEveryPage()
+    {
+        QFETCH(int, rows);
+        SampleReport sample(rows);
+        const TPreparedReport prepared = sample.report.Prepare();
+
+        // The rows fill each page down to the footer; the summary needs room of its own after the last.
+        QStringList expectedRows;
+        for (int i = 1; i <= rows; ++i)
+            expectedRows << QStringLiteral("Row %1").arg(i);
+        const int first = RowsFitting(true);
+        const int later = RowsFitting(false);
+        int pages = 1;
+        int onLastPage = std::min(rows, first);
+        for (int left = rows - first; left > 0; left -= later)
+        {
+            ++pages;
+            onLastPage = std::min(left, later);
+        }
+        const qreal lastBody = 277 - kHeader - kFooter - (pages == 1 ? kTitle : 0);
+        if (onLastPage * kDetail + kSummary > lastBody + 1e-9)
+            ++pages;
+        QCOMPARE(prepared.PageCount(), pages);
+
+        QStringList printedRows;
+        for (int page = 0; page < pages; ++page)
+        {
+            const QStringList texts = prepared.PageTexts(page);
+            QCOMPARE(texts.first(), QStringLiteral("HEADER"));
+            QCOMPARE(texts.mid(texts.size() - 2),
+                     (QStringList{QStringLiteral("FOOTER"),
+                                  QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages)}));
+            QCOMPARE(texts.contains(QStringLiteral("TITLE")), page == 0);
+            QCOMPARE(texts.contains(QStringLiteral("SUMMARY")), page == pages - 1);
+            for (const QString& text : texts)
+            {
+                if (text.startsWith(QStringLiteral("Row ")))
+                    printedRows << text;
+            }
+        }
+        QCOMPARE(printedRows, expectedRows);
+        // The footer sits at the bottom of the printable area on every page, the last included.
+        for (const TReportPage& page : prepared.pages)
+        {
+            const auto footer = std::find_if(page.items.begin(), page.items.end(),
+                                             [](const TReportItem& item) { return item.text == "FOOTER"; });
+            QVERIFY(footer != page.items.end());
+            QCOMPARE(footer->rect.top(), 277 - kFooter + 1);
+        }
+    }
+
+    void pageOptions_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("firstPageHeader");
+        QTest::addColumn<bool>("lastPageFooter");
+        QTest::addColumn<bool>("printIfEmpty");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all, one page") << 1 << true << true << true << 1;
+        QTest::newRow("all, two pages") << 60 << true << true << true << 2;
+        QTest::newRow("no header on the first page") << 60 << false << true << true << 2;
+        QTest::newRow("no footer on the last page") << 60 << true << false << true << 2;
+        QTest::newRow("neither, one page") << 1 << false << false << true << 1;
+        QTest::newRow("empty, printed") << 0 << true << true << true << 1;
+        QTest::newRow("empty, not printed") << 0 << true << true << false << 0;
+        QTest::newRow("rows, printed when empty only") << 1 << true << true << false << 1;
+    }
+
+    void pageOptions()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, firstPageHeader);
+        QFETCH(bool, lastPageFooter);
+        QFETCH(bool, printIfEmpty);
+        QFETCH(int, pages);
+        SampleReport sample(rows);
+        sample.report.FirstPageHeader = firstPageHeader;
+        sample.report.LastPageFooter = lastPageFooter;
+        sample.report.PrintIfEmpty = printIfEmpty;
+        const TPreparedReport prepared = sample.report.Prepare();
+        QCOMPARE(prepared.PageCount(), pages);
+        for (int page = 0; page < pages; ++page)
+        {
+            const QStringList texts = prepared.PageTexts(page);
+            QCOMPARE(texts.contains(QStringLiteral("HEADER")), page > 0 || firstPageHeader);
+            QCOMPARE(texts.contains(QStringLiteral("FOOTER")), page < pages - 1 || lastPageFooter);
+            QCOMPARE(texts.contains(QStringLiteral("TITLE")), page == 0);
+            QCOMPARE(texts.contains(QStringLiteral("SUMMARY")), page == pages - 1);
+        }
+    }
+
+    // A detail band without a dataset prints once; fields of a closed dataset print nothing.
+    void detailWithoutRows()
+    {
+        TQuery closed;
+        TReport report;
+        auto* field = report.AddBand(TBandType::Detail, 5)->Add<TReportDBText>(QRectF(0, 0, 0, 0));
+        field->DataSet = &closed;
+        field->DataField = QStringLiteral("Anything");
+        report.AddBand(TBandType::Detail, 5);
+        const TPreparedReport prepared = report.Prepare();
+        QCOMPARE(prepared.PageCount(), 1);
+        QCOMPARE(prepared.pages[0].items.size(), 1);
+        QCOMPARE(prepared.pages[0].items[0].text, QString());
+    }
+
+    void textsFitTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QStringList>("lines");
+        const QString long50 = QString(50, QLatin1Char('W'));
+        QTest::newRow("short") << "Paper jam" << false << QStringList{"Paper jam"};
+        QTest::newRow("cut") << "Paper jam in the second tray of the finisher" << false
+                             << QStringList{"Paper jam in the s"};
+        QTest::newRow("line breaks on one line") << "Paper\r\njam" << false << QStringList{"Paper jam"};
+        QTest::newRow("wrapped") << "Paper jam in the second tray of the finisher" << true
+                                 << QStringList{"Paper jam in the", "second tray of the", "finisher"};
+        QTest::newRow("wrapped at breaks") << "Paper\r\njam" << true << QStringList{"Paper", "jam"};
+        QTest::newRow("cut at the bottom")
+            << "one two three four five six seven eight nine ten eleven" << true
+            << QStringList{"one two three four", "five six seven eight", "nine ten eleven"};
+        QTest::newRow("a word longer than the box")
+            << long50 << true << QStringList{long50.left(8), long50.mid(8, 8), long50.mid(16, 8)};
+    }
+
+    void textsFitTheirBoxes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(QStringList, lines);
+        TReport report;
+        TReportBand* band = report.AddBand(TBandType::Title, 30);
+        // 30 mm wide; three lines of 10 point Arial high.
+        auto* label = band->Add<TReportLabel>(QRectF(10, 2, 30, 13.5));
+        label->Caption = text;
+        label->AutoSize = false;
+        label->WordWrap = wrap;
+        const TPreparedReport prepared = report.Prepare();
+        QCOMPARE(prepared.PageTexts(0), lines);
+        // Each line fits, and a cut line could not have taken one more character.
+        for (const TReportItem& item : prepared.pages[0].items)
+        {
+            QVERIFY(TextWidthMM(item.font, item.text) <= 30);
+            QVERIFY(item.rect.bottom() <= 15.5 + 1e-6);
+        }
+        if (!wrap && lines.first() != text.simplified())
+            QVERIFY(TextWidthMM(label->Font, text.left(lines.first().size() + 1)) > 30);
+    }
+
+    void autoSizedTextTakesItsWidth()
+    {
+        TReport report;
+        auto* label = report.AddBand(TBandType::Title, 10)->Add<TReportLabel>(QRectF(20, 0, 5, 0));
+        label->Caption = QStringLiteral("A text wider than its bounds");
+        const TReportItem item = report.Prepare().pages[0].items[0];
+        QCOMPARE(item.text, label->Caption);
+        QCOMPARE(item.rect.left(), 20.0);
+        QCOMPARE(item.rect.width(), TextWidthMM(label->Font, label->Caption));
+    }
+
+    // The fonts the layouts name are drawn with them, or with their metric twins where they are missing.
+    void pdfHoldsTextsPagesAndFonts()
+    {
+        SampleReport sample(120);
+        sample.title->Font = ReportFont(QStringLiteral("Times New Roman"), 22, true);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
+        const TPreparedReport prepared = sample.report.Prepare();
+        QVERIFY(prepared.ExportToPdf(pdf));
+        QCOMPARE(PdfPageCount(pdf), prepared.PageCount());
+        const QStringList pages = PdfPageTexts(pdf);
+        QCOMPARE(pages.size(), prepared.PageCount());
+        for (int page = 0; page < pages.size(); ++page)
+        {
+            QVERIFY(pages[page].contains(QStringLiteral("HEADER")));
+            QVERIFY(pages[page].contains(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size())));
+        }
+        QVERIFY(pages[0].contains(QStringLiteral("Row 1\n")));
+        QVERIFY(pages.last().contains(QStringLiteral("Row 120\n")));
+        const QStringList fonts = PdfFonts(pdf);
+        const auto uses = [&](const QStringList& names)
+        {
+            return std::any_of(fonts.begin(), fonts.end(),
+                               [&](const QString& font) {
+                                   return std::any_of(names.begin(), names.end(),
+                                                      [&](const QString& n) { return font.contains(n); });
+                               });
+        };
+        QVERIFY2(uses({"Arial", "LiberationSans"}), qPrintable(fonts.join(' ')));
+        QVERIFY2(uses({"TimesNewRoman", "LiberationSerif-Bold"}), qPrintable(fonts.join(' ')));
+    }
+
+    void pdfToAFolderThatIsNotThere()
+    {
+        SampleReport sample(1);
+        QTemporaryDir dir;
+        QVERIFY(!sample.report.Prepare().ExportToPdf(dir.filePath(QStringLiteral("missing/sample.pdf"))));
+    }
+
+    // A picture goes on every page that repeats its band, drawn once into the file.
+    void picturesOnEveryPage()
+    {
+        SampleReport sample(100);
+        QImage banner(400, 50, QImage::Format_RGB32);
+        banner.fill(Qt::darkBlue);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("pictures.pdf"));
+        TReport report;
+        report.DataSet = &sample.query;
+        report.AddBand(TBandType::PageHeader, 25)->Add<TReportImage>(QRectF(0, 0, 190, 24))->Picture = banner;
+        report.AddBand(TBandType::Detail, 6);
+        const TPreparedReport prepared = report.Prepare();
+        QVERIFY(prepared.PageCount() > 1);
+        QVERIFY(prepared.ExportToPdf(pdf));
+        QCOMPARE(PdfPicturesPerPage(pdf), QList<int>(prepared.PageCount(), 1));
+    }
+
+    // The preview is the product's window, run modally; saving as PDF asks for the file through the host.
+    void previewWindowRunsModally()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        dialogs.realPreview = true;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("saved.pdf"));
+        dialogs.fileNames.enqueue(pdf);
+        SampleReport sample(100);
+        QString title;
+        int pages = 0;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               auto* preview =
+                                   qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                               if (!preview)
+                                   return;
+                               title = preview->windowTitle();
+                               if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+                                   pages = widget->pageCount();
+                               if (auto* save = preview->findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
+                                   save->trigger();
+                               preview->reject();
+                           });
+        sample.report.Preview();
+        QCOMPARE(title, QStringLiteral("Print Preview - Sample"));
+        QCOMPARE(pages, dialogs.previews.value(0).PageCount());
+        QCOMPARE(dialogs.saveRequests.value(0).fileName, QStringLiteral("Sample.pdf"));
+        QCOMPARE(PdfPageCount(pdf), pages);
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"

@@ -1,0 +1,472 @@
+// The call card: printed from the call editor's "Call Card" button and from the calls list, every field
+// in its place, the signature area and footer, a card for a row that is gone, and the banner's library.
+#include "platform/sys/Clock.h"
+#include "platform/ui/DBComboBox.h"
+#include "platform/ui/DBMemo.h"
+#include "records/FCallEdtr.h"
+#include "records/FCallsList.h"
+#include "shell/Interfaces.h"
+#include "support/Caught.h"
+#include "support/EditorDriving.h"
+#include "support/ListWindowFixture.h"
+#include "support/PdfTools.h"
+#include "support/ResourceBundle.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+
+const QDateTime kNow(QDate(2026, 6, 1), QTime(11, 30, 5));
+const QDateTime kLogged(QDate(2026, 3, 2), QTime(9, 15));
+const QDateTime kFinished(QDate(2026, 3, 3), QTime(16, 40));
+
+class StatusList : public Interfaces::IProgramSettings
+{
+public:
+    UStrings::ListStr GetCallStatuses() override
+    {
+        UStrings::ListStr statuses;
+        statuses.SetText(QStringLiteral("New\r\nBusy\r\nPending\r\nAwaiting Parts\r\nComplete\r\n"));
+        return statuses;
+    }
+    UStrings::ListStr GetCountries() override { return {}; }
+};
+
+// 000001 refers to a customer, an item, a worker and a contract, all stored; 000002 to a customer and
+// a worker that are not stored, and to an item without a contract.
+void Seed(const DataModuleFixture& data)
+{
+    data.exec("INSERT INTO Customer (CustomerID, CompanyName, FirstName, LastName, Tel, PhysicalAddr, "
+              "PhysicalCode) VALUES ('C1', 'Acme Ltd', 'Ann', 'Lee', '011 555 0101', :Addr, '4001')",
+              {QStringLiteral("12 Long Road\r\nSpringfield")});
+    data.exec("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) VALUES "
+              "('S1', 'Canon', 'IR2016', 'Copier', 'C1'), ('S2', 'HP', 'LJ5', 'Printer', 'C1')");
+    data.exec("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES ('W1', 'Tom', 'Baker')");
+    data.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, Comments) VALUES "
+              "('S1', 'C1', 'Gold', 'Monthly visit')");
+    data.exec(
+        "INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
+        "Date_Time, Date_TimeFinished, Status, Priority, ProblemDescr, PartsUsedReplaced, BillTime, Billed, "
+        "Callout, MeterReading) VALUES "
+        "('000001', 'C1', 'W1', 'S1', 'PO-7', 'JC-1', '2026-03-02 09:15:00.000', '2026-03-03 16:40:00.000', "
+        "'Busy', 3, 'Paper jam', 'Roller', '', 0, 1, 12345), "
+        "('000002', 'GONE', 'W9', 'S2', '', '', '2026-03-04 08:00:00.000', NULL, 'New', 1, '', '', '', 0, "
+        "0, 0)");
+}
+
+// The text at a place on the card's first page (millimetres from the printable area's top left).
+QString TextAt(const TPreparedReport& card, qreal left, qreal top)
+{
+    for (const TReportItem& item : card.pages.value(0).items)
+    {
+        if (item.kind == TReportItem::Text && !item.text.isEmpty() && qAbs(item.rect.left() - left) < 0.05 &&
+            qAbs(item.rect.top() - top) < 0.05)
+            return item.text;
+    }
+    return QStringLiteral("<nothing>");
+}
+
+const TReportItem* ItemOf(const TPreparedReport& card, const QString& text)
+{
+    for (const TReportItem& item : card.pages.value(0).items)
+    {
+        if (item.kind == TReportItem::Text && item.text == text)
+            return &item;
+    }
+    return nullptr;
+}
+
+// The call editor made before the database opens, as at start-up, and the calls list, current.
+class CardFixture : public ListWindowFixture
+{
+public:
+    explicit CardFixture(bool withLibrary = true)
+    {
+        FixClock(kNow);
+        Seed(*this);
+        if (withLibrary && !folder.installBuiltFile(QStringLiteral("Ostrel.rcc")))
+            qFatal("the build has no Ostrel.rcc");
+        g_pProgramSettings = &settings;
+        app.CreateForm(frmCallEdtr);
+        dm->sqlCall->SetSortField(QStringLiteral("CallNr"));
+        app.CreateForm(frmCallsList);
+        frmCallsList->SetWindowState(wsMaximized);
+        dm->SetDatabaseActive(true);
+        activate(frmCallsList);
+    }
+
+    ~CardFixture()
+    {
+        app.DestroyComponents();
+        frmCallsList = nullptr;
+        frmCallEdtr = nullptr;
+        g_pProgramSettings = nullptr;
+        FixClock(QDateTime());
+    }
+
+    void goCall(const QString& callNr)
+    {
+        if (!dm->tblCall->Locate(QStringLiteral("CallNr"), callNr))
+            qFatal("no call %s", qPrintable(callNr));
+    }
+
+    // The calls list selects the call and prints, as the main window's print command does.
+    void printFromList(const QString& callNr)
+    {
+        if (!dm->sqlCall->Locate(QStringLiteral("CallNr"), callNr))
+            qFatal("no call %s in the list", qPrintable(callNr));
+        frmCallsList->PrintCurrentRecord();
+    }
+
+    // Edits the call (or adds one) in the editor, playing `whileShown` while it is shown.
+    void edit(const QString& callNr, const std::function<void(TfrmCallEdtr&)>& whileShown)
+    {
+        if (!callNr.isEmpty())
+            goCall(callNr);
+        dialogs.modalScripts.enqueue([whileShown](TForm& form)
+                                     { whileShown(static_cast<TfrmCallEdtr&>(form)); });
+        frmCallEdtr->SetEditMode(!callNr.isEmpty());
+        frmCallEdtr->Execute();
+    }
+
+    const TPreparedReport& card() const { return dialogs.previews.last(); }
+
+    QString textAt(qreal left, qreal top) const { return TextAt(card(), left, top); }
+    const TReportItem* item(const QString& text) const { return ItemOf(card(), text); }
+
+    StatusList settings;
+    QTemporaryDir dir;
+};
+
+// Picks a status as the user does, with the arrow keys.
+void Pick(TDBComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+}
+
+// Where the detail band starts on the page: below the banner and the title.
+constexpr qreal kDetailTop = 27 + 13;
+constexpr qreal kLeftLabel = 4;
+constexpr qreal kLeftValue = 31;
+constexpr qreal kRightLabel = 110;
+constexpr qreal kRightValue = 137;
+
+} // namespace
+
+class TestCallCard : public QObject
+{
+    Q_OBJECT
+
+    TPreparedReport m_seededCard;
+
+private slots:
+    // Each label at its column's place, its value after it, on the line the card gives it.
+    void fieldsOfASeededCall_data()
+    {
+        QTest::addColumn<qreal>("labelLeft");
+        QTest::addColumn<qreal>("valueLeft"); // negative: right after the label
+        QTest::addColumn<qreal>("top");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        const auto row =
+            [](qreal labelLeft, qreal valueLeft, qreal top, const char* label, const QString& value)
+        { QTest::newRow(label) << labelLeft << valueLeft << top << QString::fromLatin1(label) << value; };
+        row(kLeftLabel, kLeftValue, 3, "Call Number:", "000001");
+        row(kRightLabel, kRightValue, 3, "Date/Time:", DateTimeToStr(kLogged));
+        row(kLeftLabel, kLeftValue, 8, "Status:", "Busy");
+        row(kRightLabel, kRightValue, 8, "Priority", "3");
+        row(kLeftLabel, kLeftValue, 13, "Worker:", "Tom Baker");
+        row(kRightLabel, kRightValue, 13, "Order #", "PO-7");
+        row(kLeftLabel, kLeftValue, 21, "Company:", "Acme Ltd");
+        row(kRightLabel, kRightValue, 21, "Customer ID:", "C1");
+        row(kLeftLabel, kLeftValue, 26, "Address:", "12 Long Road");
+        row(kRightLabel, kRightValue, 26, "Name:", "Ann");
+        row(kRightLabel, kRightValue, 31, "Surname:", "Lee");
+        row(kRightLabel, kRightValue, 36, "Tel:", "011 555 0101");
+        row(kLeftLabel, kLeftValue, 44, "Code:", "4001");
+        row(kLeftLabel, kLeftValue, 52, "Serial Number:", "S1");
+        row(kRightLabel, kRightValue, 52, "Model:", "IR2016");
+        row(kLeftLabel, kLeftValue, 57, "Brand:", "Canon");
+        row(kRightLabel, kRightValue, 57, "Description", "Copier");
+        row(kLeftLabel, kLeftValue, 62, "Meter Reading:", "12345");
+        row(kLeftLabel, kLeftValue, 69, "Problem:", "Paper jam");
+        row(kLeftLabel, -1, 91, "Service Agreement Type:", "Gold");
+        row(kLeftLabel, kLeftValue, 96, "Comments:", "Monthly visit");
+        row(kLeftLabel, -1, 117, "Date/Time Completed:", DateTimeToStr(kFinished));
+        row(kRightLabel, kRightValue, 117, "Jobcard #:", "JC-1");
+        row(kLeftLabel, kLeftValue, 122, "Parts Used:", "Roller");
+    }
+
+    void fieldsOfASeededCall()
+    {
+        QFETCH(qreal, labelLeft);
+        QFETCH(qreal, valueLeft);
+        QFETCH(qreal, top);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        // One card serves every row.
+        if (m_seededCard.pages.isEmpty())
+        {
+            CardFixture f;
+            f.goCall(QStringLiteral("000001"));
+            frmCallEdtr->PreviewCallCard();
+            QCOMPARE(f.dialogs.previews.size(), 1);
+            m_seededCard = f.card();
+        }
+        QCOMPARE(TextAt(m_seededCard, labelLeft, kDetailTop + top), label);
+        const TReportItem* labelItem = ItemOf(m_seededCard, label);
+        QVERIFY(labelItem && labelItem->font.bold());
+        const qreal left = valueLeft >= 0 ? valueLeft : labelItem->rect.right() + 1.5;
+        QCOMPARE(TextAt(m_seededCard, left, kDetailTop + top), value);
+        QVERIFY(!ItemOf(m_seededCard, value)->font.bold());
+        QCOMPARE(ItemOf(m_seededCard, value)->font.pointSizeF(), 10.0);
+    }
+
+    // The whole card on one page of the PDF: banner, title, sections, signature area and footer.
+    void cardAsPdf()
+    {
+        CardFixture f;
+        f.goCall(QStringLiteral("000001"));
+        frmCallEdtr->PreviewCallCard();
+        const QString pdf = f.dir.filePath(QStringLiteral("card.pdf"));
+        QVERIFY(f.card().ExportToPdf(pdf));
+        QCOMPARE(PdfPageCount(pdf), 1);
+        QCOMPARE(PdfPicturesPerPage(pdf), QList<int>{1});
+        QStringList lines;
+        for (const QString& line : PdfText(pdf).split(QLatin1Char('\n')))
+        {
+            if (!line.simplified().isEmpty())
+                lines << line.simplified();
+        }
+        QCOMPARE(lines.value(0), QStringLiteral("Workshop Call Card"));
+        QCOMPARE(lines.value(1),
+                 QStringLiteral("Call Number: 000001 Date/Time: %1").arg(DateTimeToStr(kLogged)));
+        QVERIFY(lines.contains(QStringLiteral("Address: 12 Long Road Name: Ann")));
+        QVERIFY(lines.contains(QStringLiteral("Springfield Surname: Lee")));
+        QVERIFY(lines.contains(QStringLiteral("Service Agreement Type: Gold")));
+        const QString text = lines.join(QLatin1Char('\n'));
+        for (const QString& expected :
+             {QStringLiteral("By signing this jobcard I declare that I have tested and verified the proper"),
+              QStringLiteral("Arrival Time: Departure Time: Customer Signature"),
+              QStringLiteral("Generated by MG Brenwick\nMarrowgate - brenwick@marrowgate.example - "
+                             "www.marrowgate.example\n") +
+                  DateTimeToStr(kNow)})
+            QVERIFY2(text.contains(expected), qPrintable(text));
+        QVERIFY(text.endsWith(DateTimeToStr(kNow)));
+        const QStringList fonts = PdfFonts(pdf);
+        QVERIFY2(fonts.filter(QStringLiteral("Serif-Bold")).size() +
+                         fonts.filter(QStringLiteral("TimesNewRoman")).size() >
+                     0,
+                 qPrintable(fonts.join(' ')));
+    }
+
+    // Six rules across the band, the title centred, the footer at the right, the signature's line twice
+    // as long as the two before it.
+    void layoutRules()
+    {
+        CardFixture f;
+        f.goCall(QStringLiteral("000001"));
+        frmCallEdtr->PreviewCallCard();
+        QList<const TReportItem*> rules;
+        QList<const TReportItem*> writeOn;
+        for (const TReportItem& item : f.card().pages[0].items)
+        {
+            if (item.kind != TReportItem::Line)
+                continue;
+            (item.rect.width() > 189 ? rules : writeOn) << &item;
+        }
+        QCOMPARE(rules.size(), 6);
+        QCOMPARE(rules[0]->rect.top(), kDetailTop + 1);
+        QCOMPARE(writeOn.size(), 3);
+        QVERIFY(qAbs(writeOn[0]->rect.width() - writeOn[1]->rect.width()) < 0.01);
+        QVERIFY(qAbs(writeOn[2]->rect.width() - 2 * writeOn[0]->rect.width()) < 0.01);
+        QVERIFY(writeOn[2]->rect.right() <= 190.01);
+
+        const TReportItem* title = f.item(QStringLiteral("Workshop Call Card"));
+        QVERIFY(title);
+        QCOMPARE(title->rect.left(), 0.0);
+        QCOMPARE(title->rect.width(), 190.0);
+        QVERIFY(title->flags & Qt::AlignHCenter);
+        QVERIFY(title->font.bold());
+        QCOMPARE(title->font.pointSizeF(), 22.0);
+        QVERIFY(title->font.families().contains(QStringLiteral("Times New Roman")));
+        for (const QString& footer : {QStringLiteral("Generated by MG Brenwick"), DateTimeToStr(kNow)})
+        {
+            const TReportItem* item = f.item(footer);
+            QVERIFY(item);
+            QVERIFY(item->flags & Qt::AlignRight);
+            QCOMPARE(item->rect.right(), 190.0);
+            QCOMPARE(item->font.pointSizeF(), 8.0);
+        }
+        // The banner across the page's width at its top.
+        const auto banner =
+            std::find_if(f.card().pages[0].items.begin(), f.card().pages[0].items.end(),
+                         [](const TReportItem& item) { return item.kind == TReportItem::Picture; });
+        QVERIFY(banner != f.card().pages[0].items.end());
+        QCOMPARE(banner->rect, QRectF(0, 0, 190, 24));
+    }
+
+    // Boxes wrap their text and leave out what does not fit.
+    void longTextsStayInTheirBoxes()
+    {
+        CardFixture f;
+        const QString problem =
+            QStringLiteral("The finisher jams on every second sheet ").repeated(6).left(254);
+        f.exec("UPDATE Call SET ProblemDescr = :Problem WHERE CallNr = '000001'", {problem});
+        f.goCall(QStringLiteral("000001"));
+        frmCallEdtr->PreviewCallCard();
+        QStringList lines;
+        for (const TReportItem& item : f.card().pages[0].items)
+        {
+            if (item.kind == TReportItem::Text && qAbs(item.rect.left() - kLeftValue) < 0.05 &&
+                item.rect.top() >= kDetailTop + 69 - 0.01 && item.rect.top() < kDetailTop + 89)
+            {
+                lines << item.text;
+                QVERIFY(item.rect.bottom() <= kDetailTop + 69 + 18 + 0.01);
+                QVERIFY(TextWidthMM(item.font, item.text) <= 155);
+            }
+        }
+        QVERIFY2(lines.size() >= 2 && lines.size() <= 4, qPrintable(lines.join('|')));
+        QVERIFY(problem.startsWith(lines.join(QLatin1Char(' '))));
+        QVERIFY(lines.join(QLatin1Char(' ')).size() < problem.size());
+    }
+
+    // A call whose worker, customer and contract are not stored prints those values empty.
+    void missingRowsPrintEmpty()
+    {
+        CardFixture f;
+        f.goCall(QStringLiteral("000002"));
+        frmCallEdtr->PreviewCallCard();
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 3), QStringLiteral("000002"));
+        for (const QPointF& at : {QPointF(kLeftValue, 13), QPointF(kLeftValue, 21), QPointF(kRightValue, 21),
+                                  QPointF(kRightValue, 26)})
+            QCOMPARE(f.textAt(at.x(), kDetailTop + at.y()), QStringLiteral("<nothing>"));
+        const TReportItem* agreement = f.item(QStringLiteral("Service Agreement Type:"));
+        QCOMPARE(f.textAt(agreement->rect.right() + 1.5, kDetailTop + 91), QStringLiteral("<nothing>"));
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 52), QStringLiteral("S2"));
+        QCOMPARE(f.textAt(kRightValue, kDetailTop + 52), QStringLiteral("LJ5"));
+    }
+
+    // The card from the calls list is the card of the list's call, wherever the call table stood.
+    void fromTheCallsList()
+    {
+        CardFixture f;
+        f.goCall(QStringLiteral("000001"));
+        f.printFromList(QStringLiteral("000002"));
+        QCOMPARE(f.dialogs.previews.size(), 1);
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 3), QStringLiteral("000002"));
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 8), QStringLiteral("New"));
+        QVERIFY(!frmCallEdtr->sqlReport->Active());
+        QVERIFY(frmCallEdtr->QRImage1->Picture.isNull());
+    }
+
+    // A call that is gone from the table since the list read it: no card of another call, but the error.
+    void fromTheCallsListWhenTheCallIsGone()
+    {
+        CardFixture f;
+        f.goCall(QStringLiteral("000001"));
+        if (!f.dm->sqlCall->Locate(QStringLiteral("CallNr"), QStringLiteral("000002")))
+            QFAIL("no call 000002 in the list");
+        f.exec("DELETE FROM Call WHERE CallNr = '000002'");
+        frmCallsList->PrintCurrentRecord();
+        QCOMPARE(f.dialogs.texts(), QStringList{"Error editing record: Record not found!"});
+        QCOMPARE(f.dialogs.shown[0].type, mtError);
+        QCOMPARE(f.dialogs.shown[0].buttons, TMsgDlgButtons(mbOK));
+        QVERIFY(f.dialogs.previews.isEmpty());
+    }
+
+    // "Call Card" stores the call first, then prints what was stored.
+    void callCardButtonStoresFirst()
+    {
+        CardFixture f;
+        f.edit(QStringLiteral("000001"),
+               [](TfrmCallEdtr& e)
+               {
+                   e.pgcMain->setCurrentWidget(e.AdvTabSheet1);
+                   // The user works in the dialog: focus moves from control to control.
+                   e.activateWindow();
+                   QVERIFY(QTest::qWaitForWindowActive(&e));
+                   FocusOf(e.edtrProblem)->setFocus(Qt::MouseFocusReason);
+                   e.edtrProblem->selectAll();
+                   QTest::keyClicks(e.edtrProblem, QStringLiteral("Drum worn"));
+                   Click(e.Button1);
+               });
+        QCOMPARE(f.dialogs.previews.size(), 1);
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 69), QStringLiteral("Drum worn"));
+        QCOMPARE(f.column("SELECT ProblemDescr FROM Call WHERE CallNr = '000001'"), QStringList{"Drum worn"});
+    }
+
+    // A refused check shows its box, and the card follows with the stored number, status and meter reading
+    // and the values being edited.
+    void callCardAfterARefusedCheck()
+    {
+        CardFixture f;
+        f.edit(QStringLiteral("000001"),
+               [](TfrmCallEdtr& e)
+               {
+                   Pick(e.cbxStatus, QStringLiteral("Pending"));
+                   dmlGlobals->tblCall->FieldByName(QStringLiteral("OrderNumber"))->SetAsString("PO-99");
+                   Type(e.edtCustomerID, QStringLiteral("NOBODY"));
+                   Click(e.Button1);
+               });
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QVERIFY(f.dialogs.shown[0].text.startsWith(QStringLiteral("A customer could not be found")));
+        QCOMPARE(f.dialogs.messagesBeforePreview, QList<int>{1});
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 8), QStringLiteral("Busy"));
+        QCOMPARE(f.textAt(kRightValue, kDetailTop + 13), QStringLiteral("PO-99"));
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 62), QStringLiteral("12345"));
+        QCOMPARE(f.column("SELECT OrderNumber || Status FROM Call WHERE CallNr = '000001'"),
+                 QStringList{"PO-7Busy"});
+    }
+
+    // A new call that was never stored: the card has its banner, title, signature area and footer only.
+    void newCallThatWasNotStored()
+    {
+        CardFixture f;
+        f.edit(QString(), [](TfrmCallEdtr& e) { Click(e.Button1); });
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.previews.size(), 1);
+        const QStringList texts = f.card().PageTexts(0);
+        QCOMPARE(texts.value(0), QStringLiteral("Workshop Call Card"));
+        QVERIFY(!texts.contains(QStringLiteral("Call Number:")));
+        QVERIFY(texts.contains(QStringLiteral("Customer Signature")));
+        QCOMPARE(texts.last(), DateTimeToStr(kNow));
+        QCOMPARE(f.column("SELECT COUNT(*) FROM Call"), QStringList{"2"});
+    }
+
+    // Without the resource library the card prints without its banner and says nothing.
+    void withoutTheResourceLibrary()
+    {
+        CardFixture f(false);
+        f.goCall(QStringLiteral("000001"));
+        frmCallEdtr->PreviewCallCard();
+        QVERIFY(f.dialogs.shown.isEmpty());
+        QCOMPARE(f.dialogs.previews.size(), 1);
+        for (const TReportItem& item : f.card().pages[0].items)
+            QVERIFY(item.kind != TReportItem::Picture);
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 3), QStringLiteral("000001"));
+    }
+
+    void libraryWithoutBanner()
+    {
+        CardFixture f(false);
+        QVERIFY(WriteResourceBundle(f.folder.path() + QStringLiteral("Ostrel.rcc"),
+                                    {{{1000, QByteArray("New\r\n")}}, {}}));
+        f.goCall(QStringLiteral("000001"));
+        QCOMPARE(CaughtMessage([] { frmCallEdtr->PreviewCallCard(); }),
+                 QStringLiteral("Resource Banner not found"));
+        QVERIFY(f.dialogs.previews.isEmpty());
+        QVERIFY(!frmCallEdtr->sqlReport->Active());
+    }
+};
+
+QTEST_MAIN(TestCallCard)
+#include "tst_callcard.moc"
