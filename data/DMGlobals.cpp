@@ -172,6 +172,8 @@ void TdmlGlobals::CreateComponents()
     CreateFields();
 
     sqlCall = NewQuery("sqlCall", CallListSql, "dsQCall", dsQCall);
+    // A shop keeps years of calls: the list reads the rows it shows, in call number order.
+    sqlCall->SetWindowKey(QStringLiteral("CallNr"));
     sqlItem = NewQuery("sqlItem", ItemListSql, "dsQItem", dsQItem);
     sqlServiceContract =
         NewQuery("sqlServiceContract", ServiceContractListSql, "dsQServiceContract", dsQServiceContract);

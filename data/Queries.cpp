@@ -61,4 +61,36 @@ const QString SqlCreateWorker =
                    "IDTypeIsPassport BOOLEAN,   "
                    "CurrentlyEmployed BOOLEAN,   IDNr CHAR(13),PRIMARY KEY (WorkerNR));");
 
+// The columns the lists join on, sort by and search in. A list's search ignores letter case, so the
+// columns searched also have an index that ignores it.
+const QList<QPair<QString, QString>> SqlCreateIndexes{
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID ON Call (CustomerID)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr ON Call (EquipmentSerialNr)")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_WorkerNr ON Call (WorkerNr)")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Status ON Call (Status)")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Priority ON Call (Priority)")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Date_Time ON Call (Date_Time)")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_OrderNumber ON Call (OrderNumber)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber ON Call (JobcardNumber)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CallNr_NoCase ON Call (CallNr COLLATE NOCASE)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID_NoCase ON Call (CustomerID COLLATE NOCASE)")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr_NoCase ON Call "
+                                            "(EquipmentSerialNr COLLATE NOCASE)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber_NoCase ON Call (JobcardNumber COLLATE NOCASE)")},
+    {QStringLiteral("CallComments"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr ON CallComments (CallNr)")},
+    {QStringLiteral("Customer"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Customer_CompanyName_NoCase ON Customer (CompanyName COLLATE NOCASE)")},
+    {QStringLiteral("Item"), QStringLiteral("CREATE INDEX IF NOT EXISTS Item_Owner ON Item (Owner)")},
+    {QStringLiteral("Representative"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Representative_FK_Customer ON Representative (FK_Customer)")},
+    {QStringLiteral("ServiceContract"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS ServiceContract_CustomerID ON ServiceContract (CustomerID)")},
+};
+
 } // namespace Queries

@@ -1,5 +1,7 @@
 #pragma once
-// The CREATE TABLE statement of every table and the base SELECT of the calls list.
+// The CREATE TABLE statement of every table, their indexes and the base SELECT of the calls list.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace Queries
@@ -13,6 +15,8 @@ extern const QString SqlCreateRepresentative;
 extern const QString SqlCreateServiceContract;
 extern const QString SqlCreateStateTimes;
 extern const QString SqlCreateWorker;
+// The indexes of each table, as "CREATE INDEX IF NOT EXISTS" statements, by table name.
+extern const QList<QPair<QString, QString>> SqlCreateIndexes;
 } // namespace Queries
 
 using Queries::SqlCallsList;
@@ -24,3 +28,4 @@ using Queries::SqlCreateRepresentative;
 using Queries::SqlCreateServiceContract;
 using Queries::SqlCreateStateTimes;
 using Queries::SqlCreateWorker;
+using Queries::SqlCreateIndexes;

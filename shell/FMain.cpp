@@ -687,6 +687,26 @@ void TfrmMain::CreateMissingTables(const QString& databaseFolder)
             throw EFatalError(e.Message());
         }
     }
+    CreateMissingIndexes(databaseFolder);
+}
+
+// Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
+void TfrmMain::CreateMissingIndexes(const QString& databaseFolder)
+{
+    for (const auto& [table, createSql] : SqlCreateIndexes)
+    {
+        if (FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())
+            continue;
+        try
+        {
+            dmlGlobals->ExecuteSQL(createSql);
+        }
+        catch (const Exception& e)
+        {
+            // The lists still work without an index, only slower: a file we may not write is no reason to stop.
+            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
+        }
+    }
 }
 
 void TfrmMain::cmpApplicationEventsException(const Exception& E)

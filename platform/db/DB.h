@@ -98,7 +98,8 @@ public:
     // (as many values as the statement has parameters, else EDatabaseError). Texts are stored as given:
     // writers cut them to their columns' widths. A duplicate key raises "Key violation: Call already has a
     // record with that CallNr." "CREATE TABLE Name (...)" (also 'Name.db') creates Name.db in the folder
-    // and the table inside it; a failed creation leaves no file behind. Returns the number of rows changed.
+    // and the table inside it; a failed creation leaves no file behind. "CREATE INDEX Name ON Table (...)"
+    // puts the index into the table's own file. Returns the number of rows changed.
     int Exec(const QString& sql, const QVariantList& params = {});
 
     // Closes the connection and every statement on it, so the table files can be copied or replaced; an
@@ -515,6 +516,8 @@ private:
 
 // A query: SQL text as lines joined with CR LF, `:name` parameters. Its rows are fetched as they are
 // needed; a Locate that reads on past a few rows first asks the engine whether any row further on matches.
+// Once the program is idle the query ends its statement, so it holds no lock on a table file, and starts
+// again where it stopped when more rows are wanted.
 // With a master data source, parameters not set by the program take the master's field of the same name (NULL
 // while the master is closed; a field the open master lacks raises), and the query runs again when the master
 // moves to another record. A live query (RequestLive) whose SELECT reads one table posts and deletes through
@@ -545,6 +548,13 @@ public:
 
     // Runs a statement that yields no rows; returns the rows changed.
     int ExecSQL();
+
+    // With a window key (fields separated by ';' that identify a row), a read-only query reads its rows a
+    // window at a time: it holds the keys of its rows in its order (the sort field's, then the key's; the
+    // key's alone unsorted), counts, positions, sorts and searches through the engine, and reads the values
+    // of the rows it is asked for. Its key is its bookmark. Changing it closes the query.
+    void SetWindowKey(const QString& keyFields);
+    QString WindowKey() const { return m_windowKey; }
     void Prepare() {}
 
     int RecNo() const override;
@@ -578,7 +588,10 @@ private:
     struct Private;
     void MasterChanged();
     QVariantMap ParamValues() const;
+    bool OpenWindowed(const QString& inner, const QVariantMap& params, const QString& filter,
+                      const QVariantList& filterValues);
     QStringList m_sql;
+    QString m_windowKey;
     QList<TParam*> m_params;
     QPointer<TDataSource> m_master;
     bool m_requestLive = false;

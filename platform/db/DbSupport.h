@@ -177,6 +177,7 @@ struct TDatabaseSession::Private
     int execute(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     int runStatements(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     bool createTable(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind, int* changed);
+    bool createIndex(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     void simpleExec(const QString& sql);
     void dropCache();
     void changed() { ++changes; }

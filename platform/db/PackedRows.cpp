@@ -136,6 +136,58 @@ void PackedRows::removeAt(int at)
     changed();
 }
 
+std::string PackedRows::encode(const QVariantList& values)
+{
+    std::vector<char> bytes;
+    Write<quint32>(bytes, quint32(values.size()));
+    for (const QVariant& value : values)
+    {
+        if (!value.isValid() || value.isNull())
+            bytes.push_back(kNull);
+        else if (value.typeId() == QMetaType::LongLong)
+        {
+            bytes.push_back(kInteger);
+            Write<qint64>(bytes, value.toLongLong());
+        }
+        else if (value.typeId() == QMetaType::Double)
+        {
+            bytes.push_back(kFloat);
+            Write<double>(bytes, value.toDouble());
+        }
+        else if (value.typeId() == QMetaType::QByteArray)
+        {
+            const QByteArray blob = value.toByteArray();
+            WriteBytes(bytes, kBlob, blob.constData(), int(blob.size()));
+        }
+        else
+        {
+            const QByteArray text = value.toString().toUtf8();
+            WriteBytes(bytes, kText, text.constData(), int(text.size()));
+        }
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string_view PackedRows::rowBytes(int at) const
+{
+    if (at < 0 || at >= size())
+        return {};
+    const qsizetype start = m_starts[at];
+    const qsizetype end = at + 1 < size() ? m_starts[at + 1] : qsizetype(m_bytes.size());
+    return std::string_view(m_bytes.data() + start, size_t(end - start));
+}
+
+int PackedRows::find(const QVariantList& values, int from) const
+{
+    const std::string wanted = encode(values);
+    for (int row = qMax(0, from); row < size(); ++row)
+    {
+        if (rowBytes(row) == wanted)
+            return row;
+    }
+    return -1;
+}
+
 const char* PackedRows::skip(const char* value)
 {
     switch (*value)

@@ -1,9 +1,13 @@
 #include "platform/db/DbSupport.h"
 #include "platform/db/PackedRows.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 using namespace DbSupport;
 
@@ -116,6 +120,18 @@ struct LocateSearch
         return true;
     }
 
+    bool matches(const QVariantList& row) const
+    {
+        if (row.isEmpty())
+            return false;
+        for (int f = 0; f < fields.size(); ++f)
+        {
+            if (!TextMatches(TextForm(row.value(fields[f]), types[f]), wanted[f], options))
+                return false;
+        }
+        return true;
+    }
+
     // A partial search whose texts extend those of `wider` matches only rows that `wider` matches.
     bool narrows(const LocateSearch& wider) const
     {
@@ -130,6 +146,45 @@ struct LocateSearch
         return true;
     }
 };
+
+// Rows of a windowed query read at a time, and the rows at the top of the list a search looks at before
+// it asks the engine; a search that finds more matches than it can sort out in memory asks for the first
+// in the list's order.
+const int kWindowRows = 128;
+const int kWindowsKept = 16;
+const int kSearchedInMemory = 256;
+const int kMatchesSortedInMemory = 4096;
+
+bool IsAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
+}
+
+// A condition that an index can serve and that every row the search matches meets: the engine's LIKE
+// ignores the letter case of ASCII letters only, so it stands in only for searches in ASCII.
+QString IndexedCondition(const QString& column, TFieldType type, const QString& wanted, TLocateOptions options,
+                         QVariantList& values)
+{
+    if (type != TFieldType::ftString || wanted.isEmpty())
+        return QString();
+    if (!options.testFlag(loCaseInsensitive))
+    {
+        if (options.testFlag(loPartialKey))
+            return QString();
+        values << wanted;
+        return column + QStringLiteral(" = ?");
+    }
+    if (!IsAscii(wanted))
+        return QString();
+    QString pattern = wanted;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    if (options.testFlag(loPartialKey))
+        pattern += QLatin1Char('%');
+    values << pattern;
+    return column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+}
 
 } // namespace
 
@@ -156,6 +211,24 @@ struct TQuery::Private : TCursorClient
     std::optional<LocateSearch> lastMiss;
     quint64 lastMissAt = 0;
 
+    // A streaming query gives its statement up once the program is idle, so no table file stays locked,
+    // and starts it again where it stopped when more rows are wanted.
+    QObject* owner = nullptr;
+    bool parkPending = false;
+
+    // A windowed query: the keys of every row in the list's order, the rows of one window, the current row.
+    bool windowed = false;
+    QString inner;             // the query's own SQL
+    QStringList windowKeys;    // quoted output columns of the key
+    QList<int> keyIndexes;     // the key's fields
+    QString keyOrder;          // " ORDER BY ..." giving the list's order
+    QString filterSql;         // the filter's condition, empty when none
+    PackedRows keys;
+    // Windows read, by their first row: a row once read keeps its values until the query runs again,
+    // as a streamed row does.
+    QCache<int, QList<QVariantList>> windows{kWindowsKept};
+    QVariantList currentRow;
+
     // A live query's table, the table column of each field (empty when computed) and the key's fields.
     bool live = false;
     QString baseTable;
@@ -164,6 +237,11 @@ struct TQuery::Private : TCursorClient
     QList<int> keyFields;
 
     ~Private() override { finish(); }
+
+    void loadKeys();
+    QVariantList windowRow(int recNo);
+    void setCurrent(int recNo);
+    int locateWindowed(const LocateSearch& search);
 
     void ReleaseCursor() override
     {
@@ -185,22 +263,64 @@ struct TQuery::Private : TCursorClient
         stmt = opened;
         allFetched = false;
         session->d->cursors << this;
+        parkWhenIdle();
     }
 
     void finish()
     {
+        const bool reading = !allFetched;
         allFetched = true;
-        if (!stmt)
+        if (stmt)
+        {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+        if (reading)
+            session->d->cursors.removeOne(this);
+    }
+
+    void parkWhenIdle()
+    {
+        if (parkPending || !owner || !QCoreApplication::instance())
+            return;
+        parkPending = true;
+        QTimer::singleShot(0, owner,
+                           [this]
+                           {
+                               parkPending = false;
+                               park();
+                           });
+    }
+
+    // Ends the statement; the rows read so far stay, and reading goes on later from the next one.
+    void park()
+    {
+        if (!stmt || allFetched)
             return;
         sqlite3_finalize(stmt);
         stmt = nullptr;
-        session->d->cursors.removeOne(this);
+    }
+
+    void resume()
+    {
+        const QString sql = QStringLiteral("SELECT * FROM (\n") + view + QStringLiteral("\n) LIMIT -1 OFFSET ?");
+        sqlite3* db = session->Handle();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
+            Fail(db);
+        QVariantList anonymous = filterValues;
+        anonymous << rows.size();
+        BindParameters(raw, params, anonymous);
+        stmt = raw;
+        parkWhenIdle();
     }
 
     bool fetchOne()
     {
         if (allFetched)
             return false;
+        if (!stmt)
+            resume();
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
         {
@@ -307,7 +427,233 @@ struct TQuery::Private : TCursorClient
     }
 };
 
-TQuery::TQuery(QObject* owner) : TDataSet(owner), d(std::make_unique<Private>()) {}
+// ---------------------------------------------------------------------------------------------------
+// Windows
+
+namespace
+{
+
+QString Joined(const QStringList& parts, const char* separator)
+{
+    return parts.join(QLatin1String(separator));
+}
+
+} // namespace
+
+// The key list: every visible row's key, in the list's order, read by one statement that ends at once.
+void TQuery::Private::loadKeys()
+{
+    QStringList conditions;
+    if (!filterSql.isEmpty())
+        conditions << filterSql;
+    const QString sql = QStringLiteral("SELECT ") + Joined(windowKeys, ", ") + QStringLiteral(" FROM (\n") +
+                        inner + QStringLiteral("\n)") +
+                        (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ")) +
+                        keyOrder;
+    CachedStatement stmt = session->d->prepare(sql);
+    BindParameters(stmt.get(), params, filterValues);
+    keys.clear();
+    QList<int> columns;
+    for (int i = 0; i < windowKeys.size(); ++i)
+        columns << i;
+    while (stmt.Step())
+        keys.appendFromStatement(stmt.get(), columns);
+    windows.clear();
+    openedAt = session->ChangeCount();
+}
+
+// The values of the row at `recNo`, read with the rest of its window; empty when out of range or gone.
+QVariantList TQuery::Private::windowRow(int recNo)
+{
+    if (recNo < 0 || recNo >= keys.size())
+        return {};
+    const int start = recNo - recNo % kWindowRows;
+    if (const QList<QVariantList>* window = windows.object(start))
+        return window->value(recNo - start);
+    {
+        const int count = qMin(kWindowRows, int(keys.size()) - start);
+        QStringList alternatives;
+        QVariantList values;
+        QStringList marks;
+        const bool single = windowKeys.size() == 1;
+        for (int i = 0; i < kWindowRows; ++i)
+        {
+            // Always as many values, so the statement is prepared once; a NULL finds nothing.
+            const QVariantList key = i < count ? keys.row(start + i) : QVariantList(windowKeys.size());
+            if (single)
+            {
+                marks << QStringLiteral("?");
+                values << key.value(0);
+                continue;
+            }
+            QStringList parts;
+            for (int k = 0; k < windowKeys.size(); ++k)
+            {
+                parts << windowKeys[k] + QStringLiteral(" = ?");
+                values << key.value(k);
+            }
+            alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+        }
+        const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + Joined(marks, ", ") +
+                                               QLatin1Char(')')
+                                         : alternatives.join(QStringLiteral(" OR "));
+        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
+                                                      QStringLiteral("\n) WHERE ") + condition);
+        BindParameters(stmt.get(), params, values);
+        auto* window = new QList<QVariantList>(count);
+        while (stmt.Step())
+        {
+            QVariantList row;
+            row.reserve(fieldColumn.size());
+            for (int column : std::as_const(fieldColumn))
+                row << ColumnValue(stmt.get(), column);
+            QVariantList key;
+            for (int index : std::as_const(keyIndexes))
+                key << row.value(index);
+            const std::string bytes = PackedRows::encode(key);
+            for (int i = 0; i < count; ++i)
+            {
+                if ((*window)[i].isEmpty() && keys.rowBytes(start + i) == bytes)
+                {
+                    (*window)[i] = row;
+                    break;
+                }
+            }
+        }
+        const QVariantList result = window->value(recNo - start);
+        windows.insert(start, window);
+        return result;
+    }
+}
+
+void TQuery::Private::setCurrent(int recNo)
+{
+    current = keys.isEmpty() ? -1 : qBound(0, recNo, int(keys.size()) - 1);
+    currentRow = current < 0 ? QVariantList() : windowRow(current);
+}
+
+// The position of the first row, in the list's order, that the search matches; -1 when none. The rows at
+// the top are looked at here; past them the engine finds the matching rows by their indexes.
+int TQuery::Private::locateWindowed(const LocateSearch& search)
+{
+    // A search for a key is answered from the keys in memory.
+    if (!search.options && search.fields == keyIndexes)
+    {
+        QVariantList key;
+        for (int f = 0; f < search.fields.size(); ++f)
+        {
+            bool ok = search.types[f] == TFieldType::ftString;
+            if (ok)
+                key << search.wanted[f];
+            else if (search.types[f] == TFieldType::ftInteger)
+                key << search.wanted[f].toLongLong(&ok);
+            if (!ok)
+                break;
+        }
+        const int found = key.size() == search.fields.size() ? keys.find(key) : -1;
+        if (found >= 0 && search.matches(windowRow(found)))
+            return found;
+    }
+    if (lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss))
+        return -1;
+    const int count = keys.size();
+    const int top = qMin(count, kSearchedInMemory);
+    for (int row = 0; row < top; ++row)
+    {
+        if (search.matches(windowRow(row)))
+            return row;
+    }
+    auto miss = [&]
+    {
+        lastMiss = search;
+        lastMissAt = session->ChangeCount();
+        return -1;
+    };
+    if (top == count)
+        return miss();
+
+    QStringList conditions;
+    QVariantList values = filterValues;
+    if (!filterSql.isEmpty())
+        conditions << filterSql;
+    for (int f = 0; f < search.fields.size(); ++f)
+    {
+        const QString& name = columnNames.value(fieldColumn.value(search.fields[f]));
+        if (!NamesOneColumn(columnNames, name))
+        {
+            // The engine could not tell the column from another: read the rows.
+            for (int row = top; row < count; ++row)
+            {
+                if (search.matches(windowRow(row)))
+                    return row;
+            }
+            return miss();
+        }
+        const QString column = QuoteIdentifier(name);
+        const QString indexed = IndexedCondition(column, search.types[f], search.wanted[f], search.options, values);
+        if (!indexed.isEmpty())
+            conditions << indexed;
+        conditions << MatchCondition(column, search.types[f], search.options);
+        values << search.wanted[f];
+    }
+    const QString from = QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n) WHERE ") +
+                         conditions.join(QStringLiteral(" AND "));
+    const QString keyList = Joined(windowKeys, ", ");
+    QList<int> columns;
+    for (int i = 0; i < windowKeys.size(); ++i)
+        columns << i;
+
+    // Few matches: the first of them in the list's order is found among the keys in memory.
+    PackedRows matches;
+    {
+        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + from +
+                                                      QStringLiteral(" LIMIT ") +
+                                                      QString::number(kMatchesSortedInMemory + 1));
+        BindParameters(stmt.get(), params, values);
+        while (stmt.Step())
+            matches.appendFromStatement(stmt.get(), columns);
+    }
+    if (matches.isEmpty())
+        return miss();
+    if (matches.size() <= 8)
+    {
+        int first = -1;
+        for (int i = 0; i < matches.size(); ++i)
+        {
+            const int at = keys.find(matches.row(i), top);
+            if (at >= 0 && (first < 0 || at < first))
+                first = at;
+        }
+        return first >= 0 ? first : miss();
+    }
+    if (matches.size() <= kMatchesSortedInMemory)
+    {
+        std::unordered_set<std::string_view> wanted;
+        for (int i = 0; i < matches.size(); ++i)
+            wanted.insert(matches.rowBytes(i));
+        for (int row = top; row < count; ++row)
+        {
+            if (wanted.count(keys.rowBytes(row)))
+                return row;
+        }
+        return miss();
+    }
+    // Many matches: the engine gives the first in the list's order.
+    CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + from + keyOrder +
+                                                  QStringLiteral(" LIMIT 1"));
+    BindParameters(stmt.get(), params, values);
+    if (!stmt.Step())
+        return miss();
+    QVariantList key;
+    for (int i = 0; i < windowKeys.size(); ++i)
+        key << ColumnValue(stmt.get(), i);
+    return keys.find(key);
+}
+
+TQuery::TQuery(QObject* owner) : TDataSet(owner), d(std::make_unique<Private>())
+{
+    d->owner = this;
+}
 
 TQuery::~TQuery()
 {
@@ -464,6 +810,14 @@ void TQuery::InternalOpen()
             view += QStringLiteral(" ORDER BY ") + QuoteIdentifier(FieldByName(m_sortField)->FieldName()) +
                     (m_sortAscending ? QString() : QStringLiteral(" DESC"));
     }
+    d->windowed = OpenWindowed(inner, params, filter, filterValues);
+    if (d->windowed)
+    {
+        for (int i = 0; i < FieldCount(); ++i)
+            RefineFieldType(i, TypeOfValue(d->currentRow.value(i)));
+        d->live = false;
+        return;
+    }
     sqlite3_stmt* opened = nullptr;
     if (sqlite3_prepare_v2(db, view.toUtf8().constData(), -1, &opened, nullptr) != SQLITE_OK)
         Fail(db, view);
@@ -518,8 +872,58 @@ void TQuery::InternalOpen()
     }
 }
 
+// A query with a window key whose columns the engine can tell apart reads its rows a window at a time.
+bool TQuery::OpenWindowed(const QString& inner, const QVariantMap& params, const QString& filter,
+                          const QVariantList& filterValues)
+{
+    if (m_windowKey.isEmpty() || m_requestLive)
+        return false;
+    QStringList keyColumns;
+    QList<int> keyIndexes;
+    for (const QString& name : SplitFieldNames(m_windowKey))
+    {
+        const TField* field = FindField(name);
+        const QString column = field ? d->columnNames.value(d->fieldColumn.value(field->Index())) : QString();
+        if (column.isEmpty() || !NamesOneColumn(d->columnNames, column))
+            return false;
+        keyColumns << QuoteIdentifier(column);
+        keyIndexes << field->Index();
+    }
+    if (keyColumns.isEmpty())
+        return false;
+    d->finish();
+    d->rows.clear();
+    d->inner = inner;
+    d->params = params;
+    d->filterSql = filter;
+    d->filterValues = filterValues;
+    d->windowKeys = keyColumns;
+    d->keyIndexes = keyIndexes;
+    const QString direction = m_sortField.isEmpty() || m_sortAscending ? QString() : QStringLiteral(" DESC");
+    QStringList order;
+    if (!m_sortField.isEmpty())
+        order << QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index()))) +
+                     direction;
+    for (const QString& column : std::as_const(keyColumns))
+        order << column + direction;
+    d->keyOrder = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    d->loadKeys();
+    d->setCurrent(0);
+    return true;
+}
+
+void TQuery::SetWindowKey(const QString& keyFields)
+{
+    Close();
+    m_windowKey = keyFields;
+}
+
 void TQuery::InternalClose()
 {
+    d->windowed = false;
+    d->keys.clear();
+    d->windows.clear();
+    d->currentRow.clear();
     d->finish();
     d->rows.clear();
     d->current = -1;
@@ -532,6 +936,11 @@ void TQuery::InternalClose()
 
 void TQuery::InternalFirst()
 {
+    if (d->windowed)
+    {
+        d->setCurrent(0);
+        return;
+    }
     if (d->rows.isEmpty())
         d->fetchOne();
     d->current = d->rows.isEmpty() ? -1 : 0;
@@ -539,12 +948,24 @@ void TQuery::InternalFirst()
 
 void TQuery::InternalLast()
 {
+    if (d->windowed)
+    {
+        d->setCurrent(int(d->keys.size()) - 1);
+        return;
+    }
     d->fetchAll();
     d->current = int(d->rows.size()) - 1;
 }
 
 bool TQuery::InternalNext()
 {
+    if (d->windowed)
+    {
+        if (d->current + 1 >= d->keys.size())
+            return false;
+        d->setCurrent(d->current + 1);
+        return true;
+    }
     if (d->current + 1 >= d->rows.size() && !d->fetchOne())
         return false;
     ++d->current;
@@ -555,23 +976,32 @@ bool TQuery::InternalPrior()
 {
     if (d->current <= 0)
         return false;
-    --d->current;
+    if (d->windowed)
+        d->setCurrent(d->current - 1);
+    else
+        --d->current;
     return true;
 }
 
 bool TQuery::InternalIsEmpty() const
 {
+    if (d->windowed)
+        return d->keys.isEmpty();
     return d->rows.isEmpty() && !d->fetchOne();
 }
 
 int TQuery::InternalRecordCount() const
 {
+    if (d->windowed)
+        return int(d->keys.size());
     d->fetchAll();
     return int(d->rows.size());
 }
 
 const QVariantList& TQuery::InternalCurrentRow() const
 {
+    if (d->windowed)
+        return d->currentRow;
     return d->rows.cachedRow(d->current);
 }
 
@@ -585,6 +1015,14 @@ void TQuery::SetRecNo(int recNo)
     Scroll(
         [&]
         {
+            if (d->windowed)
+            {
+                if (d->keys.isEmpty())
+                    return false;
+                d->setCurrent(recNo);
+                SetEofBof(false, false);
+                return true;
+            }
             d->fetchUpTo(recNo + 1);
             if (d->rows.isEmpty())
                 return false;
@@ -598,12 +1036,16 @@ QVariantList TQuery::RowValues(int recNo)
 {
     if (!Active() || recNo < 0)
         return {};
+    if (d->windowed)
+        return d->windowRow(recNo);
     d->fetchUpTo(recNo + 1);
     return d->rows.row(recNo);
 }
 
 int TQuery::FetchedRecordCount() const
 {
+    if (Active() && d->windowed)
+        return int(d->keys.size());
     return Active() ? int(d->rows.size()) : 0;
 }
 
@@ -633,11 +1075,14 @@ bool TQuery::InternalLocate(const QStringList& fields, const QVariantList& value
         search.types << field->DataType();
         search.wanted << WantedText(values[i], field->DataType());
     }
-    const int found = d->locate(search);
+    const int found = d->windowed ? d->locateWindowed(search) : d->locate(search);
     if (found < 0)
         return false;
     beforeMove();
-    d->current = found;
+    if (d->windowed)
+        d->setCurrent(found);
+    else
+        d->current = found;
     return true;
 }
 
@@ -656,10 +1101,19 @@ void TQuery::InternalRefresh()
     QVariantList key;
     for (int index : std::as_const(keyIndexes))
         key << InternalCurrentRow().value(index);
+    QVariantList windowKey;
+    for (int index : std::as_const(d->keyIndexes))
+        windowKey << InternalCurrentRow().value(index);
     InternalClose();
     InternalOpen();
     if (was < 0)
         return;
+    if (d->windowed)
+    {
+        const int found = d->keys.find(windowKey);
+        d->setCurrent(found >= 0 ? found : was);
+        return;
+    }
     const int found = d->find(keyIndexes, key);
     if (found >= 0)
     {
@@ -785,6 +1239,8 @@ void TQuery::InternalDelete()
 
 QStringList TQuery::DefaultKeyFields() const
 {
+    if (d->windowed)
+        return SplitFieldNames(m_windowKey);
     QStringList names;
     if (!d->live)
         return names;

@@ -360,9 +360,29 @@ int TDatabaseSession::Private::execute(const QString& sql, const std::function<v
 {
     handle();
     int changedRows = 0;
-    if (createTable(sql, bind, &changedRows))
+    if (createTable(sql, bind, &changedRows) || createIndex(sql, bind))
         return changedRows;
     return runStatements(sql, bind);
+}
+
+// "CREATE INDEX Name ON Table (...)" goes into the table's own file, so a copy of the file carries it.
+bool TDatabaseSession::Private::createIndex(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
+{
+    static const QRegularExpression create(
+        QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(IF\\s+NOT\\s+EXISTS\\s+)?"
+                       "([A-Za-z_][A-Za-z0-9_]*)\\s+ON\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = create.match(sql);
+    if (!match.hasMatch())
+        return false;
+    const TableRef* table = findTable(match.captured(4));
+    if (!table)
+        throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(match.captured(4)));
+    const QString qualified = QuoteIdentifier(table->schema) + QLatin1Char('.') + QuoteIdentifier(match.captured(3));
+    runStatements(sql.left(match.capturedStart(3)) + qualified + QStringLiteral(" ON ") +
+                      QuoteIdentifier(table->name) + QStringLiteral(" (") + sql.mid(match.capturedEnd(0)),
+                  bind);
+    return true;
 }
 
 int TDatabaseSession::Private::runStatements(const QString& sql,

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTextDocument>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace
 {
@@ -136,6 +137,7 @@ private slots:
     void sortKeepsTheCall_data();
     void sortKeepsTheCall();
     void panelLayoutIsKept();
+    void anIdleProgramLocksNoTable();
 };
 
 void TestCallsList::formAndEntries()
@@ -582,6 +584,30 @@ void TestCallsList::panelLayoutIsKept()
     f.app.CreateForm(f.list);
     QVERIFY(f.list->cmpCallDetails->IsOpen());
     QCOMPARE(f.list->cmpCallDetails->PanelSize(), size);
+}
+
+// Once idle, with the list on a call and its details shown, another program can write every table file.
+void TestCallsList::anIdleProgramLocksNoTable()
+{
+    Fixture f;
+    f.go("000002");
+    f.idleStep();
+    f.list->dbcGrid->GridModel()->index(3, 0).data();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true, true}));
+    const QDir database(f.folder.databasePath());
+    const QStringList files = database.entryList({"*.db"}, QDir::Files);
+    QCOMPARE(files.size(), 8);
+    for (const QString& file : files)
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(database.absoluteFilePath(file).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        const int rc = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(file));
+    }
 }
 
 QTEST_MAIN(TestCallsList)

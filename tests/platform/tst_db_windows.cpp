@@ -1,0 +1,272 @@
+// Queries that read their rows a window at a time give the answers of a query that reads every row, and
+// no query holds a table file locked once the program is idle.
+#include "data/Queries.h"
+#include "platform/db/DB.h"
+#include "support/Caught.h"
+#include "support/TestDatabase.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace
+{
+
+const int kCalls = 1500;
+
+// The calls list's join, without an order of its own.
+const QString kList = QStringLiteral("SELECT C.CallNr, C.Status, C.Priority, Z.CompanyName\r\n"
+                                     "FROM Call C\r\n"
+                                     "LEFT OUTER JOIN Customer Z ON (C.CustomerID = Z.CustomerID)");
+
+// Calls spread over customers with plain, non-ASCII, wildcard-holding and missing names; a few customers
+// are missing altogether, so their calls have no company.
+struct Calls
+{
+    TestDatabase db;
+
+    Calls()
+    {
+        db.createTables({"Call", "Customer"});
+        const QStringList companies{"Acme", "acme west", "Ærø Shipping", "ærø shipping", "100% Ltd", "1000 Ltd",
+                                    "Bolt_on", "Boltzon", "", "Zeta"};
+        TTransaction transaction(db.session());
+        for (int i = 0; i < companies.size(); ++i)
+            db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)",
+                    {"C" + QString::number(i), companies[i]});
+        for (int i = 0; i < kCalls; ++i)
+        {
+            // Call numbers not in insertion order, so the key's order is not the table's.
+            const int number = (i * 7919) % kCalls + 1;
+            db.exec("INSERT INTO Call (CallNr, CustomerID, Status, Priority) VALUES (?, ?, ?, ?)",
+                    {QString::number(number).rightJustified(6, '0'), "C" + QString::number(i % 12),
+                     QStringList{"New", "Busy", "Complete"}[i % 3], 1 + i % 4});
+        }
+        transaction.Commit();
+    }
+
+    // The list windowed, or read row by row in the same order: the sort field's, then the key's.
+    void open(TQuery& query, bool windowed, const QString& sort, bool ascending, const QString& filter)
+    {
+        query.SetDatabaseName(db.folder());
+        const QString direction = ascending ? "" : " DESC";
+        query.SetSQL(windowed ? kList
+                              : QString("SELECT * FROM (\r\n%1\r\n) ORDER BY %2CallNr%3")
+                                    .arg(kList, sort.isEmpty() ? "" : sort + direction + ", ", direction));
+        if (windowed)
+            query.SetWindowKey("CallNr");
+        else
+            query.SetKeyFields("CallNr");
+        query.Open();
+        query.SetFilter(filter);
+        query.SetFiltered(!filter.isEmpty());
+        if (windowed && !sort.isEmpty())
+            query.SetSortField(sort, ascending);
+    }
+};
+
+QStringList Shown(TDataSet& query)
+{
+    QStringList rows;
+    for (int row = 0; row < query.RecordCount(); ++row)
+    {
+        const QVariantList values = query.RowValues(row);
+        rows << values.value(0).toString() + '|' + values.value(3).toString();
+    }
+    return rows;
+}
+
+// Whether another program can take the file for itself now.
+bool OthersCanWrite(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const bool locked = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return locked;
+}
+
+} // namespace
+
+class TestDbWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowedListAnswersAsAStreamedOne_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("options");
+        const int search = int(loCaseInsensitive | loPartialKey);
+        QTest::newRow("near the top") << "" << true << "" << "CompanyName" << "acm" << search;
+        QTest::newRow("far down") << "" << true << "" << "CallNr" << "0014" << search;
+        QTest::newRow("a miss") << "" << true << "" << "CompanyName" << "NOBODY" << search;
+        QTest::newRow("letter case beyond ASCII") << "" << true << "" << "CompanyName" << "ÆRØ S" << search;
+        QTest::newRow("percent is no wildcard") << "" << true << "" << "CompanyName" << "100%" << search;
+        QTest::newRow("underscore is no wildcard") << "" << true << "" << "CompanyName" << "Bolt_" << search;
+        QTest::newRow("exact, letter case counts") << "" << true << "" << "CompanyName" << "acme west" << 0;
+        QTest::newRow("exact empty finds a missing company") << "" << true << "" << "CompanyName" << "" << 0;
+        QTest::newRow("a key") << "" << true << "" << "CallNr" << "001234" << 0;
+        QTest::newRow("a key not there") << "" << true << "" << "CallNr" << "999999" << 0;
+        QTest::newRow("a number") << "" << true << "" << "Priority" << "4" << 0;
+        QTest::newRow("sorted by company") << "CompanyName" << true << "" << "CompanyName" << "Zeta" << search;
+        QTest::newRow("sorted backwards") << "Status" << false << "" << "CallNr" << "0011" << search;
+        QTest::newRow("filtered") << "" << true << "Status='Busy'" << "CompanyName" << "boltzon" << search;
+        QTest::newRow("filtered and sorted")
+            << "CompanyName" << false << "Status<>'New'" << "CallNr" << "0010" << search;
+    }
+    void windowedListAnswersAsAStreamedOne()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        QFETCH(QString, filter);
+        QFETCH(QString, field);
+        QFETCH(QString, wanted);
+        QFETCH(int, options);
+        Calls calls;
+        TQuery streamed;
+        TQuery windowed;
+        calls.open(streamed, false, sort, ascending, filter);
+        calls.open(windowed, true, sort, ascending, filter);
+
+        QCOMPARE(windowed.RecordCount(), streamed.RecordCount());
+        QCOMPARE(Shown(windowed), Shown(streamed));
+        // Away from the top first, so a miss is seen to keep the position.
+        streamed.SetRecNo(600);
+        windowed.SetRecNo(600);
+        const TLocateOptions locateOptions = TLocateOptions::fromInt(options);
+        const bool found = streamed.Locate(field, wanted, locateOptions);
+        QCOMPARE(windowed.Locate(field, wanted, locateOptions), found);
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), streamed.FieldByName("CallNr")->AsString());
+        QCOMPARE(windowed.FieldByName("CompanyName")->AsString(),
+                 streamed.FieldByName("CompanyName")->AsString());
+        // A longer text after a miss misses too; after a hit it finds what the streamed list finds.
+        QCOMPARE(windowed.Locate(field, wanted + "t", locateOptions),
+                 streamed.Locate(field, wanted + "t", locateOptions));
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+    }
+
+    void navigationCountsAndBookmarks()
+    {
+        Calls calls;
+        TQuery list;
+        calls.open(list, true, "", true, "");
+        QCOMPARE(list.RecordCount(), kCalls);
+        QCOMPARE(list.FetchedRecordCount(), kCalls);
+        QVERIFY(!list.CanFetchMore());
+        QCOMPARE(list.RecNo(), 0);
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("000001"));
+        list.Last();
+        QVERIFY(list.Eof());
+        QCOMPARE(list.RecNo(), kCalls - 1);
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("001500"));
+        list.Prior();
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("001499"));
+        list.SetRecNo(700);
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("000701"));
+        list.Next();
+        QCOMPARE(list.RecNo(), 701);
+
+        const TBookmark mark = list.GetBookmark();
+        QCOMPARE(mark, TBookmark{QVariant(QString("000702"))});
+        list.Close();
+        list.Open();
+        QVERIFY(list.GotoBookmark(mark));
+        QCOMPARE(list.RecNo(), 701);
+
+        // A sort keeps the record; a refresh sees a new row and stays on the record.
+        list.SetSortField("CompanyName", false);
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("000702"));
+        calls.db.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('000000', 'C9')");
+        list.Refresh();
+        QCOMPARE(list.RecordCount(), kCalls + 1);
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("000702"));
+        QVERIFY(list.Locate("CallNr", "000000"));
+        QCOMPARE(list.FieldByName("CompanyName")->AsString(), QString("Zeta"));
+        QVERIFY(!list.CanModify());
+    }
+
+    // A row read keeps its values until the list runs again, as a streamed row does.
+    void rowsReadStayUntilTheListRunsAgain()
+    {
+        Calls calls;
+        TQuery list;
+        calls.open(list, true, "", true, "");
+        const QString first = list.RowValues(0).value(3).toString();
+        calls.db.exec("UPDATE Customer SET CompanyName = 'Renamed'");
+        QCOMPARE(list.RowValues(0).value(3).toString(), first);
+        list.Refresh();
+        QCOMPARE(list.RowValues(0).value(3).toString(), QString("Renamed"));
+    }
+
+    void anEmptyList()
+    {
+        Calls calls;
+        TQuery list;
+        calls.open(list, true, "", true, "Status='Nothing'");
+        QVERIFY(list.IsEmpty());
+        QCOMPARE(list.RecordCount(), 0);
+        QCOMPARE(list.RecNo(), -1);
+        QVERIFY(list.Eof() && list.Bof());
+        QVERIFY(!list.Locate("CompanyName", "a", loPartialKey));
+        QCOMPARE(list.RowValues(0), QVariantList());
+    }
+
+    void noTableStaysLockedOnceIdle_data()
+    {
+        QTest::addColumn<bool>("windowed");
+        QTest::newRow("streamed") << false;
+        QTest::newRow("windowed") << true;
+    }
+    void noTableStaysLockedOnceIdle()
+    {
+        QFETCH(bool, windowed);
+        Calls calls;
+        TQuery list;
+        calls.open(list, windowed, "", true, "");
+        list.RowValues(300);
+        QCoreApplication::processEvents();
+        for (const char* file : {"Call.db", "Customer.db"})
+            QVERIFY2(OthersCanWrite(calls.db.folder() + file), file);
+        // Reading goes on where it stopped.
+        list.Last();
+        QCOMPARE(list.RecNo(), kCalls - 1);
+        QCOMPARE(list.FieldByName("CallNr")->AsString(), QString("001500"));
+        QStringList numbers;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            numbers << list.RowValues(row).value(0).toString();
+        numbers.removeDuplicates();
+        QCOMPARE(numbers.size(), kCalls);
+    }
+
+    void anIndexGoesIntoItsTablesFile()
+    {
+        TestDatabase db;
+        db.createTables({"Call", "CallComments"});
+        for (int twice = 0; twice < 2; ++twice)
+            db.exec("CREATE INDEX IF NOT EXISTS CallComments_CallNr ON CallComments (CallNr)");
+        db.session().Release();
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2((db.folder() + "CallComments.db").toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
+                        nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = "
+                                "'CallComments_CallNr'",
+                           -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                 QString("CallComments"));
+        sqlite3_finalize(stmt);
+        sqlite3_close(raw);
+        QCOMPARE(CaughtMessage([&] { db.exec("CREATE INDEX Nothing_X ON Nothing (X)"); }),
+                 QString("Table 'Nothing' does not exist."));
+    }
+};
+
+QTEST_MAIN(TestDbWindows)
+#include "tst_db_windows.moc"
