@@ -56,6 +56,8 @@ const QString CustomerIDEmpty = QStringLiteral(
 const QString CustomerNotFound =
     QStringLiteral("A customer could not be found for the Customer ID that you specified.\nPlease add this "
                    "Customer first or specify a different Customer ID.");
+const QString BillTimeIncomplete = QStringLiteral(
+    "The Bill Time is incomplete.\nPlease enter at least the hours and the minutes (hours:minutes:seconds).");
 const QString CallNrEmpty =
     QStringLiteral("The Call Number field can not be empty.\nPlease specifiy an unique ID for this call.");
 const QString CallNrInUse = QStringLiteral(
@@ -438,6 +440,11 @@ bool TfrmCallEdtr::Validate()
         dataModule.IsQueryEmpty(UStrings::ListStr("select * from Worker where WorkerNr = :WorkerNr"),
                                 {workerNr}))
         return Refuse(WorkerNotFound, AdvTabSheet1, edtWorkerNr);
+    // A bill time is left empty or given whole, at least to the minute: a half-typed one would be stored as
+    // its separators and a stray digit.
+    const TDBEdit& billTime = *edtBillTime->edit();
+    if (chkBilled->isChecked() && !billTime.IsMaskEmpty() && !billTime.hasAcceptableInput())
+        return Refuse(BillTimeIncomplete, AdvTabSheet4, edtBillTime);
     return true;
 }
 

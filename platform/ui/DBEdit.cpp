@@ -210,12 +210,62 @@ QString TranslateEditMask(const QString& editMask)
     return out + QLatin1Char(';') + blank;
 }
 
+QString FitToEditMask(const QString& editMask, const QString& value)
+{
+    // Only a mask whose optional places stand in front ("!") right-aligns each section of a stored value;
+    // any other value goes to the edit as it is.
+    if (!editMask.startsWith(QLatin1Char('!')) || value.isEmpty())
+        return value;
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    const QChar blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2][0] : QLatin1Char('_');
+    static const QString places = QStringLiteral("09#LlAaCc");
+    QList<int> widths{0};
+    QString literals;
+    const QString mask = parts.value(0);
+    for (int i = 1; i < mask.size(); ++i)
+    {
+        const QChar c = mask[i];
+        if (c == QLatin1Char('<') || c == QLatin1Char('>'))
+            continue;
+        if (places.contains(c))
+        {
+            ++widths.last();
+            continue;
+        }
+        literals += c == QLatin1Char('\\') && i + 1 < mask.size() ? mask[++i] : c;
+        widths << 0;
+    }
+    QString rest = value;
+    QString fitted;
+    for (int section = 0; section < widths.size(); ++section)
+    {
+        QString piece = rest;
+        if (section < literals.size())
+        {
+            const int at = rest.indexOf(literals[section]);
+            if (at < 0)
+                return value;
+            piece = rest.left(at);
+            rest = rest.mid(at + 1);
+        }
+        // Blanks a value was stored with are the places nothing was typed into.
+        piece = piece.trimmed();
+        if (piece.size() > widths[section])
+            return value;
+        fitted += QString(widths[section] - piece.size(), blank) + piece;
+        if (section < literals.size())
+            fitted += literals[section];
+    }
+    return fitted;
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataControl(this)
 {
-    m_link->OnLoad = [this](TField* field) { SetTextQuietly(field ? field->AsString() : QString()); };
-    m_link->OnWrite = [this](TField* field) { WriteFieldText(field, text()); };
+    m_link->OnLoad = [this](TField* field)
+    { SetTextQuietly(FitToEditMask(m_editMask, field ? field->AsString() : QString())); };
+    m_link->OnWrite = [this](TField* field) { WriteFieldText(field, IsMaskEmpty() ? QString() : text()); };
     ForwardFocusEvents(this);
     connect(this, &QLineEdit::textChanged, this, &TDBEdit::TextChanged);
     setValidator(new TypingValidator(this));
@@ -246,6 +296,16 @@ void TDBEdit::setEditMask(const QString& mask)
     ScopeCount unfiltered(m_unfiltered);
     ScopeCount quiet(m_quiet);
     setInputMask(TranslateEditMask(mask));
+}
+
+bool TDBEdit::IsMaskEmpty() const
+{
+    if (inputMask().isEmpty())
+        return false;
+    // Nothing typed into a mask leaves its separators only: that is no value at all.
+    QLineEdit blankCopy;
+    blankCopy.setInputMask(inputMask());
+    return text() == blankCopy.text();
 }
 
 void TDBEdit::SetTextQuietly(const QString& text)

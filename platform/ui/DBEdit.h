@@ -10,6 +10,11 @@ class QLabel;
 class QBoxLayout;
 class QToolButton;
 
+// A stored value fitted to an edit mask whose optional places come first ("!990:00:99;1;_"): each section
+// between the mask's separators right-aligned with the mask's blank, so "01:30:00" shows as "_01:30:00".
+// A value that does not fit the mask's sections is returned as it is.
+QString FitToEditMask(const QString& editMask, const QString& value);
+
 class TDBEdit : public QLineEdit, public TDataControl
 {
     Q_OBJECT
@@ -51,6 +56,9 @@ public:
     // An edit mask in the class library's notation ("!990:00:99;1;_"); empty: no mask.
     QString editMask() const { return m_editMask; }
     void setEditMask(const QString& mask);
+
+    // True when the edit has a mask and nothing was entered into it, only its separators stand.
+    bool IsMaskEmpty() const;
 
     // Text that may pass unfiltered: loading, or a set by the program.
     bool PassesUnfiltered() const { return m_unfiltered > 0; }

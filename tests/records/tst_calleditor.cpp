@@ -112,6 +112,8 @@ private slots:
     void billedEnablesBillTime_data();
     void billedEnablesBillTime();
     void billTimeAloneIsStored();
+    void billTimeShowsWholeAndRefusesHalfTyped_data();
+    void billTimeShowsWholeAndRefusesHalfTyped();
     void itemAndCustomerDetailsStoredWithCall_data();
     void itemAndCustomerDetailsStoredWithCall();
     void detailsTakeTypingOnlyWithARecord_data();
@@ -577,6 +579,68 @@ void TestCallEditor::billedEnablesBillTime()
     QVERIFY(stored);
     QCOMPARE(f.call(QStringLiteral("Billed"), callNr), billed);
     QCOMPARE(f.call(QStringLiteral("BillTime"), callNr), billTime);
+}
+
+void TestCallEditor::billTimeShowsWholeAndRefusesHalfTyped_data()
+{
+    QTest::addColumn<QString>("stored");  // before the editor opens
+    QTest::addColumn<QString>("shown");   // what the edit shows
+    QTest::addColumn<bool>("clear");      // the edit emptied first
+    QTest::addColumn<QString>("typed");   // from the start of the edit
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("result");  // stored afterwards
+
+    QTest::newRow("stored time shown in its places")
+        << "01:30:00" << "_01:30:00" << false << "" << false << "01:30:00";
+    QTest::newRow("stored with blanks") << "  1:30:00" << "__1:30:00" << false << "" << false << "  1:30:00";
+    QTest::newRow("hours only typed") << "" << "___:__:__" << false << "2" << true << "";
+    QTest::newRow("hours and minutes") << "" << "___:__:__" << false << "00245" << false << "002:45:";
+    QTest::newRow("emptied") << "01:30:00" << "_01:30:00" << true << "" << false << "";
+}
+
+void TestCallEditor::billTimeShowsWholeAndRefusesHalfTyped()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(bool, clear);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    QFETCH(QString, result);
+
+    CallEditorFixture f;
+    f.data.exec(QStringLiteral("UPDATE Call SET BillTime = :t WHERE CallNr = '000002'"), {stored});
+    QString display;
+    bool open = false;
+    int page = -1;
+    const bool ok = f.execute(QStringLiteral("000002"),
+                              [&](TfrmCallEdtr& editor)
+                              {
+                                  TDBEdit* edit = editor.edtBillTime->edit();
+                                  display = edit->displayText();
+                                  if (clear)
+                                  {
+                                      edit->selectAll();
+                                      QTest::keyClick(edit, Qt::Key_Delete);
+                                  }
+                                  edit->home(false);
+                                  QTest::keyClicks(edit, typed);
+                                  Play(editor, {"apply", "ok"});
+                                  open = editor.isVisible() && editor.ModalResult() == mrNone;
+                                  page = editor.pgcMain->currentIndex();
+                                  if (open)
+                                      Play(editor, {"cancel"});
+                              });
+
+    QCOMPARE(display, shown);
+    QCOMPARE(open, refused);
+    if (refused)
+    {
+        QVERIFY(!ok);
+        QCOMPARE(f.dialogs.texts().value(0), QStringLiteral("The Bill Time is incomplete.\nPlease enter at least the "
+                                                            "hours and the minutes (hours:minutes:seconds)."));
+        QCOMPARE(page, 2);
+    }
+    QCOMPARE(f.call(QStringLiteral("BillTime"), QStringLiteral("000002")), refused ? stored : result);
 }
 
 void TestCallEditor::billTimeAloneIsStored()
