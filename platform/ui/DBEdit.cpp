@@ -296,16 +296,16 @@ void TDBEdit::setEditMask(const QString& mask)
     ScopeCount unfiltered(m_unfiltered);
     ScopeCount quiet(m_quiet);
     setInputMask(TranslateEditMask(mask));
+    // What the edit holds with nothing typed into it, known once per mask rather than at every write.
+    QLineEdit blank;
+    blank.setInputMask(inputMask());
+    m_emptyMaskText = blank.text();
 }
 
 bool TDBEdit::IsMaskEmpty() const
 {
-    if (inputMask().isEmpty())
-        return false;
     // Nothing typed into a mask leaves its separators only: that is no value at all.
-    QLineEdit blankCopy;
-    blankCopy.setInputMask(inputMask());
-    return text() == blankCopy.text();
+    return !m_editMask.isEmpty() && text() == m_emptyMaskText;
 }
 
 void TDBEdit::SetTextQuietly(const QString& text)

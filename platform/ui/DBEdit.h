@@ -81,6 +81,7 @@ private:
     InputMode m_inputMode = imNormal;
     int m_maxLength = 0;
     QString m_editMask;
+    QString m_emptyMaskText;
     QString m_shownText;
     int m_unfiltered = 0;
     int m_quiet = 0;
