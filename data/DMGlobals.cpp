@@ -478,12 +478,14 @@ QString TdmlGlobals::NewCallNumber()
     {
         // Numbering goes on from the highest number in use; call numbers typed by hand that are not
         // numbers (a name, a code) are kept and skipped. SQLite reads a number of up to ten digits
-        // exactly, and one too large for 64 bits as the largest there is, which ends the walk below.
+        // exactly, and one too large for 64 bits as the largest there is, which ends the walk below. The
+        // call file's index of the numbers made only of digits answers this without reading every call;
+        // its condition must stay word for word the one of that index.
         qint64 last = 0;
         {
             const std::unique_ptr<TQuery> query = CreateQuery(
                 UStrings::ListStr("SELECT MAX(CAST(CallNr AS INTEGER)) AS Highest FROM Call "
-                                  "WHERE CallNr >= '0' AND CallNr < ':' AND CallNr NOT GLOB '*[^0-9]*'"),
+                                  "WHERE CallNr NOT GLOB '*[^0-9]*'"),
                 true);
             if (!query->IsEmpty())
                 last = query->FieldByName(QStringLiteral("Highest"))->AsString().toLongLong();

@@ -82,6 +82,9 @@ const QList<QPair<QString, QString>> SqlCreateIndexes{
                                             "(EquipmentSerialNr COLLATE NOCASE)")},
     {QStringLiteral("Call"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber_NoCase ON Call (JobcardNumber COLLATE NOCASE)")},
+    // The highest call number made only of digits, for the next automatic number.
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Number ON Call (CAST(CallNr AS INTEGER)) "
+                                            "WHERE CallNr NOT GLOB '*[^0-9]*'")},
     {QStringLiteral("CallComments"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr ON CallComments (CallNr)")},
     {QStringLiteral("Customer"),

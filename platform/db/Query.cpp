@@ -603,10 +603,21 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
 
-    // Few matches: the first of them in the list's order is found among the keys in memory.
+    // Few matches: the first of them in the list's order is found among the keys in memory. A column of an
+    // outer-joined table is searched through its own index only once the engine knows a match cannot be
+    // NULL: until then it must read the list's rows in their order and look at each.
     PackedRows matches;
     {
-        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + from +
+        QStringList notNull;
+        for (int f = 0; f < search.fields.size(); ++f)
+        {
+            if (search.types[f] == TFieldType::ftString && !search.wanted[f].isEmpty())
+                notNull << QuoteIdentifier(columnNames.value(fieldColumn.value(search.fields[f]))) +
+                               QStringLiteral(" IS NOT NULL AND ");
+        }
+        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + QStringLiteral(" FROM (\n") +
+                                                      inner + QStringLiteral("\n) WHERE ") + notNull.join(QString()) +
+                                                      conditions.join(QStringLiteral(" AND ")) +
                                                       QStringLiteral(" LIMIT ") +
                                                       QString::number(kMatchesSortedInMemory + 1));
         BindParameters(stmt.get(), params, values);

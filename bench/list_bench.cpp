@@ -1,0 +1,451 @@
+// Times the lists a user works in at 10,000, 100,000 and 1,000,000 calls. Asserts nothing about time.
+//
+//   brenwick_bench_lists create FOLDER CALLS   makes FOLDER/database/ with CALLS calls, five comments a call,
+//                                              20,000 customers, 30,000 items and 50 workers, indexed as
+//                                              the program indexes them
+//   brenwick_bench_lists run FOLDER            times each operation on that data, a line each:
+//                                              "name <TAB> milliseconds <TAB> what it found", and writes
+//                                              FOLDER/sqlite3/<name>.sql, the same answer asked of sqlite3
+//   brenwick_bench_lists program FOLDER        runs the whole program on that data, as a user starts it:
+//                                              the time until the calls list is painted, opening the last
+//                                              call's editor, and the peak memory once the list was scrolled
+//                                              end to end; then it ends
+//
+// The data is made by the engine itself with recursive common table expressions, so a million calls and
+// five million comments take well under a minute.
+#include "data/DMGlobals.h"
+#include "data/Queries.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBGrid.h"
+#include "records/FCallEdtr.h"
+#include "records/FCallsList.h"
+#include "shell/Brenwick.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+
+namespace
+{
+
+const int kCustomers = 20000;
+const int kItems = 30000;
+const int kWorkers = 50;
+const int kPage = 40; // rows a grid shows at once
+const TLocateOptions kSearch = loCaseInsensitive | loPartialKey;
+
+QString DatabaseFolder(const QString& folder)
+{
+    return QDir(folder).absoluteFilePath("database") + '/';
+}
+
+void Create(const QString& folder, int calls)
+{
+    const QString database = DatabaseFolder(folder);
+    QDir().mkpath(database);
+    TDatabaseSession& session = TDatabaseSession::ForFolder(database);
+    for (const QString& create : {SqlCreateCall, SqlCreateCallComments, SqlCreateCustomer, SqlCreateItem,
+                                  SqlCreateRepresentative, SqlCreateServiceContract, SqlCreateStateTimes,
+                                  SqlCreateWorker})
+        session.Exec(create);
+    for (const char* schema : {"t_call", "t_callcomments", "t_customer", "t_item"})
+        session.Exec(QStringLiteral("PRAGMA ") + schema + ".synchronous = OFF");
+    const QString numbers = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) ";
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TTransaction transaction(session);
+        session.Exec(numbers.arg(kCustomers) +
+                     "INSERT INTO Customer (CustomerID, LastName, FirstName, CompanyName, Tel, Email) "
+                     "SELECT printf('C%06d', x), 'Name' || (x % 977), 'First' || (x % 101), "
+                     "printf('Company %06d', (x * 7919) % " +
+                     QString::number(kCustomers) + "), printf('555-%06d', x), printf('c%d@example.test', x) FROM n");
+        session.Exec(numbers.arg(kItems) +
+                     "INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) "
+                     "SELECT printf('S%06d', x), 'Brand' || (x % 40), 'M' || (x % 300), 'Description of item ' || x, "
+                     "printf('C%06d', 1 + x % " +
+                     QString::number(kCustomers) + ") FROM n");
+        session.Exec(numbers.arg(kWorkers) + "INSERT INTO Worker (WorkerNR, Name, Surname) "
+                                             "SELECT printf('W%03d', x), 'Name' || x, 'Surname' || x FROM n");
+        session.Exec(
+            numbers.arg(calls) +
+            QString("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
+                    "Date_Time, Status, Priority, ProblemDescr, Billed, Callout, MeterReading) "
+                    "SELECT printf('%07d', x), printf('C%06d', 1 + (x * 7919) % %1), printf('W%03d', 1 + x % %3), "
+                    "printf('S%06d', 1 + (x * 104729) % %2), 'O' || (x % 9973), 'J' || x, "
+                    "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 600, 'unixepoch'), "
+                    "CASE x % 5 WHEN 0 THEN 'New' WHEN 1 THEN 'Busy' WHEN 2 THEN 'Pending' WHEN 3 THEN "
+                    "'Awaiting Parts' ELSE 'Complete' END, 1 + x % 3, 'Problem ' || x, x % 2, 0, x % 1000 FROM n")
+                .arg(kCustomers)
+                .arg(kItems)
+                .arg(kWorkers));
+        session.Exec(numbers.arg(qint64(calls) * 5) +
+                     "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+                     "SELECT printf('%07d', 1 + (x - 1) / 5), printf('%040d', x), "
+                     "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 120, 'unixepoch'), 'Comment line ' || x "
+                     "FROM n");
+        transaction.Commit();
+    }
+    std::printf("rows made in %.1f s\n", timer.nsecsElapsed() / 1e9);
+    timer.restart();
+    for (const auto& index : SqlCreateIndexes)
+        session.Exec(index.second);
+    std::printf("indexes made in %.1f s\n", timer.nsecsElapsed() / 1e9);
+    TDatabaseSession::ReleaseAll();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Timing
+
+void Report(const char* name, double ms, const QString& found)
+{
+    std::printf("%s\t%.1f\t%s\n", name, ms, qPrintable(found));
+    std::fflush(stdout);
+}
+
+double Time(const std::function<void()>& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The text of every cell of `rows` rows from `first` on, as a painted grid asks for them.
+int Paint(TDBGridModel& model, int first, int rows = kPage)
+{
+    int cells = 0;
+    for (int row = first; row < first + rows && row < model.rowCount(); ++row)
+    {
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells += model.data(model.index(row, column)).isValid() ? 1 : 0;
+    }
+    return cells;
+}
+
+QString Quoted(const QString& text)
+{
+    return '\'' + QString(text).replace('\'', "''") + '\'';
+}
+
+// The same answer for the sqlite3 command: every table file attached as the program attaches it.
+void WriteScript(const QString& folder, const QString& name, const QString& sql)
+{
+    QString text;
+    const QDir database(DatabaseFolder(folder));
+    for (const QString& file : database.entryList({"*.db"}, QDir::Files))
+        text += QString("ATTACH %1 AS %2;\n")
+                    .arg(Quoted(database.absoluteFilePath(file)), "t_" + QFileInfo(file).baseName().toLower());
+    text += ".timer on\n" + sql + ";\n";
+    QDir().mkpath(folder + "/sqlite3");
+    QFile script(folder + "/sqlite3/" + name + ".sql");
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text.toUtf8()) < 0)
+        throw EDatabaseError("Cannot write " + script.fileName());
+}
+
+long PeakMemoryKB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void Run(const QString& folder)
+{
+    const QString list = SqlCallsList;
+    const QString listSql = QString(list).replace("\r\n", "\n");
+    QElapsedTimer startup;
+    startup.start();
+    qputenv("BRENWICK_HOME", QFile::encodeName(folder));
+    TdmlGlobals* dm = new TdmlGlobals;
+    dmlGlobals = dm;
+    dm->SetDatabaseActive(true);
+    TDBGridModel model;
+    model.SetDataSource(dm->dsQCall);
+    Paint(model, 0);
+    TQuery* calls = dm->sqlCall;
+    Report("open the calls list and paint its first page", startup.nsecsElapsed() / 1e6,
+           QString("%1 calls").arg(calls->RecordCount()));
+    WriteScript(folder, "open the calls list and paint its first page", listSql + "ORDER BY C.CallNr LIMIT 40");
+
+    const int count = calls->RecordCount();
+    const QString lastCall = QString::number(count).rightJustified(7, '0');
+    // Each field the calls list searches by: the last call's value typed a keystroke at a time (the
+    // slowest keystroke counts), then, after a write, a text nothing matches.
+    const QStringList searchFields{"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr", "JobcardNumber"};
+    for (const QString& field : searchFields)
+    {
+        calls->Last();
+        const QString value = calls->FieldByName(field)->AsString();
+        calls->First();
+        double slowest = 0;
+        for (int typed = 1; typed <= value.size(); ++typed)
+            slowest = qMax(slowest, Time([&] { calls->Locate(field, value.left(typed).toLower(), kSearch); }));
+        const QString name = "search " + field + ", the last call's (slowest keystroke)";
+        Report(qPrintable(name), slowest, QString("row %1").arg(calls->RecNo()));
+        WriteScript(folder, name,
+                    "SELECT CallNr FROM (\n" + listSql + ") WHERE " + field + " LIKE " + Quoted(value + "%") +
+                        " ORDER BY CallNr LIMIT 1");
+
+        calls->First();
+        dm->ExecuteSQL("UPDATE Call SET Status = Status WHERE CallNr = :CallNr", {lastCall});
+        const QString nobody = "NOBODY";
+        slowest = 0;
+        bool found = false;
+        for (int typed = 1; typed <= nobody.size(); ++typed)
+            slowest = qMax(slowest, Time([&] { found = calls->Locate(field, nobody.left(typed), kSearch); }));
+        const QString missName = "search " + field + ", a miss after a write";
+        Report(qPrintable(missName), slowest, found ? "found" : "none");
+        WriteScript(folder, missName,
+                    "SELECT CallNr FROM (\n" + listSql + ") WHERE " + field + " LIKE 'NOBODY%' LIMIT 1");
+    }
+
+    // A header click: the list in that column's order, the grid's page around the record it stood on.
+    for (const QString& field : {QString("CompanyName"), QString("Date_Time"), QString("Status"), QString("Item")})
+    {
+        calls->SetRecNo(count / 3);
+        const QString kept = calls->FieldByName("CallNr")->AsString();
+        const double sort = Time(
+            [&]
+            {
+                calls->SetSortField(field);
+                Paint(model, qMax(0, calls->RecNo() - kPage / 2));
+            });
+        const QString name = "header sort by " + field;
+        Report(qPrintable(name), sort,
+               QString("kept %1 at row %2")
+                   .arg(calls->FieldByName("CallNr")->AsString() == kept ? "the record" : "ANOTHER RECORD")
+                   .arg(calls->RecNo()));
+        WriteScript(folder, name, "SELECT * FROM (\n" + listSql + ") ORDER BY " + field + " LIMIT 40");
+        calls->SetSortField(QString());
+    }
+
+    const double end = Time(
+        [&]
+        {
+            calls->Last();
+            Paint(model, count - kPage);
+        });
+    Report("Ctrl+End", end, calls->FieldByName("CallNr")->AsString());
+    WriteScript(folder, "Ctrl+End", listSql + "ORDER BY C.CallNr DESC LIMIT 40");
+    const double jump = Time([&] { Paint(model, count / 2); });
+    Report("scroll-bar jump to the middle", jump, QString::number(count / 2));
+    WriteScript(folder, "scroll-bar jump to the middle", listSql + QString("ORDER BY C.CallNr LIMIT 40 OFFSET %1").arg(count / 2));
+
+    // The call editor's detail queries for a call, as it opens them when shown.
+    const QStringList editor{
+        "Select * From Item Where SerialNr = :EquipmentSerialNr",
+        "Select * From Customer where CustomerID = :CustomerID",
+        "Select WorkerNr, Name, Surname, (Name || ' ' || Surname) AS FullName from Worker where WorkerNR = :WorkerNr",
+        "SELECT C.ID, C.DateTime, C.DateTime AS TAG, C.CommentLine AS LINE FROM CallComments C WHERE C.CallNr = "
+        ":CallNr ORDER BY C.DateTime",
+        "Select * from ServiceContract Where ItemSerialNr = :EquipmentSerialNr AND CustomerID = :CustomerID"};
+    dm->tblCall->Locate("CallNr", lastCall);
+    const double opening = Time(
+        [&]
+        {
+            for (const QString& sql : editor)
+            {
+                TQuery detail;
+                detail.SetDatabaseName(DatabaseFolder(folder));
+                detail.SetSQL(sql);
+                for (TParam* param : detail.Params())
+                    param->SetValue(dm->tblCall->FieldByName(param->Name())->AsString());
+                detail.Open();
+                detail.RecordCount();
+            }
+        });
+    Report("open a call's editor", opening, QString("5 queries"));
+    WriteScript(folder, "open a call's editor",
+                "SELECT C.ID, C.DateTime, C.CommentLine FROM CallComments C WHERE C.CallNr = " + Quoted(lastCall) +
+                    " ORDER BY C.DateTime");
+
+    QString number;
+    const double numbering = Time([&] { number = dm->NewCallNumber(); });
+    Report("number for a new call", numbering, number);
+    WriteScript(folder, "number for a new call",
+                "SELECT MAX(CAST(CallNr AS INTEGER)) FROM Call WHERE CallNr NOT GLOB '*[^0-9]*'");
+
+    // Scrolled end to end: a page every hundredth of the list, then every row of the last pages.
+    for (int step = 0; step <= 100; ++step)
+        Paint(model, qMin(count - kPage, int(qint64(count) * step / 100)));
+    Report("peak memory, list scrolled end to end (MB)", PeakMemoryKB() / 1024.0, QString());
+    dm->SetDatabaseActive(false);
+    delete dm;
+    dmlGlobals = nullptr;
+}
+
+
+// ---------------------------------------------------------------------------------------------------
+// The whole program
+
+// Notes when the calls list's grid first paints rows.
+class PaintWatch : public QObject
+{
+public:
+    QElapsedTimer* clock = nullptr;
+    double paintedMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (paintedMs < 0 && event->type() == QEvent::Paint && dmlGlobals)
+        {
+            auto* grid = qobject_cast<TDBGrid*>(watched->parent());
+            if (grid && grid->DataSource() == dmlGlobals->dsQCall && grid->model()->rowCount() > 0)
+                paintedMs = clock->nsecsElapsed() / 1e6;
+        }
+        return false;
+    }
+};
+
+int RunProgram(const QString& folder, QElapsedTimer& clock)
+{
+    // The program's files beside the data, as an installed program has them.
+    for (const char* name : {"Ostrel.rcc", "Countries.dat"})
+    {
+        const QString built = QCoreApplication::applicationDirPath() + '/' + name;
+        if (!QFile::exists(folder + '/' + name))
+            QFile::copy(built, folder + '/' + name);
+    }
+    PaintWatch watch;
+    watch.clock = &clock;
+    qApp->installEventFilter(&watch);
+    TApplication application;
+    QTimer probe;
+    probe.setSingleShot(true);
+    int step = 0;
+    QObject::connect(
+        &probe, &QTimer::timeout, &probe,
+        [&]
+        {
+            // Waits for the message loop, then for the calls list's first painted rows.
+            if (QThread::currentThread()->loopLevel() == 0 || watch.paintedMs < 0)
+            {
+                probe.start(1);
+                return;
+            }
+            if (step++ > 0)
+                return;
+            TQuery* calls = dmlGlobals->sqlCall;
+            Report("start-up until the calls list is painted", watch.paintedMs,
+                   QString("%1 calls").arg(calls->RecordCount()));
+            WriteScript(folder, "start-up until the calls list is painted",
+                        QString(SqlCallsList).replace("\r\n", "\n") + "ORDER BY C.CallNr LIMIT 40");
+
+            calls->Last();
+            const QString last = calls->FieldByName("CallNr")->AsString();
+            QElapsedTimer opening;
+            double openMs = -1;
+            QTimer::singleShot(0, frmCallEdtr,
+                               [&]
+                               {
+                                   openMs = opening.nsecsElapsed() / 1e6;
+                                   frmCallEdtr->btnCancel->click();
+                               });
+            opening.start();
+            frmCallsList->EditCurrentRecord();
+            Report("open the last call's editor", openMs, last);
+
+            // Scrolled end to end with the grid's own scroll bar, painting each place.
+            TDBGrid* grid = nullptr;
+            for (TDBGrid* candidate : frmCallsList->findChildren<TDBGrid*>())
+            {
+                if (candidate->DataSource() == dmlGlobals->dsQCall)
+                    grid = candidate;
+            }
+            QElapsedTimer scrolling;
+            scrolling.start();
+            double slowest = 0;
+            if (grid)
+            {
+                QScrollBar* bar = grid->verticalScrollBar();
+                for (int i = 0; i <= 100; ++i)
+                {
+                    QElapsedTimer jump;
+                    jump.start();
+                    bar->setValue(int(qint64(bar->maximum()) * i / 100));
+                    grid->viewport()->repaint();
+                    QCoreApplication::processEvents();
+                    slowest = qMax(slowest, jump.nsecsElapsed() / 1e6);
+                }
+            }
+            Report("scroll-bar jump, slowest of 100 across the list", slowest, grid ? "grid" : "no grid");
+            Report("peak memory, program with the list scrolled end to end (MB)", PeakMemoryKB() / 1024.0,
+                   QString());
+
+            // Idle for a moment, then an outside sqlite3 takes each table file for itself.
+            QEventLoop idle;
+            QTimer::singleShot(300, &idle, &QEventLoop::quit);
+            idle.exec();
+            const QDir database(DatabaseFolder(folder));
+            QStringList locked;
+            const QStringList files = database.entryList({"*.db"}, QDir::Files);
+            for (const QString& file : files)
+            {
+                QProcess sqlite;
+                sqlite.start("sqlite3", {database.absoluteFilePath(file), "BEGIN EXCLUSIVE; COMMIT;"});
+                if (!sqlite.waitForFinished(5000) || sqlite.exitStatus() != QProcess::NormalExit ||
+                    sqlite.exitCode() != 0)
+                    locked << file;
+            }
+            Report("idle: table files an outside sqlite3 could not lock", locked.size(),
+                   locked.isEmpty() ? QString("none of %1").arg(files.size()) : locked.join(' '));
+            Application->Terminate();
+        });
+    probe.start(0);
+    return RunBrenwick();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QElapsedTimer clock;
+    clock.start();
+    const bool program = argc > 2 && QByteArray(argv[1]) == "program";
+    if (program)
+    {
+        const QByteArray folder = QDir(QFile::decodeName(argv[2])).absolutePath().toLocal8Bit();
+        qputenv("BRENWICK_HOME", folder);
+        qputenv("XDG_CONFIG_HOME", folder + "/config");
+    }
+    TQtApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+    {
+        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER\n");
+        return 2;
+    }
+    const QString folder = QDir(args[2]).absolutePath();
+    try
+    {
+        if (args[1] == "create")
+            Create(folder, qMax(1, args.value(3).toInt()));
+        else if (args[1] == "run")
+            Run(folder);
+        else if (program)
+            return RunProgram(folder, clock);
+        else
+            return 2;
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Times the lists at 10,000, 100,000 and 1,000,000 calls against the sqlite3 command asked the same thing on
+# the same files, and prints each operation's time, sqlite3's, and their ratio. Builds the benchmark, makes
+# the data once a size in a temporary folder, installs sqlite3 from Debian when it is missing.
+#
+#   bench/lists.sh                 every size; the data folders are removed at the end
+#   SIZES="10000 100000" bench/lists.sh
+#   KEEP=1 bench/lists.sh          keeps the data folders (their paths are printed)
+#   BUILD=dir bench/lists.sh       the build folder (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build}
+
+if ! command -v sqlite3 >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends sqlite3
+fi
+
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target brenwick_bench_lists -j 3 >/dev/null
+bench=$build/brenwick_bench_lists
+
+# The best of three runs of a script, in milliseconds: the sum of its statements' times after the ATTACHes.
+sqlite_ms() {
+  local best=""
+  for _ in 1 2 3; do
+    local ms
+    ms=$(sqlite3 -batch :memory: ".read '$1'" 2>&1 >/dev/null | awk '/^Run Time/ {n++; if (n > 0) s += $4} END {printf "%.1f", s * 1000}')
+    if [ -z "$best" ] || awk "BEGIN {exit !($ms < $best)}"; then best=$ms; fi
+  done
+  echo "$best"
+}
+
+for calls in ${SIZES:-10000 100000 1000000}; do
+  data=$(mktemp -d "${TMPDIR:-/tmp}/brenwick-lists.XXXXXX")
+  if [ -n "${KEEP:-}" ]; then echo "data in $data"; else trap 'rm -rf "$data"' EXIT; fi
+  echo
+  echo "== $calls calls"
+  "$bench" create "$data" "$calls"
+  # The first run reads the files into the page cache (and lets the program add its indexes); the second is
+  # the one reported.
+  "$bench" program "$data" >/dev/null 2>&1
+  "$bench" run "$data" >/dev/null 2>&1
+  printf '%-62s %9s %10s %7s  %s\n' operation "ms" "sqlite3 ms" ratio found
+  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null; } | while IFS=$'\t' read -r name ms found; do
+    script="$data/sqlite3/$name.sql"
+    if [ -f "$script" ]; then
+      ref=$(sqlite_ms "$script")
+      ratio=$(awk "BEGIN {if ($ref > 0) printf \"%.1f\", $ms / $ref; else print \"-\"}")
+    else
+      ref="-"
+      ratio="-"
+    fi
+    printf '%-62s %9s %10s %7s  %s\n' "$name" "$ms" "$ref" "$ratio" "$found"
+  done
+  [ -n "${KEEP:-}" ] || rm -rf "$data"
+done
