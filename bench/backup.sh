@@ -14,28 +14,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 
-missing=()
-for tool in hyperfine zip unzip sqlite3; do
-  command -v "$tool" >/dev/null || missing+=("$tool")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target brenwick_bench_db brenwick_bench_backup -j "$(nproc)"
+source "$root/bench/common.sh"
+require hyperfine zip unzip sqlite3
+build_targets brenwick_bench_db brenwick_bench_backup
 bench=$build/brenwick_bench_backup
-
-data=$(mktemp -d "${TMPDIR:-/tmp}/brenwick-backup.XXXXXX")
-if [ -n "${KEEP:-}" ]; then
-  echo "data in $data"
-else
-  trap 'rm -rf "$data"' EXIT
-fi
+make_data brenwick-backup
 export XDG_RUNTIME_DIR=$data/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$build/brenwick_bench_db" create "$data/program" "${DIVISOR:-1}" >/dev/null
