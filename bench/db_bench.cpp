@@ -1,5 +1,5 @@
-// Times the data engine on a database of the size users keep: 100,000 calls, 20,000 customers, 30,000
-// items. Asserts nothing about time.
+// Times the data engine on a database of the size users keep: 100,000 calls with 5 comments each,
+// 20,000 customers, 30,000 items. Asserts nothing about time.
 //
 //   brenwick_bench_db create FOLDER [DIVISOR]   makes the data in FOLDER/database/ (sizes divided by
 //                                               DIVISOR for a quick run) and, in FOLDER/sqlite3/, scripts
@@ -26,6 +26,7 @@ namespace
 {
 
 const int kWorkers = 50;
+const int kCommentsPerCall = 5;
 const TLocateOptions kSearch = loCaseInsensitive | loPartialKey;
 const QString kNobody = QStringLiteral("NOBODY");
 
@@ -62,7 +63,8 @@ QString DatabaseFolder(const QString& folder)
 
 void Fill(TDatabaseSession& session, int calls, int customers, int items)
 {
-    for (const QString& create : {SqlCreateCall, SqlCreateCustomer, SqlCreateItem, SqlCreateWorker})
+    for (const QString& create : {SqlCreateCall, SqlCreateCallComments, SqlCreateCustomer, SqlCreateItem,
+                                  SqlCreateWorker})
         session.Exec(create);
     TTransaction transaction(session);
     for (int i = 0; i < customers; ++i)
@@ -83,6 +85,17 @@ void Fill(TDatabaseSession& session, int calls, int customers, int items)
                      {Padded(i + 1), "C" + Padded(Spread(i, 7919, customers)), "W" + Padded(i % kWorkers, 3),
                       "S" + Padded(Spread(i, 104729, items)), start.addSecs(qint64(i) * 2700),
                       statuses[i % 5], 1 + i % 3, i % 5 == 4 && i % 2 == 0});
+    // Five comments a call, an hour apart from the call's own time, made by SQLite itself: binding 500,000
+    // rows one by one would take longer than everything else together.
+    session.Exec("INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                 "SELECT printf('%06d', i / ?2 + 1), "
+                 "printf('{%08X-%04X-4%03X-8000-%012X}', i / ?2, i % ?2, i % 4096, i), "
+                 "strftime('%Y-%m-%d %H:%M:%f', '2015-01-01 08:00', "
+                 "printf('+%d seconds', (i / ?2) * 2700 + (i % ?2 + 1) * 3600)), "
+                 "printf('Comment %d of call %d: checked the unit and spoke to the customer', i % ?2 + 1, "
+                 "i / ?2 + 1) FROM n",
+                 {qint64(calls) * kCommentsPerCall - 1, kCommentsPerCall});
     transaction.Commit();
 }
 

@@ -7,6 +7,7 @@
 //                                            from a vCard file into an empty database, and prints the time
 //
 // Both run the program's own classes on a plain progress, without a window.
+#include "bench/BenchData.h"
 #include "core/UAbstract.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
@@ -46,28 +47,6 @@ private:
     TdmlGlobals& m_dm;
     QString m_fileName;
 };
-
-// Opens the data module on FOLDER/database, making the tables that are missing.
-std::unique_ptr<TdmlGlobals> OpenData(const QString& folder)
-{
-    qputenv("BRENWICK_HOME", QFile::encodeName(folder));
-    auto dm = std::make_unique<TdmlGlobals>();
-    QDir().mkpath(dm->DatabasePath.Str());
-    TDatabaseSession& session = TDatabaseSession::ForFolder(dm->DatabasePath.Str());
-    const std::pair<const char*, const QString*> tables[] = {{"Call", &SqlCreateCall},
-                                                             {"CallComments", &SqlCreateCallComments},
-                                                             {"Customer", &SqlCreateCustomer},
-                                                             {"Item", &SqlCreateItem},
-                                                             {"Representative", &SqlCreateRepresentative},
-                                                             {"ServiceContract", &SqlCreateServiceContract},
-                                                             {"StateTimes", &SqlCreateStateTimes},
-                                                             {"Worker", &SqlCreateWorker}};
-    for (const auto& [name, sql] : tables)
-        if (!session.TableExists(QString::fromLatin1(name)))
-            session.Exec(*sql);
-    dm->SetDatabaseActive(true);
-    return dm;
-}
 
 int Export(const QString& folder)
 {

@@ -12,28 +12,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 
-missing=()
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-command -v sqlite3 >/dev/null || missing+=(sqlite3)
-[ -x /usr/bin/time ] || missing+=(time)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target brenwick_bench_db -j "$(nproc)"
+source "$root/bench/common.sh"
+require hyperfine sqlite3 time
+build_targets brenwick_bench_db
 bench=$build/brenwick_bench_db
-
-data=$(mktemp -d "${TMPDIR:-/tmp}/brenwick-bench.XXXXXX")
-if [ -n "${KEEP:-}" ]; then
-  echo "data in $data"
-else
-  trap 'rm -rf "$data"' EXIT
-fi
+make_data brenwick-bench
 "$bench" create "$data" "${DIVISOR:-1}"
 
 echo
