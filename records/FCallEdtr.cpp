@@ -336,17 +336,14 @@ void TfrmCallEdtr::hideEvent(QHideEvent* event)
         return;
     m_showing = false;
     ForgetLookups();
-    // Whatever was typed about the item or the customer and not stored with the call is dropped, and a
-    // look-up that found nothing leaves its query open again for the call card.
+    // Whatever was typed about the item or the customer and not stored with the call is dropped. Hidden,
+    // the editor reads nothing: the call table may move a million times before it is shown again.
     Guarded(
         [this]
         {
             for (TQuery* detail : {sqlItem, sqlCustomer})
-            {
                 detail->Cancel();
-                if (dmlGlobals && !detail->Active())
-                    dmlGlobals->ApplyDatabaseState(detail);
-            }
+            CloseDetailQueries();
         });
 }
 
@@ -359,6 +356,12 @@ void TfrmCallEdtr::ReopenDetailQueries()
         query->Close();
         dmlGlobals->ApplyDatabaseState(query);
     }
+}
+
+void TfrmCallEdtr::CloseDetailQueries()
+{
+    for (TQuery* query : DetailQueries())
+        query->Close();
 }
 
 void TfrmCallEdtr::EditDetail(TDataSet* detail)
@@ -514,8 +517,13 @@ void TfrmCallEdtr::Update(UAbstract::IObservableSubject*)
 {
     if (!dmlGlobals)
         return;
-    for (TQuery* query : DetailQueries())
-        dmlGlobals->ApplyDatabaseState(query);
+    if (m_showing)
+    {
+        for (TQuery* query : DetailQueries())
+            dmlGlobals->ApplyDatabaseState(query);
+    }
+    else
+        CloseDetailQueries();
     sqlReport->SetDatabaseName(dmlGlobals->DatabasePath.Str());
 }
 

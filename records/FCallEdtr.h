@@ -2,9 +2,10 @@
 // The call editor: one service call on five pages (item and customer, call details, status with the
 // comment log, statistics, call card), with the item, customer and worker the call refers to.
 //
-// Its detail queries take their keys from the data module's current call, shown or not, and follow the
-// database as it opens and closes. While it is shown, what is typed about the item and the customer is
-// kept in the two detail queries and stored together with the call.
+// Its detail queries take their keys from the data module's current call. They run while the editor is
+// shown (and while its call card is being made) and follow the call there; hidden, the editor keeps them
+// closed, so moving through the calls costs them nothing. While it is shown, what is typed about the item
+// and the customer is kept in the two detail queries and stored together with the call.
 #include "core/UAbstract.h"
 #include "records/FBaseEditor.h"
 
@@ -53,7 +54,7 @@ public:
     bool Validate() override;
     // The call number is read-only in both modes, so there is nothing to lock.
     void EditModeChanged() override;
-    // The database opened or closed: the detail queries follow it.
+    // The database opened or closed: the detail queries follow it while the editor is shown.
     void Update(UAbstract::IObservableSubject* subject) override;
     // Looks up the serial number and the customer ID typed since the last pass, each while its field still
     // has the focus.
@@ -195,6 +196,7 @@ private:
     // The five queries that show what the call refers to, in the order the database state reaches them.
     QList<TQuery*> DetailQueries() const;
     void ReopenDetailQueries();
+    void CloseDetailQueries();
     // While the editor is shown a detail query with a record is kept editing, so its controls can write.
     void EditDetail(TDataSet* detail);
     // The item's and customer's controls take typing only while there is a record to store it in.

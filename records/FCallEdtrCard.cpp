@@ -190,13 +190,24 @@ void TfrmCallEdtr::PreviewCallCard()
     sqlReport->SetSQL(QStringLiteral("Select * From Call Where CallNr = :CallNr"));
     sqlReport->ParamByName(QStringLiteral("CallNr"))
         ->SetAsString(dmlGlobals->tblCall->FieldByName(QStringLiteral("CallNr"))->AsString());
-    // The picture and the call's row go with the preview, however it ends.
+    // The card reads the call's worker, customer, item and contract from the editor's detail queries;
+    // a hidden editor keeps them closed, so they run for the card alone.
+    const bool forCardOnly = !m_showing;
+    // The picture, the call's row and the details opened for the card go with the preview, however it
+    // ends.
     const auto cleanUp = qScopeGuard(
-        [this]
+        [this, forCardOnly]
         {
             QRImage1->Picture = QImage();
             sqlReport->Close();
+            if (forCardOnly)
+                CloseDetailQueries();
         });
+    if (forCardOnly)
+    {
+        for (TQuery* detail : {sqlWorker, sqlCustomer, sqlItem, sqlServiceContract})
+            dmlGlobals->ApplyDatabaseState(detail);
+    }
     sqlReport->Open();
     qrlblDate->Caption = DateTimeToStr(Now());
     const TResourceLibrary library(UFiles::AppPath(), QStringLiteral("Ostrel.dll"));

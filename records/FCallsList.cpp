@@ -329,7 +329,8 @@ void TfrmCallsList::actGotoCustomerExecute(TAction*)
 
 void TfrmCallsList::actGotoCustomerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CurrentValue("CustomerID")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("CustomerID")},
+                               [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }));
 }
 
 void TfrmCallsList::actGotoItemExecute(TAction*)
@@ -339,7 +340,8 @@ void TfrmCallsList::actGotoItemExecute(TAction*)
 
 void TfrmCallsList::actGotoItemUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(CurrentValue("EquipmentSerialNr")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("EquipmentSerialNr")},
+                               [](const QStringList& keys) { return dmlGlobals->ItemExists(keys[0]); }));
 }
 
 void TfrmCallsList::actGotoServiceContractExecute(TAction*)
@@ -349,10 +351,9 @@ void TfrmCallsList::actGotoServiceContractExecute(TAction*)
 
 void TfrmCallsList::actGotoServiceContractUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo(
-        [this] {
-            return dmlGlobals->ServiceContractExists(CurrentValue("EquipmentSerialNr"), CurrentValue("CustomerID"));
-        }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("EquipmentSerialNr"), QStringLiteral("CustomerID")},
+                               [](const QStringList& keys)
+                               { return dmlGlobals->ServiceContractExists(keys[0], keys[1]); }));
 }
 
 void TfrmCallsList::actGotoWorkerExecute(TAction*)
@@ -362,7 +363,8 @@ void TfrmCallsList::actGotoWorkerExecute(TAction*)
 
 void TfrmCallsList::actGotoWorkerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->WorkerExists(CurrentValue("WorkerNr")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("WorkerNr")},
+                               [](const QStringList& keys) { return dmlGlobals->WorkerExists(keys[0]); }));
 }
 
 void TfrmCallsList::actViewCallCardExecute(TAction*)

@@ -460,7 +460,21 @@ QString TfrmDataList::CurrentValue(const char* field) const
     return m_pDataset->FieldByName(QLatin1String(field))->AsString();
 }
 
-bool TfrmDataList::CanGoTo(const std::function<bool()>& exists)
+bool TfrmDataList::CanGoTo(const QObject* command, const QStringList& keyFields,
+                           const std::function<bool(const QStringList& keys)>& exists)
 {
-    return CanEdit() && dmlGlobals && exists();
+    if (!CanEdit() || !dmlGlobals)
+        return false;
+    QStringList keys;
+    for (const QString& field : keyFields)
+        keys << m_pDataset->FieldByName(field)->AsString();
+    // Every write through the session counts as a change, and so do opening and closing the database.
+    const TDatabaseSession* session = &m_pDataset->Session();
+    GoToAnswer& answer = m_goToAnswers[command];
+    if (answer.session == session && answer.changes == session->ChangeCount() && answer.keys == keys)
+        return answer.found;
+    const bool found = exists(keys);
+    // Taken after the look-up, which may have had to connect first.
+    answer = {keys, session, session->ChangeCount(), found};
+    return found;
 }

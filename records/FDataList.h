@@ -11,6 +11,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -18,6 +19,7 @@
 class QComboBox;
 class QPushButton;
 class TDataSet;
+class TDatabaseSession;
 class TQuery;
 class TDBTableAccess;
 class TfrmBaseEditor;
@@ -126,8 +128,11 @@ protected:
     void DetailQueriesFollowDatabase();
     // The text of a field of the list's current row.
     QString CurrentValue(const char* field) const;
-    // A go-to command is enabled when the list has a row and `exists` finds its target.
-    bool CanGoTo(const std::function<bool()>& exists);
+    // A go-to command is enabled when the list has a row and `exists` finds the record that the row's
+    // `keyFields` name (given their texts in that order). The answer is kept for `command` until the row's
+    // keys or the database change, so the idle passes in between read nothing.
+    bool CanGoTo(const QObject* command, const QStringList& keyFields,
+                 const std::function<bool(const QStringList& keys)>& exists);
 
     // The current-list rule. Activation makes an MDI list the current list; deactivation clears it when it
     // is this list; a popup twin never touches it. Both also colour the header and the grid's selection.
@@ -159,6 +164,16 @@ protected:
     QString m_SortKey;
 
 private:
+    // What a go-to command last found: for which keys, and at which state of the database.
+    struct GoToAnswer
+    {
+        QStringList keys;
+        const TDatabaseSession* session = nullptr;
+        quint64 changes = 0;
+        bool found = false;
+    };
+    QHash<const QObject*, GoToAnswer> m_goToAnswers;
+
     // Runs the editor in the mode set; once it stored the record, the list is read again onto it.
     bool RunEditor();
     void BuildLayout();

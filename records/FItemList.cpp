@@ -362,7 +362,8 @@ void TfrmItemList::actGotoCustomerExecute(TAction*)
 
 void TfrmItemList::actGotoCustomerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CurrentValue("Owner")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("Owner")},
+                               [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }));
 }
 
 void TfrmItemList::actGotoServiceContractExecute(TAction*)
@@ -373,9 +374,9 @@ void TfrmItemList::actGotoServiceContractExecute(TAction*)
 
 void TfrmItemList::actGotoServiceContractUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo(
-        [this]
-        { return dmlGlobals->ServiceContractExists(CurrentValue("SerialNr"), CurrentValue("Owner")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("SerialNr"), QStringLiteral("Owner")},
+                               [](const QStringList& keys)
+                               { return dmlGlobals->ServiceContractExists(keys[0], keys[1]); }));
 }
 
 void TfrmItemList::miSelectClick()

@@ -264,7 +264,8 @@ void TfrmServiceContractList::actGotoCustomerExecute(TAction*)
 
 void TfrmServiceContractList::actGotoCustomerUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->CustomerExists(CurrentValue("CustomerID")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("CustomerID")},
+                               [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }));
 }
 
 void TfrmServiceContractList::actGotoItemExecute(TAction*)
@@ -275,7 +276,8 @@ void TfrmServiceContractList::actGotoItemExecute(TAction*)
 
 void TfrmServiceContractList::actGotoItemUpdate(TAction* Sender)
 {
-    Sender->setEnabled(CanGoTo([this] { return dmlGlobals->ItemExists(CurrentValue("ItemSerialNr")); }));
+    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("ItemSerialNr")},
+                               [](const QStringList& keys) { return dmlGlobals->ItemExists(keys[0]); }));
 }
 
 void TfrmServiceContractList::pnlCustomerDBlClick()

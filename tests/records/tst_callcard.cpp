@@ -363,8 +363,23 @@ private slots:
         QVERIFY(f.dialogs.shown.isEmpty());
         QCOMPARE(f.textAt(kLeftValue, kDetailTop + 3), QStringLiteral("000002"));
         QCOMPARE(f.textAt(kLeftValue, kDetailTop + 8), QStringLiteral("New"));
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 57), QStringLiteral("HP"));
         QVERIFY(!frmCallEdtr->sqlReport->Active());
         QVERIFY(frmCallEdtr->QRImage1->Picture.isNull());
+
+        // The hidden editor reads the call's details for each card alone.
+        const QList<TQuery*> details{frmCallEdtr->sqlItem, frmCallEdtr->sqlCustomer, frmCallEdtr->sqlWorker,
+                                     frmCallEdtr->sqlComments, frmCallEdtr->sqlServiceContract};
+        for (const TQuery* detail : details)
+            QVERIFY2(!detail->Active(), qPrintable(detail->objectName()));
+        f.printFromList(QStringLiteral("000001"));
+        QCOMPARE(f.dialogs.previews.size(), 2);
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 13), QStringLiteral("Tom Baker"));
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 21), QStringLiteral("Acme Ltd"));
+        QCOMPARE(f.textAt(kLeftValue, kDetailTop + 57), QStringLiteral("Canon"));
+        QVERIFY(f.item(QStringLiteral("Gold")));
+        for (const TQuery* detail : details)
+            QVERIFY2(!detail->Active(), qPrintable(detail->objectName()));
     }
 
     // A call that is gone from the table since the list read it: no card of another call, but the error.

@@ -12,6 +12,7 @@
 #include "shell/Interfaces.h"
 #include "support/CallEditorFixture.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StatementLog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -119,8 +120,9 @@ private slots:
     void detailsTakeTypingOnlyWithARecord_data();
     void detailsTakeTypingOnlyWithARecord();
     void failedStoreStoresNothing();
-    void queriesFollowCallWhileHidden();
-    void queriesReopenWithDatabase();
+    void detailsRunOnlyWhileShown_data();
+    void detailsRunOnlyWhileShown();
+    void detailsFollowTheDatabaseWhileShown();
     void pagesAndTabOrder();
     void memoCaptionsSitOnTheirMemos_data();
     void memoCaptionsSitOnTheirMemos();
@@ -714,9 +716,9 @@ void TestCallEditor::itemAndCustomerDetailsStoredWithCall()
                           "SELECT FirstName || ' ' || LastName FROM Customer WHERE CustomerID = :CustomerID"),
                       QStringLiteral("C1")),
              QStringLiteral("Ann Lee"));
-    // The editor is back to reading: nothing it holds is waiting to be stored.
-    QCOMPARE(f.editor->sqlItem->State(), TDataSetState::dsBrowse);
-    QCOMPARE(f.editor->sqlCustomer->State(), TDataSetState::dsBrowse);
+    // Nothing the editor held is waiting to be stored: hidden, it holds nothing at all.
+    QCOMPARE(f.editor->sqlItem->State(), TDataSetState::dsInactive);
+    QCOMPARE(f.editor->sqlCustomer->State(), TDataSetState::dsInactive);
 }
 
 void TestCallEditor::detailsTakeTypingOnlyWithARecord_data()
@@ -792,62 +794,132 @@ void TestCallEditor::failedStoreStoresNothing()
     QCOMPARE(f.call(QStringLiteral("Status"), QStringLiteral("000001")), QStringLiteral("Pending"));
 }
 
-void TestCallEditor::queriesFollowCallWhileHidden()
+namespace
 {
-    CallEditorFixture f;
-    TfrmCallEdtr& editor = *f.editor;
-    struct Expected
-    {
-        const char* callNr;
-        QStringList details; // item, customer, worker, comments, service contract
-    };
-    Insert(f.data, "ServiceContract", {"ItemSerialNr", "CustomerID", "ServiceType"}, {"S1", "C1", "Gold"});
-    const QList<Expected> calls{{"000002", {"", "Brick & Co", "", "", ""}},
-                                {"000001", {"Canon", "Acme Ltd", "Tom Baker", "Call Created.", "Gold"}}};
-    for (const Expected& expected : calls)
-    {
-        QVERIFY(f.data.dm->tblCall->Locate(QStringLiteral("CallNr"), QString::fromLatin1(expected.callNr)));
-        const QStringList details{editor.sqlItem->FieldByName("Brand")->AsString(),
-                                  editor.sqlCustomer->FieldByName("CompanyName")->AsString(),
-                                  editor.sqlWorker->FieldByName("FullName")->AsString(),
-                                  editor.sqlComments->FieldByName("LINE")->AsString(),
-                                  editor.sqlServiceContract->FieldByName("ServiceType")->AsString()};
-        QCOMPARE(details, expected.details);
-    }
-    QVERIFY(!editor.isVisible());
+
+QList<TQuery*> DetailQueries(const TfrmCallEdtr& editor)
+{
+    return {editor.sqlItem, editor.sqlCustomer, editor.sqlWorker, editor.sqlComments,
+            editor.sqlServiceContract};
 }
 
-void TestCallEditor::queriesReopenWithDatabase()
+// What the editor's details hold: item, customer, worker, comments, service contract.
+QStringList ShownDetails(const TfrmCallEdtr& editor)
+{
+    return {editor.sqlItem->FieldByName("Brand")->AsString(),
+            editor.sqlCustomer->FieldByName("CompanyName")->AsString(),
+            editor.sqlWorker->FieldByName("FullName")->AsString(),
+            editor.sqlComments->FieldByName("LINE")->AsString(),
+            editor.sqlServiceContract->FieldByName("ServiceType")->AsString()};
+}
+
+QList<bool> OpenStates(const TfrmCallEdtr& editor)
+{
+    QList<bool> open;
+    for (const TQuery* query : DetailQueries(editor))
+        open << query->Active();
+    return open;
+}
+
+// Moves the call table through every call, as often as asked.
+void WalkCalls(TDataSet* calls, int passes)
+{
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (calls->First(); !calls->Eof(); calls->Next())
+        {
+        }
+    }
+}
+
+} // namespace
+
+void TestCallEditor::detailsRunOnlyWhileShown_data()
+{
+    QTest::addColumn<QStringList>("callNrs"); // shown one after the other; empty: a new call
+    QTest::addColumn<QList<QStringList>>("details");
+
+    const QStringList busy{"Canon", "Acme Ltd", "Tom Baker", "Call Created.", "Gold"};
+    const QStringList completed{"", "Brick & Co", "", "", ""};
+    QTest::newRow("two calls") << QStringList{"000002", "000001"} << QList<QStringList>{completed, busy};
+    const QStringList added{"", "", "", "Call Created.", ""};
+    QTest::newRow("a call, a new one, the call again")
+        << QStringList{"000001", "", "000001"} << QList<QStringList>{busy, added, busy};
+}
+
+// Hidden, the editor reads nothing however often the call table moves; each showing reads each detail
+// once, for the call shown.
+void TestCallEditor::detailsRunOnlyWhileShown()
+{
+    QFETCH(QStringList, callNrs);
+    QFETCH(QList<QStringList>, details);
+    CallEditorFixture f;
+    TfrmCallEdtr& editor = *f.editor;
+    Insert(f.data, "ServiceContract", {"ItemSerialNr", "CustomerID", "ServiceType"}, {"S1", "C1", "Gold"});
+    TTable* calls = f.data.dm->tblCall;
+    const StatementLog log(calls->Session());
+
+    QCOMPARE(OpenStates(editor), QList<bool>(5, false));
+    WalkCalls(calls, 50);
+    QCOMPARE(log.runsOf(DetailQueries(editor)), 0);
+
+    for (int i = 0; i < callNrs.size(); ++i)
+    {
+        const QString& callNr = callNrs[i];
+        QList<int> runsBefore, runsWhenShown;
+        for (const TQuery* query : DetailQueries(editor))
+            runsBefore << log.runsOf(query);
+        QStringList shown;
+        f.execute(callNr,
+                  [&](TfrmCallEdtr& e)
+                  {
+                      for (int q = 0; q < runsBefore.size(); ++q)
+                          runsWhenShown << log.runsOf(DetailQueries(e)[q]) - runsBefore[q];
+                      shown = ShownDetails(e);
+                      Play(e, {"cancel"});
+                  });
+        QCOMPARE(shown, details[i]);
+        QCOMPARE(runsWhenShown, QList<int>(5, 1));
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(OpenStates(editor), QList<bool>(5, false));
+
+        const int afterShowing = log.runsOf(DetailQueries(editor));
+        WalkCalls(calls, 50);
+        QCOMPARE(log.runsOf(DetailQueries(editor)), afterShowing);
+    }
+}
+
+// The database closing and opening leaves a hidden editor's details closed; shown, they read what the
+// database holds by then.
+void TestCallEditor::detailsFollowTheDatabaseWhileShown()
 {
     CallEditorFixture f;
     TfrmCallEdtr& editor = *f.editor;
-    const QList<TQuery*> details{editor.sqlItem, editor.sqlCustomer, editor.sqlWorker, editor.sqlComments,
-                                 editor.sqlServiceContract};
-    auto openStates = [&]
-    {
-        QList<bool> open;
-        for (TQuery* query : details)
-            open << query->Active();
-        return open;
-    };
 
-    QCOMPARE(openStates(), QList<bool>(5, true));
     f.data.dm->SetDatabaseActive(false);
-    QCOMPARE(openStates(), QList<bool>(5, false));
+    QCOMPARE(OpenStates(editor), QList<bool>(5, false));
     QCOMPARE(editor.sqlReport->DatabaseName(), f.data.dm->DatabasePath.Str());
     QVERIFY(!editor.sqlReport->Active());
 
-    // What changed while the database was closed shows once it opens again, without the editor shown.
-    f.data.exec(QStringLiteral("UPDATE Call SET WorkerNr = NULL WHERE CallNr = '000001'"));
-    f.data.exec(QStringLiteral("UPDATE Worker SET Surname = 'Bakker'"));
+    f.data.exec(QStringLiteral("UPDATE Call SET WorkerNr = 'W2' WHERE CallNr = '000001'"));
+    f.data.exec(
+        QStringLiteral("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES ('W2', 'Sue', 'Bakker')"));
     f.data.dm->SetDatabaseActive(true);
-    QCOMPARE(openStates(), QList<bool>(5, true));
-    QVERIFY(f.data.dm->tblCall->Locate(QStringLiteral("CallNr"), QStringLiteral("000001")));
-    QCOMPARE(editor.sqlItem->FieldByName("Brand")->AsString(), QStringLiteral("Canon"));
-    QCOMPARE(editor.sqlComments->FieldByName("LINE")->AsString(), QStringLiteral("Call Created."));
-    QVERIFY(editor.sqlWorker->IsEmpty());
+    QCOMPARE(OpenStates(editor), QList<bool>(5, false));
     QVERIFY(!editor.sqlReport->Active());
-    QVERIFY(!editor.isVisible());
+
+    QStringList shown;
+    QList<bool> openWhileShown;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& e)
+              {
+                  shown = ShownDetails(e);
+                  openWhileShown = OpenStates(e);
+                  Play(e, {"cancel"});
+              });
+    QCOMPARE(openWhileShown, QList<bool>(5, true));
+    QCOMPARE(shown, (QStringList{"Canon", "Acme Ltd", "Sue Bakker", "Call Created.", ""}));
+    QCOMPARE(OpenStates(editor), QList<bool>(5, false));
 }
 
 void TestCallEditor::pagesAndTabOrder()

@@ -314,11 +314,12 @@ void TestCallLookups::nothingCarriesOverToTheNextShowing()
     f.execute(QString(), [&](TfrmCallEdtr& editor) { Play(editor, {"customer=C2", "serial=ZZ"}); });
     QCOMPARE(NewCall(f), QStringLiteral("-"));
 
-    // The hidden editor follows the calls list to another call; nothing is looked up for it.
+    // The call table moves to another call behind the hidden editor; nothing is looked up or read for it.
     QVERIFY(f.data.dm->tblCall->Locate(QStringLiteral("CallNr"), QStringLiteral("000002")));
     QTest::qWait(20);
-    QCOMPARE(f.editor->sqlCustomer->FieldByName(QStringLiteral("CompanyName"))->AsString(),
-             QStringLiteral("Brick & Co"));
+    QVERIFY(!f.editor->sqlItem->Active());
+    QVERIFY(!f.editor->sqlCustomer->Active());
+    QCOMPARE(Items(f), kSeededItems);
 
     // Its serial number names no item; visiting the field without a change adds none.
     const bool stored = f.execute(QStringLiteral("000002"),

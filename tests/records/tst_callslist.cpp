@@ -7,6 +7,7 @@
 #include "records/FCallsList.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
+#include "support/StatementLog.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -132,6 +133,7 @@ private slots:
     void commandStates();
     void goTo_data();
     void goTo();
+    void goToChecksWaitForAChange();
     void deleteCall_data();
     void deleteCall();
     void sortKeepsTheCall_data();
@@ -488,6 +490,61 @@ void TestCallsList::goTo()
                 f.dm->sqlServiceContract->FieldByName("CustomerID")->AsString()},
         {4, f.dm->sqlWorker->FieldByName("WorkerNR")->AsString()}};
     QCOMPARE(positions.value(views.first()), target);
+}
+
+// The go-to commands look their targets up once for each row and state of the data: the idle passes in
+// between read nothing, while a move or a write shows at the next one.
+void TestCallsList::goToChecksWaitForAChange()
+{
+    Fixture f;
+    TfrmCallsList* l = f.list;
+    auto states = [l]
+    {
+        QList<bool> enabled;
+        for (const TAction* action :
+             {l->actGotoCustomer, l->actGotoItem, l->actGotoServiceContract, l->actGotoWorker})
+            enabled << action->isEnabled();
+        return enabled;
+    };
+    const QStringList lookups{"FROM Customer Where", "FROM Item Where", "FROM ServiceContract Where",
+                              "FROM Worker Where"};
+    StatementLog log(f.dm->sqlCall->Session());
+    auto lookupCounts = [&]
+    {
+        QList<int> counts;
+        for (const QString& lookup : lookups)
+            counts << int(log.containing(lookup).size());
+        log.statements.clear();
+        return counts;
+    };
+
+    f.go("000001");
+    f.idleStep();
+    QCOMPARE(states(), QList<bool>(4, true));
+    QCOMPARE(lookupCounts(), QList<int>(4, 1));
+
+    for (int pass = 0; pass < 20; ++pass)
+        f.idleStep();
+    QCOMPARE(log.statements, QStringList());
+
+    f.rowDown();
+    QCOMPARE(f.current(), QStringLiteral("000002"));
+    for (int pass = 0; pass < 5; ++pass)
+        f.idleStep();
+    QCOMPARE(states(), (QList<bool>{true, true, false, true}));
+    // Both calls have the same worker: that answer still holds.
+    QCOMPARE(lookupCounts(), (QList<int>{1, 1, 1, 0}));
+
+    // A write, even one the list has not read yet, is a change.
+    f.exec("DELETE FROM Worker WHERE WorkerNR = 'W1'");
+    log.statements.clear();
+    f.idleStep();
+    f.idleStep();
+    QCOMPARE(states(), (QList<bool>{true, true, false, false}));
+    QCOMPARE(lookupCounts(), QList<int>(4, 1));
+    f.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID) VALUES ('SN2', 'C2')");
+    f.idleStep();
+    QCOMPARE(states(), (QList<bool>{true, true, true, false}));
 }
 
 void TestCallsList::deleteCall_data()
