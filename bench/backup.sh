@@ -14,6 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$root/bench/common.sh"
 require hyperfine zip unzip sqlite3
 build_targets brenwick_bench_db brenwick_bench_backup

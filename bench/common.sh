@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts, after they set `root` (the checkout) and `build` (the build folder).
 
 # require COMMAND...: installs from Debian the commands that are missing (each package has the command's
@@ -22,6 +23,7 @@ require() {
 # build_targets TARGET...: configures the build folder when it is new, then builds the targets (JOBS jobs at a
 # time, every core by default).
 build_targets() {
+  # shellcheck disable=SC2154 # root and build come from the script that sources this file
   [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" --target "$@" -j "${JOBS:-$(nproc)}"
 }

@@ -11,6 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$root/bench/common.sh"
 require sqlite3
 

@@ -12,6 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$root/bench/common.sh"
 require hyperfine sqlite3 time
 build_targets brenwick_bench_db
