@@ -86,14 +86,16 @@ void Create(const QString& folder, int calls)
             numbers.arg(calls) +
             QString("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
                     "Date_Time, Status, Priority, ProblemDescr, Billed, Callout, MeterReading) "
-                    "SELECT printf('%07d', x), printf('C%06d', 1 + (x * 7919) % %1), printf('W%03d', 1 + x % %3), "
-                    "printf('S%06d', 1 + (x * 104729) % %2), 'O' || (x % 9973), 'J' || x, "
+                    "SELECT printf('%07d', x), printf('C%06d', 1 + (x * 7919) % CUSTOMERS), "
+                    "printf('W%03d', 1 + x % WORKERS), "
+                    "printf('S%06d', 1 + (x * 104729) % ITEMS), 'O' || (x % 9973), 'J' || x, "
                     "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 600, 'unixepoch'), "
                     "CASE x % 5 WHEN 0 THEN 'New' WHEN 1 THEN 'Busy' WHEN 2 THEN 'Pending' WHEN 3 THEN "
                     "'Awaiting Parts' ELSE 'Complete' END, 1 + x % 3, 'Problem ' || x, x % 2, 0, x % 1000 FROM n")
-                .arg(kCustomers)
-                .arg(kItems)
-                .arg(kWorkers));
+                // Named, not QString::arg: that would also take printf's "%03" for one of its markers.
+                .replace("CUSTOMERS", QString::number(kCustomers))
+                .replace("ITEMS", QString::number(kItems))
+                .replace("WORKERS", QString::number(kWorkers)));
         session.Exec(numbers.arg(qint64(calls) * 5) +
                      "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
                      "SELECT printf('%07d', 1 + (x - 1) / 5), printf('%040d', x), "

@@ -54,11 +54,13 @@ const QStringList ServiceContractListSql{
     QStringLiteral("LEFT OUTER JOIN Item I ON (S.ItemSerialNr = I.SerialNr)"),
 };
 
+// Each worker's calls are counted from the call file's worker index. Joining every call and grouping
+// them, as the same list could also be written, sorts every call in the database at each start.
 const QStringList WorkerListSql{
-    QStringLiteral("SELECT W.Name, W.Surname, W.IDNR, W.WorkerNR, COUNT(C.WorkerNr) AS CallCount"),
+    QStringLiteral("SELECT W.Name, W.Surname, W.IDNR, W.WorkerNR,"),
+    QStringLiteral("  (SELECT COUNT(*) FROM Call C WHERE C.WorkerNr = W.WorkerNR) AS CallCount"),
     QStringLiteral("FROM Worker W "),
-    QStringLiteral("LEFT OUTER JOIN Call C ON (W.WorkerNR = C.WorkerNr)"),
-    QStringLiteral("GROUP BY W.Name, W.Surname, W.IDNR, W.WorkerNR"),
+    QStringLiteral("ORDER BY W.Name, W.Surname, W.IDNR, W.WorkerNR"),
 };
 
 const QStringList CustomerListSql{QStringLiteral("Select * From Customer")};
