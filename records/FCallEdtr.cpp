@@ -254,6 +254,14 @@ void TfrmCallEdtr::CreateDatasets(TdmlGlobals* dataModule)
 void TfrmCallEdtr::ConnectEvents()
 {
     OnShow = [this] { FormShow(); };
+    // A cancelled dialog closes whatever becomes of its call: its details stop before the call is put
+    // back, so nothing is read again for a dialog on its way out.
+    OnCloseQuery = [this, closeQuery = OnCloseQuery](bool& canClose)
+    {
+        if (ModalResult() == mrCancel)
+            StopDetails();
+        closeQuery(canClose);
+    };
     Connect(cbxStatus, &TDBComboBox::Change, this, &TfrmCallEdtr::cbxStatusChange);
     Connect(chkBilled, &TDBCheckBox::Click, this, &TfrmCallEdtr::chkBilledClick);
     Connect(Button1, &QPushButton::clicked, this, &TfrmCallEdtr::Button1Click);
@@ -336,15 +344,8 @@ void TfrmCallEdtr::hideEvent(QHideEvent* event)
         return;
     m_showing = false;
     ForgetLookups();
-    // Whatever was typed about the item or the customer and not stored with the call is dropped. Hidden,
-    // the editor reads nothing: the call table may move a million times before it is shown again.
-    Guarded(
-        [this]
-        {
-            for (TQuery* detail : {sqlItem, sqlCustomer})
-                detail->Cancel();
-            CloseDetailQueries();
-        });
+    // Hidden, the editor reads nothing: the call table may move a million times before it is shown again.
+    Guarded([this] { StopDetails(); });
 }
 
 void TfrmCallEdtr::ReopenDetailQueries()
@@ -362,6 +363,14 @@ void TfrmCallEdtr::CloseDetailQueries()
 {
     for (TQuery* query : DetailQueries())
         query->Close();
+}
+
+void TfrmCallEdtr::StopDetails()
+{
+    // Whatever was typed about the item or the customer and not stored with the call is dropped.
+    for (TQuery* detail : {sqlItem, sqlCustomer})
+        detail->Cancel();
+    CloseDetailQueries();
 }
 
 void TfrmCallEdtr::EditDetail(TDataSet* detail)

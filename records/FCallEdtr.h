@@ -197,6 +197,8 @@ private:
     QList<TQuery*> DetailQueries() const;
     void ReopenDetailQueries();
     void CloseDetailQueries();
+    // Drops what the item's and customer's details hold unstored and closes all five.
+    void StopDetails();
     // While the editor is shown a detail query with a record is kept editing, so its controls can write.
     void EditDetail(TDataSet* detail);
     // The item's and customer's controls take typing only while there is a record to store it in.

@@ -866,6 +866,7 @@ void TestCallEditor::detailsRunOnlyWhileShown()
     for (int i = 0; i < callNrs.size(); ++i)
     {
         const QString& callNr = callNrs[i];
+        const int before = log.runsOf(DetailQueries(editor));
         QList<int> runsBefore, runsWhenShown;
         for (const TQuery* query : DetailQueries(editor))
             runsBefore << log.runsOf(query);
@@ -880,6 +881,8 @@ void TestCallEditor::detailsRunOnlyWhileShown()
                   });
         QCOMPARE(shown, details[i]);
         QCOMPARE(runsWhenShown, QList<int>(5, 1));
+        // Cancelled, the call goes back without its details read again.
+        QCOMPARE(log.runsOf(DetailQueries(editor)) - before, 5);
         QVERIFY(!editor.isVisible());
         QCOMPARE(OpenStates(editor), QList<bool>(5, false));
 
