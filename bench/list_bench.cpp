@@ -6,6 +6,9 @@
 //   brenwick_bench_lists run FOLDER            times each operation on that data, a line each:
 //                                              "name <TAB> milliseconds <TAB> what it found", and writes
 //                                              FOLDER/sqlite3/<name>.sql, the same answer asked of sqlite3
+//   brenwick_bench_lists sqlite SCRIPT         runs a written script's statements with SQLite itself on a
+//                                              connection of its own and prints the best of three times in
+//                                              milliseconds (the ATTACHes not counted)
 //   brenwick_bench_lists program FOLDER        runs the whole program on that data, as a user starts it:
 //                                              the time until the calls list is painted, opening the last
 //                                              call's editor, and the peak memory once the list was scrolled
@@ -34,6 +37,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 namespace
@@ -154,6 +158,54 @@ void WriteScript(const QString& folder, const QString& name, const QString& sql)
         throw EDatabaseError("Cannot write " + script.fileName());
 }
 
+// The statements of a script written above, run by SQLite on a connection of its own, every row stepped:
+// the best of three runs in milliseconds, the ATTACH statements not counted.
+double SqliteMs(const QString& scriptFile)
+{
+    QFile file(scriptFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError("Cannot read " + scriptFile);
+    QStringList attaches;
+    QString timed;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+    {
+        if (line.startsWith("ATTACH "))
+            attaches << line;
+        else if (!line.startsWith('.'))
+            timed += line + '\n';
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        throw EDatabaseError("Cannot open SQLite");
+    auto exec = [&](const QByteArray& sql, bool stepRows)
+    {
+        const char* tail = sql.constData();
+        while (tail && *tail)
+        {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, tail, -1, &stmt, &tail) != SQLITE_OK)
+                throw EDatabaseError(QString("SQLite: ") + sqlite3_errmsg(db));
+            if (!stmt)
+                continue;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+            {
+                if (!stepRows)
+                    break;
+            }
+            sqlite3_finalize(stmt);
+        }
+    };
+    exec(attaches.join('\n').toUtf8(), false);
+    double best = -1;
+    for (int run = 0; run < 3; ++run)
+    {
+        const double ms = Time([&] { exec(timed.toUtf8(), true); });
+        best = best < 0 ? ms : qMin(best, ms);
+    }
+    sqlite3_close(db);
+    return best;
+}
+
 long PeakMemoryKB()
 {
     rusage usage{};
@@ -212,7 +264,7 @@ void Run(const QString& folder)
     }
 
     // A header click: the list in that column's order, the grid's page around the record it stood on.
-    for (const QString& field : {QString("CompanyName"), QString("Date_Time"), QString("Status"), QString("Item")})
+    for (const char* field : {"CompanyName", "Item", "Worker", "CustomerID", "Date_Time", "Status"})
     {
         calls->SetRecNo(count / 3);
         const QString kept = calls->FieldByName("CallNr")->AsString();
@@ -222,12 +274,12 @@ void Run(const QString& folder)
                 calls->SetSortField(field);
                 Paint(model, qMax(0, calls->RecNo() - kPage / 2));
             });
-        const QString name = "header sort by " + field;
+        const QString name = QString("header sort by ") + field;
         Report(qPrintable(name), sort,
                QString("kept %1 at row %2")
                    .arg(calls->FieldByName("CallNr")->AsString() == kept ? "the record" : "ANOTHER RECORD")
                    .arg(calls->RecNo()));
-        WriteScript(folder, name, "SELECT * FROM (\n" + listSql + ") ORDER BY " + field + " LIMIT 40");
+        WriteScript(folder, name, "SELECT * FROM (\n" + listSql + ") ORDER BY " + QString(field) + " LIMIT 40");
         calls->SetSortField(QString());
     }
 
@@ -439,6 +491,8 @@ int main(int argc, char* argv[])
             Run(folder);
         else if (program)
             return RunProgram(folder, clock);
+        else if (args[1] == "sqlite")
+            std::printf("%.2f\n", SqliteMs(args[2]));
         else
             return 2;
     }

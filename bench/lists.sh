@@ -19,15 +19,9 @@ require sqlite3
 cmake --build "$build" --target brenwick_bench_lists -j 3 >/dev/null
 bench=$build/brenwick_bench_lists
 
-# The best of three runs of a script, in milliseconds: the sum of its statements' times after the ATTACHes.
+# The same answer from SQLite itself: the best of three runs of a script, in milliseconds.
 sqlite_ms() {
-  local best=""
-  for _ in 1 2 3; do
-    local ms
-    ms=$(sqlite3 -batch :memory: ".read '$1'" 2>&1 >/dev/null | awk '/^Run Time/ {n++; if (n > 0) s += $4} END {printf "%.1f", s * 1000}')
-    if [ -z "$best" ] || awk "BEGIN {exit !($ms < $best)}"; then best=$ms; fi
-  done
-  echo "$best"
+  "$bench" sqlite "$1" 2>/dev/null
 }
 
 for calls in ${SIZES:-10000 100000 1000000}; do
@@ -41,16 +35,18 @@ for calls in ${SIZES:-10000 100000 1000000}; do
   "$bench" program "$data" >/dev/null 2>&1
   "$bench" run "$data" >/dev/null 2>&1
   printf '%-62s %9s %10s %7s  %s\n' operation "ms" "sqlite3 ms" ratio found
-  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null; } | while IFS=$'\t' read -r name ms found; do
+  # The program's figures first, the sqlite3 ones after: nothing else runs while either is timed.
+  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null; } >"$data/figures.tsv"
+  while IFS=$'\t' read -r name ms found; do
     script="$data/sqlite3/$name.sql"
     if [ -f "$script" ]; then
       ref=$(sqlite_ms "$script")
-      ratio=$(awk "BEGIN {if ($ref > 0) printf \"%.1f\", $ms / $ref; else print \"-\"}")
+      ratio=$(awk "BEGIN {if ($ref > 0) printf \"%.2f\", $ms / $ref; else print \"-\"}")
     else
       ref="-"
       ratio="-"
     fi
     printf '%-62s %9s %10s %7s  %s\n' "$name" "$ms" "$ref" "$ratio" "$found"
-  done
+  done <"$data/figures.tsv"
   [ -n "${KEEP:-}" ] || rm -rf "$data"
 done

@@ -61,19 +61,29 @@ const QString SqlCreateWorker =
                    "IDTypeIsPassport BOOLEAN,   "
                    "CurrentlyEmployed BOOLEAN,   IDNr CHAR(13),PRIMARY KEY (WorkerNR));");
 
-// The columns the lists join on, sort by and search in. A list's search ignores letter case, so the
-// columns searched also have an index that ignores it.
+// The columns the lists join on, sort by and search in. The calls list holds its rows' call numbers in
+// its order, so each column it sorts by is indexed together with the call number: the engine then reads
+// that order from the index alone. A list's search ignores letter case, so the columns searched also have
+// an index that ignores it.
 const QList<QPair<QString, QString>> SqlCreateIndexes{
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID ON Call (CustomerID)")},
+    // Also holds every column the list joins on, so a sort by a joined table's column reads the calls from
+    // this index instead of from the table.
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID_Joins ON Call (CustomerID, "
+                                            "CallNr, EquipmentSerialNr, WorkerNr)")},
     {QStringLiteral("Call"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr ON Call (EquipmentSerialNr)")},
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_WorkerNr ON Call (WorkerNr)")},
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Status ON Call (Status)")},
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Priority ON Call (Priority)")},
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Date_Time ON Call (Date_Time)")},
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_OrderNumber ON Call (OrderNumber)")},
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr_CallNr ON Call (EquipmentSerialNr, CallNr)")},
     {QStringLiteral("Call"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber ON Call (JobcardNumber)")},
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_WorkerNr_CallNr ON Call (WorkerNr, CallNr)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Status_CallNr ON Call (Status, CallNr)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Priority_CallNr ON Call (Priority, CallNr)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Date_Time_CallNr ON Call (Date_Time, CallNr)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_OrderNumber_CallNr ON Call (OrderNumber, CallNr)")},
+    {QStringLiteral("Call"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber_CallNr ON Call (JobcardNumber, CallNr)")},
     {QStringLiteral("Call"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CallNr_NoCase ON Call (CallNr COLLATE NOCASE)")},
     {QStringLiteral("Call"),
@@ -94,6 +104,18 @@ const QList<QPair<QString, QString>> SqlCreateIndexes{
      QStringLiteral("CREATE INDEX IF NOT EXISTS Representative_FK_Customer ON Representative (FK_Customer)")},
     {QStringLiteral("ServiceContract"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS ServiceContract_CustomerID ON ServiceContract (CustomerID)")},
+};
+
+// Indexes of earlier copies of the program that the ones above replace.
+const QStringList SqlDropIndexes{
+    QStringLiteral("DROP INDEX IF EXISTS Call_CustomerID"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_EquipmentSerialNr"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_WorkerNr"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_Status"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_Priority"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_Date_Time"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_OrderNumber"),
+    QStringLiteral("DROP INDEX IF EXISTS Call_JobcardNumber"),
 };
 
 } // namespace Queries

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace Queries
 {
@@ -17,6 +18,7 @@ extern const QString SqlCreateStateTimes;
 extern const QString SqlCreateWorker;
 // The indexes of each table, as "CREATE INDEX IF NOT EXISTS" statements, by table name.
 extern const QList<QPair<QString, QString>> SqlCreateIndexes;
+extern const QStringList SqlDropIndexes;
 } // namespace Queries
 
 using Queries::SqlCallsList;
@@ -29,3 +31,4 @@ using Queries::SqlCreateServiceContract;
 using Queries::SqlCreateStateTimes;
 using Queries::SqlCreateWorker;
 using Queries::SqlCreateIndexes;
+using Queries::SqlDropIndexes;

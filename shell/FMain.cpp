@@ -693,6 +693,17 @@ void TfrmMain::CreateMissingTables(const QString& databaseFolder)
 // Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
 void TfrmMain::CreateMissingIndexes(const QString& databaseFolder)
 {
+    for (const QString& dropSql : SqlDropIndexes)
+    {
+        try
+        {
+            dmlGlobals->ExecuteSQL(dropSql);
+        }
+        catch (const Exception& e)
+        {
+            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
+        }
+    }
     for (const auto& [table, createSql] : SqlCreateIndexes)
     {
         if (FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())

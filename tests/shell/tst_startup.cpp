@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace
 {
@@ -49,6 +50,23 @@ void SeedDatabase(const QString& databaseFolder)
     session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C1", "Acme"});
     session.Exec("INSERT INTO Worker (WorkerNR, Surname) VALUES (?, ?)", {"W1", "Smith"});
     TDatabaseSession::ReleaseAll();
+}
+
+// The names of the indexes a table file holds.
+QStringList IndexesIn(const QString& file)
+{
+    QStringList names;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL", -1, &stmt,
+                       nullptr);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    names.sort();
+    return names;
 }
 
 QWidget* ActiveList()
@@ -229,6 +247,33 @@ private slots:
             });
         QVERIFY(ran);
         QCOMPARE(FolderEntries(db), expectedFiles);
+    }
+
+    // Files of an earlier copy get the lists' indexes at start-up, and lose the ones these replace.
+    void anEarlierDatabaseGetsTheListsIndexes()
+    {
+        ProgramRun program;
+        const QString db = program.folder.databasePath();
+        SeedDatabase(db);
+        {
+            TDatabaseSession& session = TDatabaseSession::ForFolder(db);
+            session.Exec("CREATE INDEX Call_Date_Time ON Call (Date_Time)");
+            session.Exec("INSERT INTO Call (CallNr, CustomerID) VALUES (?, ?)", {"000007", "C1"});
+            TDatabaseSession::ReleaseAll();
+        }
+        QVERIFY(IndexesIn(db + "Call.db").contains("Call_Date_Time"));
+
+        const bool ran = program.Run([] { QCOMPARE(dmlGlobals->sqlCall->RecordCount(), 1); });
+        QVERIFY(ran);
+        QStringList expected;
+        for (const auto& [table, createSql] : SqlCreateIndexes)
+        {
+            if (table == "Call")
+                expected << createSql.section(' ', 5, 5);
+        }
+        expected.sort();
+        QCOMPARE(IndexesIn(db + "Call.db"), expected);
+        QCOMPARE(IndexesIn(db + "CallComments.db"), QStringList{"CallComments_CallNr"});
     }
 
     void theCallStatusList_data()
