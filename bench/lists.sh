@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times the lists at 10,000, 100,000 and 1,000,000 calls against the sqlite3 command asked the same thing on
-# the same files, and prints each operation's time, sqlite3's, and their ratio. Builds the benchmark, makes
-# the data once a size in a temporary folder, installs sqlite3 from Debian when it is missing.
+# Times the lists at 10,000, 100,000 and 1,000,000 calls against SQLite asked the same thing on the same
+# files, and prints each operation's time, SQLite's, and their ratio. Builds the benchmark, makes the data
+# once a size in a temporary folder, installs sqlite3 from Debian when it is missing (the idle check uses it).
 #
 #   bench/lists.sh                 every size; the data folders are removed at the end
 #   SIZES="10000 100000" bench/lists.sh
