@@ -620,6 +620,8 @@ void TfrmMain::FormShow()
     if (!dmlGlobals)
         throw EFatalError(QStringLiteral("Unable to find database module: Null instance."));
     CreateListWindows();
+    // A start-up that cannot go on says so on its own, without an empty main window behind its message.
+    auto hideOnFailure = qScopeGuard([this] { QWidget::hide(); });
 
     TellOfDatabaseBesideProgram(UFiles::AppPath() + QStringLiteral("database"),
                                 UFiles::DataPath() + QStringLiteral("database"));
@@ -631,6 +633,7 @@ void TfrmMain::FormShow()
     dmlGlobals->LockDatabase();
     CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
     dmlGlobals->SetDatabaseActive(true);
+    hideOnFailure.dismiss();
 
     frmCallsList->BringToFront();
     frmCallsList->SetTitle(QStringLiteral("All Calls"));

@@ -329,8 +329,11 @@ private slots:
         SeedDatabase(db);
         QVERIFY(QFile::remove(db + "Worker.db"));
         const TDatabaseLock firstCopy(db);
+        bool mainWindowShown = true;
+        program.dialogs.onMessage = [&] { mainWindowShown = frmMain && frmMain->isVisible(); };
 
         QVERIFY(!program.Run());
+        QVERIFY(!mainWindowShown);
 
         QCOMPARE(program.exitCode, 0);
         QCOMPARE(program.dialogs.texts(),

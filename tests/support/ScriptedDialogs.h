@@ -42,6 +42,8 @@ public:
     bool boxesRunEventLoop = false;
 
     QList<ShownMessage> shown;
+    // Run as each message box comes up, to look at the program behind it.
+    std::function<void()> onMessage;
     QStringList inputPrompts;
     QStringList inputInitialValues; // the text each input query's edit started with
     QList<TSaveDialogRequest> saveRequests;
@@ -64,6 +66,8 @@ public:
                             int helpCtx) override
     {
         shown.append({text, type, buttons});
+        if (onMessage)
+            onMessage();
         if (!realMessageBoxes)
         {
             if (boxesRunEventLoop)
