@@ -444,9 +444,22 @@ void AlignLabelledEdits(QWidget* form)
             return nullptr;
         return edit;
     };
+    // A caption with the control it names right beside it (a memo with its label at its left, say).
+    const auto captioned = [](QLayoutItem* item) -> QBoxLayout*
+    {
+        auto* row = item ? qobject_cast<QBoxLayout*>(item->layout()) : nullptr;
+        if (!row || row->direction() != QBoxLayout::LeftToRight || row->count() < 2)
+            return nullptr;
+        auto* caption = qobject_cast<QLabel*>(row->itemAt(0)->widget());
+        if (!caption || caption->text().isEmpty() || !caption->buddy() ||
+            caption->buddy() != row->itemAt(1)->widget())
+            return nullptr;
+        return row;
+    };
     for (QLayout* layout : form->findChildren<QLayout*>())
     {
         QMap<int, QList<TDBLabeledEdit*>> columns;
+        QList<QBoxLayout*> rows;
         if (auto* grid = qobject_cast<QGridLayout*>(layout))
         {
             for (int index = 0; index < grid->count(); ++index)
@@ -464,17 +477,30 @@ void AlignLabelledEdits(QWidget* form)
             {
                 if (TDBLabeledEdit* edit = labelled(box->itemAt(index)))
                     columns[0].append(edit);
+                else if (QBoxLayout* row = captioned(box->itemAt(index)))
+                    rows.append(row);
             }
         }
-        for (const QList<TDBLabeledEdit*>& column : std::as_const(columns))
+        for (auto column = columns.cbegin(); column != columns.cend(); ++column)
         {
-            if (column.size() < 2)
+            // Rows of a caption and its control stand in the column of a vertical box only.
+            const QList<QBoxLayout*> captionRows = column.key() == 0 ? rows : QList<QBoxLayout*>();
+            if (column->size() + captionRows.size() < 2)
                 continue;
             int widest = 0;
-            for (TDBLabeledEdit* edit : column)
+            for (TDBLabeledEdit* edit : *column)
                 widest = qMax(widest, edit->label()->sizeHint().width());
-            for (TDBLabeledEdit* edit : column)
+            for (QBoxLayout* row : captionRows)
+                widest = qMax(widest, row->itemAt(0)->widget()->sizeHint().width());
+            for (TDBLabeledEdit* edit : *column)
                 edit->label()->setMinimumWidth(widest);
+            // The control beside a caption then starts where the labelled edits' edits start.
+            const int gap = column->first()->layout()->spacing();
+            for (QBoxLayout* row : captionRows)
+            {
+                row->itemAt(0)->widget()->setMinimumWidth(widest);
+                row->setSpacing(gap);
+            }
         }
     }
 }

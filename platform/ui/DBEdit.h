@@ -191,5 +191,6 @@ TTypedText FilterTypedText(const QString& before, const QString& after, int curs
 QString TranslateEditMask(const QString& editMask);
 
 // Gives the captions of the labelled edits that stand one under another (a column of a grid layout, or a
-// vertical box) one width, so their edits start at one left edge.
+// vertical box) one width, so their edits start at one left edge. In a vertical box a row of a caption
+// and the control it names (its buddy, right beside it) joins them: that control starts at the same edge.
 void AlignLabelledEdits(QWidget* form);

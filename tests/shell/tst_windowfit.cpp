@@ -2,6 +2,7 @@
 // outside its window, no caption is cut short, dialogs open centred on the window that opened them, grid
 // columns are wide enough for their headings and typical values, and the keyboard reaches menus and buttons.
 #include "platform/ui/Actions.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Forms.h"
 #include "records/FCallEdtr.h"
@@ -159,6 +160,22 @@ QChar Mnemonic(const QString& caption)
     return QChar();
 }
 
+// Opens the dialog of that class as the user does: a picker by itself, an editor by its "New" command.
+void Open(const QString& dialog)
+{
+    if (dialog == "TfrmMonthPicker")
+        frmMonthPicker->Execute();
+    else if (dialog == "TfrmPriorityPicker")
+        frmPriorityPicker->Execute();
+    else
+        (dialog == "TfrmCallEdtr"       ? frmMain->actNewCall
+         : dialog == "TfrmCustomerEdtr" ? frmMain->actNewCustomer
+         : dialog == "TfrmItemEdtr"     ? frmMain->actNewItem
+         : dialog == "TfrmWorkerEdtr"   ? frmMain->actNewWorker
+                                        : frmMain->actNewServiceContract)
+            ->Execute();
+}
+
 } // namespace
 
 class TestWindowFit : public QObject
@@ -193,17 +210,49 @@ private slots:
                         CheckFits(&form);
                         CheckCentred(&form, frmMain);
                     });
-                if (dialog == "TfrmMonthPicker")
-                    frmMonthPicker->Execute();
-                else if (dialog == "TfrmPriorityPicker")
-                    frmPriorityPicker->Execute();
-                else
-                    (dialog == "TfrmCallEdtr"       ? frmMain->actNewCall
-                     : dialog == "TfrmCustomerEdtr" ? frmMain->actNewCustomer
-                     : dialog == "TfrmItemEdtr"     ? frmMain->actNewItem
-                     : dialog == "TfrmWorkerEdtr"   ? frmMain->actNewWorker
-                                                    : frmMain->actNewServiceContract)
-                        ->Execute();
+                Open(dialog);
+                QVERIFY(seen);
+            }));
+    }
+
+    // A caption standing beside its control takes the caption column of the labelled edits above it, so
+    // the control starts where their edits start.
+    void captionedControlsLineUpWithTheEdits_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("edit"); // a labelled edit of the same column
+        QTest::newRow("service contract comments") << "TfrmServiceContractEdtr"
+                                                   << "lblComments"
+                                                   << "edtComments"
+                                                   << "edtContractType";
+    }
+    void captionedControlsLineUpWithTheEdits()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, caption);
+        QFETCH(QString, control);
+        QFETCH(QString, edit);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                bool seen = false;
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        seen = true;
+                        auto* label = form.findChild<QLabel*>(caption);
+                        auto* beside = form.findChild<QWidget*>(control);
+                        auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
+                        QVERIFY(label && beside && labelled);
+                        const auto left = [&](const QWidget* widget)
+                        { return widget->mapTo(&form, QPoint()).x(); };
+                        QCOMPARE(left(label), left(labelled->label()));
+                        QCOMPARE(left(beside), left(labelled->edit()));
+                    });
+                Open(dialog);
                 QVERIFY(seen);
             }));
     }
