@@ -16,6 +16,7 @@
 //
 // The data is made by the engine itself with recursive common table expressions, so a million calls and
 // five million comments take well under a minute.
+#include "bench/BenchData.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "platform/db/DB.h"
@@ -48,11 +49,6 @@ const int kItems = 30000;
 const int kWorkers = 50;
 const int kPage = 40; // rows a grid shows at once
 const TLocateOptions kSearch = loCaseInsensitive | loPartialKey;
-
-QString DatabaseFolder(const QString& folder)
-{
-    return QDir(folder).absoluteFilePath("database") + '/';
-}
 
 void Create(const QString& folder, int calls)
 {
@@ -138,26 +134,6 @@ int Paint(TDBGridModel& model, int first, int rows = kPage)
             cells += model.data(model.index(row, column)).isValid() ? 1 : 0;
     }
     return cells;
-}
-
-QString Quoted(const QString& text)
-{
-    return '\'' + QString(text).replace('\'', "''") + '\'';
-}
-
-// The same answer for the sqlite3 command: every table file attached as the program attaches it.
-void WriteScript(const QString& folder, const QString& name, const QString& sql)
-{
-    QString text;
-    const QDir database(DatabaseFolder(folder));
-    for (const QString& file : database.entryList({"*.db"}, QDir::Files))
-        text += QString("ATTACH %1 AS %2;\n")
-                    .arg(Quoted(database.absoluteFilePath(file)), "t_" + QFileInfo(file).baseName().toLower());
-    text += ".timer on\n" + sql + ";\n";
-    QDir().mkpath(folder + "/sqlite3");
-    QFile script(folder + "/sqlite3/" + name + ".sql");
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text.toUtf8()) < 0)
-        throw EDatabaseError("Cannot write " + script.fileName());
 }
 
 // The statements of a script written above, run by SQLite on a connection of its own, every row stepped:
