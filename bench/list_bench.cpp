@@ -301,6 +301,53 @@ void Run(const QString& folder)
                 "SELECT C.ID, C.DateTime, C.CommentLine FROM CallComments C WHERE C.CallNr = " + Quoted(lastCall) +
                     " ORDER BY C.DateTime");
 
+    // The navigation tree's views of the calls: a status filter, the calls of a worker, of a month.
+    struct View
+    {
+        const char* name;
+        QString filter;
+        QString sql;
+        QVariantList params;
+        QString sqlite;
+    };
+    const QString firstMonth = "2015-01-01 00:00:00.000";
+    const QString nextMonth = "2015-02-01 00:00:00.000";
+    const QList<View> views{
+        {"navigation: New Calls", "Status='New'", SqlCallsList, {}, listSql + "WHERE C.Status = 'New'"},
+        {"navigation: Complete but not billed Calls", "Status='Complete'and Billed='False'", SqlCallsList, {},
+         listSql + "WHERE C.Status = 'Complete' AND C.Billed = 'False'"},
+        {"navigation: Calls by worker", QString(), SqlCallsList + "WHERE C.WorkerNr = :WorkerNr", {"W007"},
+         listSql + "WHERE C.WorkerNr = 'W007'"},
+        {"navigation: calls of a month", QString(),
+         SqlCallsList + "WHERE (C.Date_Time >= :MonthStart AND C.Date_Time < :NextMonthStart)",
+         {firstMonth, nextMonth},
+         listSql + "WHERE (C.Date_Time >= '" + firstMonth + "' AND C.Date_Time < '" + nextMonth + "')"},
+    };
+    const QStringList allCalls = calls->SQL();
+    for (const View& view : views)
+    {
+        const double ms = Time(
+            [&]
+            {
+                calls->Close();
+                calls->SetFiltered(false);
+                calls->SetFilter(view.filter);
+                calls->SetFiltered(!view.filter.isEmpty());
+                calls->SetSQL(view.sql);
+                for (int i = 0; i < view.params.size(); ++i)
+                    calls->Params().value(i)->SetAsString(view.params[i].toString());
+                calls->Open();
+                Paint(model, 0);
+            });
+        Report(view.name, ms, QString("%1 calls").arg(calls->RecordCount()));
+        WriteScript(folder, view.name, view.sqlite + " ORDER BY C.CallNr LIMIT 40");
+    }
+    calls->Close();
+    calls->SetFiltered(false);
+    calls->SetFilter(QString());
+    calls->SetSQL(allCalls);
+    calls->Open();
+
     QString number;
     const double numbering = Time([&] { number = dm->NewCallNumber(); });
     Report("number for a new call", numbering, number);
