@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <utility>
 
@@ -32,4 +33,32 @@ inline std::unique_ptr<TdmlGlobals> OpenData(const QString& folder, bool activat
     if (activate)
         dm->SetDatabaseActive(true);
     return dm;
+}
+
+// FOLDER/database/, where the benchmarks keep the table files.
+inline QString DatabaseFolder(const QString& folder)
+{
+    return QDir(folder).absoluteFilePath(QStringLiteral("database")) + QLatin1Char('/');
+}
+
+inline QString Quoted(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// FOLDER/sqlite3/NAME.sql: the same answer for the sqlite3 command, every table file attached as the program
+// attaches it, timed from the first statement after the attachments.
+inline void WriteScript(const QString& folder, const QString& name, const QString& sql)
+{
+    QString text;
+    const QDir database(DatabaseFolder(folder));
+    for (const QString& file : database.entryList({QStringLiteral("*.db")}, QDir::Files))
+        text += QStringLiteral("ATTACH %1 AS %2;\n")
+                    .arg(Quoted(database.absoluteFilePath(file)),
+                         QStringLiteral("t_") + QFileInfo(file).baseName().toLower());
+    text += QStringLiteral(".timer on\n") + sql + QStringLiteral(";\n");
+    QDir().mkpath(folder + QStringLiteral("/sqlite3"));
+    QFile script(folder + QStringLiteral("/sqlite3/") + name + QStringLiteral(".sql"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text.toUtf8()) < 0)
+        throw EDatabaseError(QStringLiteral("Cannot write ") + script.fileName());
 }

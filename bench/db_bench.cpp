@@ -10,6 +10,7 @@
 //
 // Operations: open (the calls list and a grid's first rows), miss (a search that finds nothing), far (a
 // search whose match lies far down), all (read every row, then close).
+#include "bench/BenchData.h"
 #include "data/Queries.h"
 #include "platform/db/DB.h"
 #include "platform/ui/DBGrid.h"
@@ -54,11 +55,6 @@ void Time(const char* what, const std::function<QString()>& action)
     timer.start();
     const QString result = action();
     std::printf("%-52s %8.1f ms  %s\n", what, timer.nsecsElapsed() / 1e6, qPrintable(result));
-}
-
-QString DatabaseFolder(const QString& folder)
-{
-    return QDir(folder).absoluteFilePath("database") + '/';
 }
 
 void Fill(TDatabaseSession& session, int calls, int customers, int items)
@@ -163,27 +159,6 @@ const std::map<QString, std::function<bool(const QString&)>>& Operations()
 // ---------------------------------------------------------------------------------------------------
 // The same SQL for the sqlite3 command
 
-QString Quoted(const QString& text)
-{
-    return '\'' + QString(text).replace('\'', "''") + '\'';
-}
-
-void WriteScript(const QString& folder, const QString& name, const QString& sql)
-{
-    QString text;
-    const QDir database(DatabaseFolder(folder));
-    for (const QString& file : database.entryList({"*.db"}, QDir::Files))
-        text +=
-            QString("ATTACH %1 AS %2;\n")
-                .arg(Quoted(database.absoluteFilePath(file)), "t_" + QFileInfo(file).baseName().toLower());
-    text += sql + ";\n";
-    QDir().mkpath(folder + "/sqlite3");
-    QFile script(folder + "/sqlite3/" + name + ".sql");
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text.toUtf8()) < 0)
-        throw EDatabaseError("Cannot write " + script.fileName());
-}
-
-// The engine's search for a miss runs its own matching function; for ASCII text LIKE gives the same answer.
 void WriteScripts(const QString& folder)
 {
     int farRows = 0;

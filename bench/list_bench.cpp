@@ -16,6 +16,7 @@
 //
 // The data is made by the engine itself with recursive common table expressions, so a million calls and
 // five million comments take well under a minute.
+#include "bench/BenchData.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "platform/db/DB.h"
@@ -48,11 +49,6 @@ const int kItems = 30000;
 const int kWorkers = 50;
 const int kPage = 40; // rows a grid shows at once
 const TLocateOptions kSearch = loCaseInsensitive | loPartialKey;
-
-QString DatabaseFolder(const QString& folder)
-{
-    return QDir(folder).absoluteFilePath("database") + '/';
-}
 
 void Create(const QString& folder, int calls)
 {
@@ -138,26 +134,6 @@ int Paint(TDBGridModel& model, int first, int rows = kPage)
             cells += model.data(model.index(row, column)).isValid() ? 1 : 0;
     }
     return cells;
-}
-
-QString Quoted(const QString& text)
-{
-    return '\'' + QString(text).replace('\'', "''") + '\'';
-}
-
-// The same answer for the sqlite3 command: every table file attached as the program attaches it.
-void WriteScript(const QString& folder, const QString& name, const QString& sql)
-{
-    QString text;
-    const QDir database(DatabaseFolder(folder));
-    for (const QString& file : database.entryList({"*.db"}, QDir::Files))
-        text += QString("ATTACH %1 AS %2;\n")
-                    .arg(Quoted(database.absoluteFilePath(file)), "t_" + QFileInfo(file).baseName().toLower());
-    text += ".timer on\n" + sql + ";\n";
-    QDir().mkpath(folder + "/sqlite3");
-    QFile script(folder + "/sqlite3/" + name + ".sql");
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(text.toUtf8()) < 0)
-        throw EDatabaseError("Cannot write " + script.fileName());
 }
 
 // The statements of a script written above, run by SQLite on a connection of its own, every row stepped:
@@ -324,6 +300,53 @@ void Run(const QString& folder)
     WriteScript(folder, "open a call's editor",
                 "SELECT C.ID, C.DateTime, C.CommentLine FROM CallComments C WHERE C.CallNr = " + Quoted(lastCall) +
                     " ORDER BY C.DateTime");
+
+    // The navigation tree's views of the calls: a status filter, the calls of a worker, of a month.
+    struct View
+    {
+        const char* name;
+        QString filter;
+        QString sql;
+        QVariantList params;
+        QString sqlite;
+    };
+    const QString firstMonth = "2015-01-01 00:00:00.000";
+    const QString nextMonth = "2015-02-01 00:00:00.000";
+    const QList<View> views{
+        {"navigation: New Calls", "Status='New'", SqlCallsList, {}, listSql + "WHERE C.Status = 'New'"},
+        {"navigation: Complete but not billed Calls", "Status='Complete'and Billed='False'", SqlCallsList, {},
+         listSql + "WHERE C.Status = 'Complete' AND C.Billed = 'False'"},
+        {"navigation: Calls by worker", QString(), SqlCallsList + "WHERE C.WorkerNr = :WorkerNr", {"W007"},
+         listSql + "WHERE C.WorkerNr = 'W007'"},
+        {"navigation: calls of a month", QString(),
+         SqlCallsList + "WHERE (C.Date_Time >= :MonthStart AND C.Date_Time < :NextMonthStart)",
+         {firstMonth, nextMonth},
+         listSql + "WHERE (C.Date_Time >= '" + firstMonth + "' AND C.Date_Time < '" + nextMonth + "')"},
+    };
+    const QStringList allCalls = calls->SQL();
+    for (const View& view : views)
+    {
+        const double ms = Time(
+            [&]
+            {
+                calls->Close();
+                calls->SetFiltered(false);
+                calls->SetFilter(view.filter);
+                calls->SetFiltered(!view.filter.isEmpty());
+                calls->SetSQL(view.sql);
+                for (int i = 0; i < view.params.size(); ++i)
+                    calls->Params().value(i)->SetAsString(view.params[i].toString());
+                calls->Open();
+                Paint(model, 0);
+            });
+        Report(view.name, ms, QString("%1 calls").arg(calls->RecordCount()));
+        WriteScript(folder, view.name, view.sqlite + " ORDER BY C.CallNr LIMIT 40");
+    }
+    calls->Close();
+    calls->SetFiltered(false);
+    calls->SetFilter(QString());
+    calls->SetSQL(allCalls);
+    calls->Open();
 
     QString number;
     const double numbering = Time([&] { number = dm->NewCallNumber(); });

@@ -625,6 +625,13 @@ QString TDataSet::FilterCondition(QVariantList& values) const
     for (const FilterTerm& term : ParseFilter(m_filter))
     {
         const TField* field = FieldByName(term.field);
+        // A text column holds exactly the text it is filtered on: saying so lets the engine use the
+        // column's index. An empty value also matches NULL, which no index lookup finds.
+        if (term.equal && field->DataType() == TFieldType::ftString && !term.value.isEmpty())
+        {
+            parts << QuoteIdentifier(field->FieldName()) + QStringLiteral(" = CAST(? AS TEXT)");
+            values << term.value;
+        }
         parts << QStringLiteral("brenwick_text(%1, %2) %3 ?")
                      .arg(QuoteIdentifier(field->FieldName()))
                      .arg(int(field->DataType()))

@@ -227,6 +227,9 @@ private slots:
         QTest::newRow("empty matches NULL") << "Status=''" << QStringList{"000006"};
         QTest::newRow("quote inside") << "Status='Won''t fix'" << QStringList{"000007"};
         QTest::newRow("integer by its text") << "Priority='2'" << QStringList{"000002"};
+        // A text field of the list whose value is a number on some rows matches by that number's text.
+        QTest::newRow("number in a text field") << "Mixed='2'" << QStringList{"000002"};
+        QTest::newRow("text in a text field") << "Mixed='one'" << QStringList{"000001"};
     }
     void filtersAreEvaluatedByTheEngine()
     {
@@ -245,7 +248,9 @@ private slots:
             db.exec("INSERT INTO Call (CallNr, Status, Billed, Priority) VALUES (?, ?, ?, ?)", row);
         TQuery query;
         query.SetDatabaseName(db.folder());
-        query.SetSQL("SELECT C.CallNr, C.Status, C.Billed, C.Priority\r\nFROM Call C\r\nORDER BY C.CallNr");
+        query.SetSQL("SELECT C.CallNr, C.Status, C.Billed, C.Priority,\r\n"
+                     "  CASE WHEN C.CallNr = '000001' THEN 'one' ELSE C.Priority END AS Mixed\r\n"
+                     "FROM Call C\r\nORDER BY C.CallNr");
         query.SetFilter(filter);
         query.SetFiltered(true);
         query.Open();
