@@ -36,6 +36,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 namespace
 {
@@ -176,6 +177,26 @@ void Open(const QString& dialog)
             ->Execute();
 }
 
+// Runs the program, opens the dialog of that class and runs `checks` inside its modal loop.
+void WhileShown(const QString& dialog, const std::function<void(TForm&)>& checks)
+{
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            bool seen = false;
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    QCOMPARE(QString(form.metaObject()->className()), dialog);
+                    seen = true;
+                    checks(form);
+                });
+            Open(dialog);
+            QVERIFY(seen);
+        }));
+}
+
 } // namespace
 
 class TestWindowFit : public QObject
@@ -197,22 +218,12 @@ private slots:
     void dialogsFit()
     {
         QFETCH(QString, dialog);
-        MainWindowRun run;
-        QVERIFY(run.Run(
-            [&]
-            {
-                bool seen = false;
-                run.program.dialogs.modalScripts.enqueue(
-                    [&](TForm& form)
-                    {
-                        QCOMPARE(QString(form.metaObject()->className()), dialog);
-                        seen = true;
-                        CheckFits(&form);
-                        CheckCentred(&form, frmMain);
-                    });
-                Open(dialog);
-                QVERIFY(seen);
-            }));
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       CheckFits(&form);
+                       CheckCentred(&form, frmMain);
+                   });
     }
 
     // A caption standing beside its control takes the caption column of the labelled edits above it, so
@@ -234,27 +245,18 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, control);
         QFETCH(QString, edit);
-        MainWindowRun run;
-        QVERIFY(run.Run(
-            [&]
-            {
-                bool seen = false;
-                run.program.dialogs.modalScripts.enqueue(
-                    [&](TForm& form)
-                    {
-                        seen = true;
-                        auto* label = form.findChild<QLabel*>(caption);
-                        auto* beside = form.findChild<QWidget*>(control);
-                        auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
-                        QVERIFY(label && beside && labelled);
-                        const auto left = [&](const QWidget* widget)
-                        { return widget->mapTo(&form, QPoint()).x(); };
-                        QCOMPARE(left(label), left(labelled->label()));
-                        QCOMPARE(left(beside), left(labelled->edit()));
-                    });
-                Open(dialog);
-                QVERIFY(seen);
-            }));
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       auto* label = form.findChild<QLabel*>(caption);
+                       auto* beside = form.findChild<QWidget*>(control);
+                       auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
+                       QVERIFY(label && beside && labelled);
+                       const auto left = [&](const QWidget* widget)
+                       { return widget->mapTo(&form, QPoint()).x(); };
+                       QCOMPARE(left(label), left(labelled->label()));
+                       QCOMPARE(left(beside), left(labelled->edit()));
+                   });
     }
 
     void theRepresentativeEditorFits()
@@ -409,31 +411,22 @@ private slots:
     // A click on an editor's page tab gives the tab bar the focus; the arrow keys then turn the pages.
     void arrowKeysTurnAnEditorsPages()
     {
-        MainWindowRun run;
-        QVERIFY(run.Run(
-            [&]
-            {
-                bool seen = false;
-                run.program.dialogs.modalScripts.enqueue(
-                    [&](TForm& form)
-                    {
-                        seen = true;
-                        auto* pages = form.findChild<QTabWidget*>(QStringLiteral("pgcSelection"));
-                        QVERIFY(pages);
-                        QTabBar* tabs = pages->tabBar();
-                        form.activateWindow();
-                        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-                        QCOMPARE(pages->currentIndex(), 1);
-                        QTRY_VERIFY(tabs->hasFocus());
-                        QTest::keyClick(tabs, Qt::Key_Right);
-                        QCOMPARE(pages->currentIndex(), 2);
-                        QTest::keyClick(tabs, Qt::Key_Left);
-                        QTest::keyClick(tabs, Qt::Key_Left);
-                        QCOMPARE(pages->currentIndex(), 0);
-                    });
-                frmMain->actNewCustomer->Execute();
-                QVERIFY(seen);
-            }));
+        WhileShown(QStringLiteral("TfrmCustomerEdtr"),
+                   [&](TForm& form)
+                   {
+                       auto* pages = form.findChild<QTabWidget*>(QStringLiteral("pgcSelection"));
+                       QVERIFY(pages);
+                       QTabBar* tabs = pages->tabBar();
+                       form.activateWindow();
+                       QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                       QCOMPARE(pages->currentIndex(), 1);
+                       QTRY_VERIFY(tabs->hasFocus());
+                       QTest::keyClick(tabs, Qt::Key_Right);
+                       QCOMPARE(pages->currentIndex(), 2);
+                       QTest::keyClick(tabs, Qt::Key_Left);
+                       QTest::keyClick(tabs, Qt::Key_Left);
+                       QCOMPARE(pages->currentIndex(), 0);
+                   });
     }
 };
 
