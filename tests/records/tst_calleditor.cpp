@@ -126,6 +126,8 @@ private slots:
     void pagesAndTabOrder();
     void memoCaptionsSitOnTheirMemos_data();
     void memoCaptionsSitOnTheirMemos();
+    void customerRowsAreSpacedAsItemRows_data();
+    void customerRowsAreSpacedAsItemRows();
 
 private:
     TApplication m_application;
@@ -1013,6 +1015,42 @@ void TestCallEditor::memoCaptionsSitOnTheirMemos()
              qPrintable(
                  QStringLiteral("caption ends at %1, memo starts at %2").arg(text.bottom()).arg(edit.top())));
     QCOMPARE(text.left(), edit.left());
+}
+
+void TestCallEditor::customerRowsAreSpacedAsItemRows_data()
+{
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<QString>("lower");
+
+    QTest::newRow("name, surname") << "edtName" << "edtSurname";
+    QTest::newRow("surname, tel") << "edtSurname" << "edtTel";
+    QTest::newRow("tel, cell") << "edtTel" << "edtCell";
+    QTest::newRow("cell, email") << "edtCell" << "edtEmail";
+}
+
+// The two groups of the first page stand side by side; the customer's rows keep the item's row spacing
+// however tall the item group makes the page.
+void TestCallEditor::customerRowsAreSpacedAsItemRows()
+{
+    QFETCH(QString, upper);
+    QFETCH(QString, lower);
+
+    CallEditorFixture f;
+    int itemStep = 0, customerStep = 0;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  editor.pgcMain->setCurrentIndex(0);
+                  QCoreApplication::processEvents();
+                  const auto top = [&](const QString& name)
+                  { return editor.findChild<QWidget*>(name)->mapTo(&editor, QPoint()).y(); };
+                  itemStep = top(QStringLiteral("edtModel")) - top(QStringLiteral("edtBrand"));
+                  customerStep = top(lower) - top(upper);
+                  Play(editor, {"cancel"});
+              });
+
+    QVERIFY(itemStep > 0);
+    QCOMPARE(customerStep, itemStep);
 }
 
 QTEST_MAIN(TestCallEditor)
