@@ -141,15 +141,6 @@ public:
     QTemporaryDir dir;
 };
 
-// Picks a status as the user does, with the arrow keys.
-void Pick(TDBComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    while (combo->currentIndex() < index)
-        QTest::keyClick(combo, Qt::Key_Down);
-}
-
 // Where the detail band starts on the page: below the banner and the title.
 constexpr qreal kDetailTop = 27 + 13;
 constexpr qreal kLeftLabel = 4;

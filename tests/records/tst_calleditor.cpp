@@ -11,6 +11,7 @@
 #include "records/FCallEdtr.h"
 #include "shell/Interfaces.h"
 #include "support/CallEditorFixture.h"
+#include "support/EditorDriving.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StatementLog.h"
 
@@ -26,69 +27,11 @@
 namespace
 {
 
-void Type(TDBEdit* edit, const QString& text)
-{
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
-void Type(TDBLabeledEdit* edit, const QString& text)
-{
-    Type(edit->edit(), text);
-}
-
-// Picks a status as the user does, with the arrow keys.
-void Pick(TDBComboBox* combo, const QString& text)
-{
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    while (combo->currentIndex() < index)
-        QTest::keyClick(combo, Qt::Key_Down);
-    while (combo->currentIndex() > index)
-        QTest::keyClick(combo, Qt::Key_Up);
-}
-
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
-
-// The widget that holds the focus for a control: the edit inside a labelled edit, else the control.
-QWidget* FocusOf(QWidget* control)
-{
-    return control->focusProxy() ? control->focusProxy() : control;
-}
-
-// Plays "status=X", "brand=X", "company=X", "customer=X", "worker=X", "billed", "ok", "apply", "cancel".
+// The fields are typed into without being entered: the look-ups that entering them starts have tests of
+// their own.
 void Play(TfrmCallEdtr& editor, const QStringList& steps)
 {
-    for (const QString& step : steps)
-    {
-        const QString value = step.section(QLatin1Char('='), 1);
-        if (step.startsWith(QLatin1String("status=")))
-            Pick(editor.cbxStatus, value);
-        else if (step.startsWith(QLatin1String("brand=")))
-            Type(editor.edtBrand, value);
-        else if (step.startsWith(QLatin1String("company=")))
-            Type(editor.edtCompany, value);
-        else if (step.startsWith(QLatin1String("customer=")))
-            Type(editor.edtCustomerID, value);
-        else if (step.startsWith(QLatin1String("worker=")))
-            Type(editor.edtWorkerNr, value);
-        else if (step == QLatin1String("billed"))
-            Click(editor.chkBilled);
-        else if (step == QLatin1String("ok"))
-            Click(editor.btnOk);
-        else if (step == QLatin1String("apply"))
-            Click(editor.btnApply);
-        else if (step == QLatin1String("cancel"))
-            Click(editor.btnCancel);
-        else
-            qFatal("unknown step %s", qPrintable(step));
-    }
+    PlayCallSteps(editor, steps, StepTyping::Direct);
 }
 
 } // namespace

@@ -19,56 +19,10 @@ namespace
 
 using Rows = QStringList;
 
-// Gives the field the focus as a click would, types `text` over what it holds and, unless `settle` is
-// false, lets the look-up of the last change run before going on.
-void TypeInto(TfrmCallEdtr& editor, TDBLabeledEdit* field, const QString& text, bool settle = true)
-{
-    field->edit()->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field->edit()));
-    Type(field, text);
-    if (settle)
-        QTRY_VERIFY(!editor.timIdle->isActive());
-}
-
-// Plays "serial=X", "customer=X" (typed, then looked up), "serial!=X" (typed and left at once, before any
-// look-up could run), "brand=X", "company=X", "tab", "enter", "ok", "apply", "cancel".
+// The fields are entered and typed into as the user does, so their look-ups run.
 void Play(TfrmCallEdtr& editor, const QStringList& steps)
 {
-    editor.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&editor));
-    for (const QString& step : steps)
-    {
-        const QString verb = step.section(QLatin1Char('='), 0, 0);
-        const QString value = step.section(QLatin1Char('='), 1);
-        if (verb == QLatin1String("serial"))
-            TypeInto(editor, editor.edtItemSerialNr, value);
-        else if (verb == QLatin1String("serial!"))
-        {
-            TypeInto(editor, editor.edtItemSerialNr, value, false);
-            QTest::keyClick(editor.edtItemSerialNr->edit(), Qt::Key_Tab);
-        }
-        else if (verb == QLatin1String("customer"))
-            TypeInto(editor, editor.edtCustomerID, value);
-        else if (verb == QLatin1String("brand"))
-            TypeInto(editor, editor.edtBrand, value);
-        else if (verb == QLatin1String("company"))
-            TypeInto(editor, editor.edtCompany, value);
-        else if (step == QLatin1String("tab"))
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        else if (step == QLatin1String("enter"))
-        {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCoreApplication::processEvents();
-        }
-        else if (step == QLatin1String("ok"))
-            Click(editor.btnOk);
-        else if (step == QLatin1String("apply"))
-            Click(editor.btnApply);
-        else if (step == QLatin1String("cancel"))
-            Click(editor.btnCancel);
-        else
-            QFAIL(qPrintable("unknown step " + step));
-    }
+    PlayCallSteps(editor, steps, StepTyping::AsUser);
 }
 
 // What the editor shows of the item and the customer.
@@ -394,7 +348,7 @@ void TestCallLookups::picks()
                     TfrmCallEdtr& editor = *frmCallEdtr;
                     Play(editor, {});
                     if (!typed.isEmpty())
-                        TypeInto(editor, editor.edtItemSerialNr, typed);
+                        Play(editor, {"serial=" + typed});
                     QToolButton* pickButton = button == "serial"     ? editor.SpeedButton1
                                               : button == "customer" ? editor.SpeedButton2
                                                                      : editor.edtWorkerNr->button();
@@ -458,7 +412,7 @@ void TestCallLookups::typingStopsAtTheColumnWidth()
                       limits[edit->objectName()] = edit->edit()->typingLimit();
                   }
                   Play(editor, {});
-                  TypeInto(editor, editor.edtCompany, QString(45, QLatin1Char('x')));
+                  Play(editor, {"company=" + QString(45, QLatin1Char('x'))});
                   typed[QStringLiteral("company")] = editor.edtCompany->text();
                   Play(editor, {"cancel"});
               });

@@ -1,6 +1,13 @@
 #include "CallEditorFixture.h"
 
+#include "EditorDriving.h"
 #include "platform/sys/Clock.h"
+#include "platform/ui/DBCheckBox.h"
+#include "platform/ui/DBComboBox.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 const QString kShippedStatuses = QStringLiteral("New\r\nBusy\r\nPending\r\nAwaiting Parts\r\nComplete\r\n");
 const QString kBuiltInStatuses =
@@ -80,4 +87,72 @@ QStringList CallEditorFixture::comments(const QString& callNr) const
     return data.column(
         QStringLiteral("SELECT CommentLine FROM CallComments WHERE CallNr = :CallNr ORDER BY rowid"),
         {callNr});
+}
+
+namespace
+{
+
+// Types `text` over the field's text; as the user, after entering the field as a click does, and unless
+// `settle` is false, letting the look-up of the last change run before going on.
+void TypeInto(TfrmCallEdtr& editor, TDBLabeledEdit* field, const QString& text, StepTyping typing,
+              bool settle = true)
+{
+    if (typing == StepTyping::AsUser)
+    {
+        field->edit()->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field->edit()));
+    }
+    Type(field, text);
+    if (typing == StepTyping::AsUser && settle)
+        QTRY_VERIFY(!editor.timIdle->isActive());
+}
+
+} // namespace
+
+void PlayCallSteps(TfrmCallEdtr& editor, const QStringList& steps, StepTyping typing)
+{
+    if (typing == StepTyping::AsUser)
+    {
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+    }
+    for (const QString& step : steps)
+    {
+        const QString verb = step.section(QLatin1Char('='), 0, 0);
+        const QString value = step.section(QLatin1Char('='), 1);
+        if (verb == QLatin1String("serial"))
+            TypeInto(editor, editor.edtItemSerialNr, value, typing);
+        else if (verb == QLatin1String("serial!") && typing == StepTyping::AsUser)
+        {
+            TypeInto(editor, editor.edtItemSerialNr, value, typing, false);
+            QTest::keyClick(editor.edtItemSerialNr->edit(), Qt::Key_Tab);
+        }
+        else if (verb == QLatin1String("customer"))
+            TypeInto(editor, editor.edtCustomerID, value, typing);
+        else if (verb == QLatin1String("brand"))
+            TypeInto(editor, editor.edtBrand, value, typing);
+        else if (verb == QLatin1String("company"))
+            TypeInto(editor, editor.edtCompany, value, typing);
+        else if (verb == QLatin1String("worker"))
+            TypeInto(editor, editor.edtWorkerNr, value, typing);
+        else if (verb == QLatin1String("status"))
+            Pick(editor.cbxStatus, value);
+        else if (step == QLatin1String("billed"))
+            Click(editor.chkBilled);
+        else if (step == QLatin1String("tab"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else if (step == QLatin1String("enter"))
+        {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        else if (step == QLatin1String("ok"))
+            Click(editor.btnOk);
+        else if (step == QLatin1String("apply"))
+            Click(editor.btnApply);
+        else if (step == QLatin1String("cancel"))
+            Click(editor.btnCancel);
+        else
+            QFAIL(qPrintable("unknown step " + step));
+    }
 }

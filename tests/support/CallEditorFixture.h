@@ -53,3 +53,23 @@ struct CallEditorFixture
     StatusList settings;
     std::unique_ptr<TfrmCallEdtr> editor;
 };
+
+// How the typing of a step reaches its field.
+enum class StepTyping
+{
+    // Straight into the field's edit, which is never entered: the look-ups of the serial number and the
+    // customer ID do not run.
+    Direct,
+    // As the user types: the window active, the field entered as a click enters it, and the look-up of the
+    // change let run before the next step.
+    AsUser,
+};
+
+// Plays steps in the shown call editor:
+//   "serial=X", "customer=X", "brand=X", "company=X", "worker=X": X typed over the field's text;
+//   "serial!=X" (AsUser only): X typed into the serial number, which is left at once, before any look-up
+//   could run;
+//   "status=X": the status picked with the arrow keys; "billed": the Billed box clicked;
+//   "tab", "enter": the key pressed where the focus is;
+//   "ok", "apply", "cancel": the button clicked.
+void PlayCallSteps(TfrmCallEdtr& editor, const QStringList& steps, StepTyping typing);

@@ -1,6 +1,7 @@
 #pragma once
 // Driving a record dialog or list window the way the user does: clicking, typing over an edit's text, where
 // the focus lands, and what a menu shows.
+#include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBEdit.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,17 @@ inline void Type(TDBLabeledEdit* edit, const QString& text)
     edit->edit()->selectAll();
     QTest::keyClick(edit->edit(), Qt::Key_Delete);
     TypeKeys(edit->edit(), text);
+}
+
+// Picks the entry with that text as the user does, with the arrow keys.
+inline void Pick(TDBComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
 }
 
 // The widget that holds the focus when `control` is given it.
