@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <utility>
 
 namespace
@@ -132,6 +133,7 @@ void TDBGridModel::Rebind()
 // the user gave them survive a reopen.
 void TDBGridModel::Reload(bool dataSetChanged)
 {
+    emit RowsReloading();
     const bool active = m_dataSet && m_dataSet->Active();
     m_wasActive = active;
     const int before = columnCount();
@@ -483,6 +485,22 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
     connect(header, &QHeaderView::sectionClicked, this, &TDBGrid::SortByColumn);
     connect(m_model, &TDBGridModel::CurrentRowChanged, this, &TDBGrid::SelectRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyColumnWidths);
+    connect(m_model, &TDBGridModel::RowsReloading, this, &TDBGrid::NoteCurrentRowPlace);
+}
+
+// A list read again is often closed, opened and moved back to its record in one go: the place noted
+// before the first of those holds for each of them, until the program is back in its message loop.
+void TDBGrid::NoteCurrentRowPlace()
+{
+    if (m_rowsAboveCurrent >= 0)
+        return;
+    const int current = Row();
+    const int top = rowAt(0);
+    const int bottom = rowAt(viewport()->height() - 1);
+    if (current < 0 || top < 0 || current < top || (bottom >= 0 && current > bottom))
+        return;
+    m_rowsAboveCurrent = current - top;
+    QTimer::singleShot(0, this, [this] { m_rowsAboveCurrent = -1; });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -570,6 +588,8 @@ void TDBGrid::SelectRow(int row)
         {
             selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
                                                           QItemSelectionModel::Rows);
+            if (m_rowsAboveCurrent >= 0)
+                scrollTo(m_model->index(qMax(0, row - m_rowsAboveCurrent), target.column()), PositionAtTop);
             scrollTo(target);
         }
     }

@@ -63,6 +63,8 @@ public:
 signals:
     // The dataset stands on another row (-1: none).
     void CurrentRowChanged(int row);
+    // The rows are about to be read again; CurrentRowChanged follows once they are.
+    void RowsReloading();
 
 private:
     void Rebind();
@@ -142,6 +144,8 @@ protected:
 
 private:
     void ApplyColumnWidths();
+    // Rows read again: the current record goes back to the place in the view it had before.
+    void NoteCurrentRowPlace();
     void SelectRow(int row);
     void MoveDataSetTo(int row, int previousRow);
 
@@ -149,5 +153,6 @@ private:
     QPointer<QMenu> m_popupMenu;
     bool m_syncing = false;
     bool m_releaseEndsDoubleClick = false;
+    int m_rowsAboveCurrent = -1; // rows shown above the current one before the rows were read again
     bool m_stretchLast = false;
 };

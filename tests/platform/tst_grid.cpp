@@ -298,6 +298,43 @@ private slots:
         QCOMPARE(f.Cell(row, 0), nr);
     }
 
+    // After the rows are read again (an edit stored, a sort), the current record stays where the user saw it.
+    void theCurrentRowKeepsItsPlaceWhenTheRowsAreReadAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read again") << "refresh";
+        QTest::newRow("sorted the other way") << "sort";
+        QTest::newRow("closed, opened and moved back to the record") << "reopen";
+    }
+    void theCurrentRowKeepsItsPlaceWhenTheRowsAreReadAgain()
+    {
+        QFETCH(QString, how);
+        GridFixture f(20000);
+        f.Show(f.query);
+        QVERIFY(f.query.Locate(QStringLiteral("Nr"), QStringLiteral("010000")));
+        QCoreApplication::processEvents();
+        f.grid.scrollTo(f.grid.model()->index(9999 - 3, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const int above = 9999 - f.grid.rowAt(0);
+        QCOMPARE(above, 3);
+
+        if (how == "sort")
+            f.query.SetSortField(QStringLiteral("Nr"), false);
+        else if (how == "refresh")
+            f.query.Refresh();
+        else
+        {
+            f.query.Close();
+            f.query.Open();
+            QVERIFY(f.query.Locate(QStringLiteral("Nr"), QStringLiteral("010000")));
+        }
+        QCoreApplication::processEvents();
+
+        QCOMPARE(f.grid.Row(), f.query.RecNo());
+        QCOMPARE(f.Cell(f.grid.Row(), 0), QStringLiteral("010000"));
+        QCOMPARE(f.grid.Row() - f.grid.rowAt(0), above);
+    }
+
     void gridNavigationMovesTheDatasetAfterRowChanging_data()
     {
         QTest::addColumn<QString>("how");
