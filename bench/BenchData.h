@@ -11,12 +11,9 @@
 #include <memory>
 #include <utility>
 
-inline std::unique_ptr<TdmlGlobals> OpenData(const QString& folder, bool activate = true)
+// Every table the program keeps, made where it is missing.
+inline void CreateMissingTables(TDatabaseSession& session)
 {
-    qputenv("BRENWICK_HOME", QFile::encodeName(folder));
-    auto dm = std::make_unique<TdmlGlobals>();
-    QDir().mkpath(dm->DatabasePath.Str());
-    TDatabaseSession& session = TDatabaseSession::ForFolder(dm->DatabasePath.Str());
     const std::pair<const char*, const QString*> tables[] = {{"Call", &SqlCreateCall},
                                                              {"CallComments", &SqlCreateCallComments},
                                                              {"Customer", &SqlCreateCustomer},
@@ -28,6 +25,15 @@ inline std::unique_ptr<TdmlGlobals> OpenData(const QString& folder, bool activat
     for (const auto& [name, sql] : tables)
         if (!session.TableExists(QString::fromLatin1(name)))
             session.Exec(*sql);
+}
+
+inline std::unique_ptr<TdmlGlobals> OpenData(const QString& folder, bool activate = true)
+{
+    qputenv("BRENWICK_HOME", QFile::encodeName(folder));
+    auto dm = std::make_unique<TdmlGlobals>();
+    QDir().mkpath(dm->DatabasePath.Str());
+    TDatabaseSession& session = TDatabaseSession::ForFolder(dm->DatabasePath.Str());
+    CreateMissingTables(session);
     for (const auto& [table, sql] : SqlCreateIndexes)
         session.Exec(sql);
     if (activate)
