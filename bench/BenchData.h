@@ -11,18 +11,21 @@
 #include <memory>
 #include <utility>
 
+// Every table the program keeps, with the statement that makes it.
+inline const std::pair<const char*, const QString*> kBenchTables[] = {
+    {"Call", &SqlCreateCall},
+    {"CallComments", &SqlCreateCallComments},
+    {"Customer", &SqlCreateCustomer},
+    {"Item", &SqlCreateItem},
+    {"Representative", &SqlCreateRepresentative},
+    {"ServiceContract", &SqlCreateServiceContract},
+    {"StateTimes", &SqlCreateStateTimes},
+    {"Worker", &SqlCreateWorker}};
+
 // Every table the program keeps, made where it is missing.
 inline void CreateMissingTables(TDatabaseSession& session)
 {
-    const std::pair<const char*, const QString*> tables[] = {{"Call", &SqlCreateCall},
-                                                             {"CallComments", &SqlCreateCallComments},
-                                                             {"Customer", &SqlCreateCustomer},
-                                                             {"Item", &SqlCreateItem},
-                                                             {"Representative", &SqlCreateRepresentative},
-                                                             {"ServiceContract", &SqlCreateServiceContract},
-                                                             {"StateTimes", &SqlCreateStateTimes},
-                                                             {"Worker", &SqlCreateWorker}};
-    for (const auto& [name, sql] : tables)
+    for (const auto& [name, sql] : kBenchTables)
         if (!session.TableExists(QString::fromLatin1(name)))
             session.Exec(*sql);
 }
