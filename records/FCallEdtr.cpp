@@ -296,11 +296,11 @@ void TfrmCallEdtr::ConnectEvents()
 void TfrmCallEdtr::ShowComments()
 {
     grdComments->SetDataSource(dsQComments);
-    // The time stamp needs no heading; the grid names a column by its field when its heading is empty.
-    // Its column takes a whole stamp in the system's font.
+    // The time stamp needs no heading. Its column takes a whole stamp in the system's font.
     const int stampWidth = qMax(98, TDBGrid::DateTimeColumnWidth());
-    grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), stampWidth},
-                             {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
+    grdComments->SetColumns(
+        {{QStringLiteral("TAG"), QString(), stampWidth, Qt::AlignLeft | Qt::AlignVCenter, true},
+         {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
     // The line fills the grid, so that a click on it does not scroll the grid sideways.
     grdComments->SetStretchLastColumn(true);
 }
