@@ -69,7 +69,7 @@ TfrmBackup::~TfrmBackup() = default;
 
 void TfrmBackup::FormShow()
 {
-    edtBackupPath->SetText(UFiles::DataPath() + QStringLiteral("backups/"));
+    edtBackupPath->SetText(UFiles::BackupPath());
     prgCurrent->setValue(0);
     prgOverall->setValue(0);
 }

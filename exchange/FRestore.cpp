@@ -39,7 +39,7 @@ TfrmRestore::~TfrmRestore() = default;
 
 void TfrmRestore::FormShow()
 {
-    edtFileName->SetText(UFiles::DataPath() + QStringLiteral("backups/"));
+    edtFileName->SetText(UFiles::BackupPath());
     prgCurrent->setValue(0);
     prgOverall->setValue(0);
 }
