@@ -240,7 +240,7 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
 
     g_pProgramSettings = this;
     g_pDataView = this;
-    MakeFolder(UFiles::DataPath() + QStringLiteral("backups"));
+    MakeFolder(UFiles::BackupPath());
     ProgramHelp().SetFolder(UFiles::AppPath() + QStringLiteral("help/"));
     LoadCallStatuses();
     btnSBCancel->setParent(sbMain);
