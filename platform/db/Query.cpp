@@ -307,7 +307,7 @@ struct TQuery::Private : TCursorClient
         sqlite3* db = session->Handle();
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
-            Fail(db);
+            Fail(db, sql);
         QVariantList anonymous = filterValues;
         anonymous << rows.size();
         BindParameters(raw, params, anonymous);
@@ -470,60 +470,58 @@ QVariantList TQuery::Private::windowRow(int recNo)
     const int start = recNo - recNo % kWindowRows;
     if (const QList<QVariantList>* window = windows.object(start))
         return window->value(recNo - start);
+    const int count = qMin(kWindowRows, int(keys.size()) - start);
+    QStringList alternatives;
+    QVariantList values;
+    QStringList marks;
+    const bool single = windowKeys.size() == 1;
+    for (int i = 0; i < kWindowRows; ++i)
     {
-        const int count = qMin(kWindowRows, int(keys.size()) - start);
-        QStringList alternatives;
-        QVariantList values;
-        QStringList marks;
-        const bool single = windowKeys.size() == 1;
-        for (int i = 0; i < kWindowRows; ++i)
+        // Always as many values, so the statement is prepared once; a NULL finds nothing.
+        const QVariantList key = i < count ? keys.row(start + i) : QVariantList(windowKeys.size());
+        if (single)
         {
-            // Always as many values, so the statement is prepared once; a NULL finds nothing.
-            const QVariantList key = i < count ? keys.row(start + i) : QVariantList(windowKeys.size());
-            if (single)
-            {
-                marks << QStringLiteral("?");
-                values << key.value(0);
-                continue;
-            }
-            QStringList parts;
-            for (int k = 0; k < windowKeys.size(); ++k)
-            {
-                parts << windowKeys[k] + QStringLiteral(" = ?");
-                values << key.value(k);
-            }
-            alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            marks << QStringLiteral("?");
+            values << key.value(0);
+            continue;
         }
-        const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + Joined(marks, ", ") +
-                                               QLatin1Char(')')
-                                         : alternatives.join(QStringLiteral(" OR "));
-        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
-                                                      QStringLiteral("\n) WHERE ") + condition);
-        BindParameters(stmt.get(), params, values);
-        auto* window = new QList<QVariantList>(count);
-        while (stmt.Step())
+        QStringList parts;
+        for (int k = 0; k < windowKeys.size(); ++k)
         {
-            QVariantList row;
-            row.reserve(fieldColumn.size());
-            for (int column : std::as_const(fieldColumn))
-                row << ColumnValue(stmt.get(), column);
-            QVariantList key;
-            for (int index : std::as_const(keyIndexes))
-                key << row.value(index);
-            const std::string bytes = PackedRows::encode(key);
-            for (int i = 0; i < count; ++i)
-            {
-                if ((*window)[i].isEmpty() && keys.rowBytes(start + i) == bytes)
-                {
-                    (*window)[i] = row;
-                    break;
-                }
-            }
+            parts << windowKeys[k] + QStringLiteral(" = ?");
+            values << key.value(k);
         }
-        const QVariantList result = window->value(recNo - start);
-        windows.insert(start, window);
-        return result;
+        alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
+    const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + Joined(marks, ", ") +
+                                           QLatin1Char(')')
+                                     : alternatives.join(QStringLiteral(" OR "));
+    CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
+                                                  QStringLiteral("\n) WHERE ") + condition);
+    BindParameters(stmt.get(), params, values);
+    auto* window = new QList<QVariantList>(count);
+    while (stmt.Step())
+    {
+        QVariantList row;
+        row.reserve(fieldColumn.size());
+        for (int column : std::as_const(fieldColumn))
+            row << ColumnValue(stmt.get(), column);
+        QVariantList key;
+        for (int index : std::as_const(keyIndexes))
+            key << row.value(index);
+        const std::string bytes = PackedRows::encode(key);
+        for (int i = 0; i < count; ++i)
+        {
+            if ((*window)[i].isEmpty() && keys.rowBytes(start + i) == bytes)
+            {
+                (*window)[i] = row;
+                break;
+            }
+        }
+    }
+    const QVariantList result = window->value(recNo - start);
+    windows.insert(start, window);
+    return result;
 }
 
 void TQuery::Private::setCurrent(int recNo)
@@ -563,14 +561,8 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
         if (search.matches(windowRow(row)))
             return row;
     }
-    auto miss = [&]
-    {
-        lastMiss = search;
-        lastMissAt = session->ChangeCount();
-        return -1;
-    };
     if (top == count)
-        return miss();
+        return noMatch(search);
 
     QStringList conditions;
     QVariantList values = filterValues;
@@ -587,7 +579,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
                 if (search.matches(windowRow(row)))
                     return row;
             }
-            return miss();
+            return noMatch(search);
         }
         const QString column = QuoteIdentifier(name);
         const QString indexed = IndexedCondition(column, search.types[f], search.wanted[f], search.options, values);
@@ -625,18 +617,8 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             matches.appendFromStatement(stmt.get(), columns);
     }
     if (matches.isEmpty())
-        return miss();
-    if (matches.size() <= 8)
-    {
-        int first = -1;
-        for (int i = 0; i < matches.size(); ++i)
-        {
-            const int at = keys.find(matches.row(i), top);
-            if (at >= 0 && (first < 0 || at < first))
-                first = at;
-        }
-        return first >= 0 ? first : miss();
-    }
+        return noMatch(search);
+    // One pass over the keys below the top finds the first of them, however few there are.
     if (matches.size() <= kMatchesSortedInMemory)
     {
         std::unordered_set<std::string_view> wanted;
@@ -647,14 +629,14 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             if (wanted.count(keys.rowBytes(row)))
                 return row;
         }
-        return miss();
+        return noMatch(search);
     }
     // Many matches: the engine gives the first in the list's order.
     CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + from + keyOrder +
                                                   QStringLiteral(" LIMIT 1"));
     BindParameters(stmt.get(), params, values);
     if (!stmt.Step())
-        return miss();
+        return noMatch(search);
     QVariantList key;
     for (int i = 0; i < windowKeys.size(); ++i)
         key << ColumnValue(stmt.get(), i);
@@ -811,6 +793,14 @@ void TQuery::InternalOpen()
 
     QVariantList filterValues;
     const QString filter = FilterCondition(filterValues);
+    d->windowed = OpenWindowed(inner, params, filter, filterValues);
+    if (d->windowed)
+    {
+        for (int i = 0; i < FieldCount(); ++i)
+            RefineFieldType(i, TypeOfValue(d->currentRow.value(i)));
+        d->live = false;
+        return;
+    }
     QString view = inner;
     if (!filter.isEmpty() || !m_sortField.isEmpty())
     {
@@ -820,14 +810,6 @@ void TQuery::InternalOpen()
         if (!m_sortField.isEmpty())
             view += QStringLiteral(" ORDER BY ") + QuoteIdentifier(FieldByName(m_sortField)->FieldName()) +
                     (m_sortAscending ? QString() : QStringLiteral(" DESC"));
-    }
-    d->windowed = OpenWindowed(inner, params, filter, filterValues);
-    if (d->windowed)
-    {
-        for (int i = 0; i < FieldCount(); ++i)
-            RefineFieldType(i, TypeOfValue(d->currentRow.value(i)));
-        d->live = false;
-        return;
     }
     sqlite3_stmt* opened = nullptr;
     if (sqlite3_prepare_v2(db, view.toUtf8().constData(), -1, &opened, nullptr) != SQLITE_OK)
