@@ -4,6 +4,7 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -327,13 +328,10 @@ struct TQuery::Private : TCursorClient
             rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
-        const QString message =
-            rc == SQLITE_DONE ? QString()
-                              : FailureText(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)),
-                                            ErrorText(sqlite3_db_handle(stmt)), QString::fromUtf8(sqlite3_sql(stmt)));
-        finish();
-        if (!message.isEmpty())
-            throw EDatabaseError(message);
+        // The statement ends either way, once its failure has been put into words.
+        const auto ending = qScopeGuard([this] { finish(); });
+        if (rc != SQLITE_DONE)
+            FailStatement(stmt);
         return false;
     }
 
