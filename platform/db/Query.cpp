@@ -563,6 +563,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
         return noMatch(search);
 
     QStringList conditions;
+    QStringList notNull;
     QVariantList values = filterValues;
     if (!filterSql.isEmpty())
         conditions << filterSql;
@@ -580,6 +581,8 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             return noMatch(search);
         }
         const QString column = QuoteIdentifier(name);
+        if (search.types[f] == TFieldType::ftString && !search.wanted[f].isEmpty())
+            notNull << column + QStringLiteral(" IS NOT NULL");
         const QString indexed = IndexedCondition(column, search.types[f], search.wanted[f], search.options, values);
         if (!indexed.isEmpty())
             conditions << indexed;
@@ -598,16 +601,9 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     // NULL: until then it must read the list's rows in their order and look at each.
     PackedRows matches;
     {
-        QStringList notNull;
-        for (int f = 0; f < search.fields.size(); ++f)
-        {
-            if (search.types[f] == TFieldType::ftString && !search.wanted[f].isEmpty())
-                notNull << QuoteIdentifier(columnNames.value(fieldColumn.value(search.fields[f]))) +
-                               QStringLiteral(" IS NOT NULL AND ");
-        }
         CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + QStringLiteral(" FROM (\n") +
-                                                      inner + QStringLiteral("\n) WHERE ") + notNull.join(QString()) +
-                                                      conditions.join(QStringLiteral(" AND ")) +
+                                                      inner + QStringLiteral("\n) WHERE ") +
+                                                      (notNull + conditions).join(QStringLiteral(" AND ")) +
                                                       QStringLiteral(" LIMIT ") +
                                                       QString::number(kMatchesSortedInMemory + 1));
         BindParameters(stmt.get(), params, values);
