@@ -369,7 +369,7 @@ struct TQuery::Private : TCursorClient
     // every row.
     int locate(const LocateSearch& search)
     {
-        if (lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss))
+        if (knownMiss(search))
             return -1;
         const int askAt = rows.size() + kLocateReadAhead;
         for (int row = 0;; ++row)
@@ -384,6 +384,12 @@ struct TQuery::Private : TCursorClient
             if (search.matches(rows, row))
                 return row;
         }
+    }
+
+    // Whether the search narrows the last one that found nothing, with no change to the rows since.
+    bool knownMiss(const LocateSearch& search) const
+    {
+        return lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss);
     }
 
     int noMatch(const LocateSearch& search)
@@ -550,7 +556,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
         if (found >= 0 && search.matches(windowRow(found)))
             return found;
     }
-    if (lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss))
+    if (knownMiss(search))
         return -1;
     const int count = keys.size();
     const int top = qMin(count, kSearchedInMemory);
