@@ -434,26 +434,12 @@ struct TQuery::Private : TCursorClient
 // ---------------------------------------------------------------------------------------------------
 // Windows
 
-namespace
-{
-
-QString Joined(const QStringList& parts, const char* separator)
-{
-    return parts.join(QLatin1String(separator));
-}
-
-} // namespace
-
 // The key list: every visible row's key, in the list's order, read by one statement that ends at once.
 void TQuery::Private::loadKeys()
 {
-    QStringList conditions;
-    if (!filterSql.isEmpty())
-        conditions << filterSql;
-    const QString sql = QStringLiteral("SELECT ") + Joined(windowKeys, ", ") + QStringLiteral(" FROM (\n") +
-                        inner + QStringLiteral("\n)") +
-                        (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ")) +
-                        keyOrder;
+    const QString sql = QStringLiteral("SELECT ") + windowKeys.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n)") +
+                        (filterSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filterSql) + keyOrder;
     CachedStatement stmt = session->d->prepare(sql);
     BindParameters(stmt.get(), params, filterValues);
     keys.clear();
@@ -497,7 +483,7 @@ QVariantList TQuery::Private::windowRow(int recNo)
         }
         alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
-    const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + Joined(marks, ", ") +
+    const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
                                            QLatin1Char(')')
                                      : alternatives.join(QStringLiteral(" OR "));
     CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
@@ -597,7 +583,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     }
     const QString from = QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n) WHERE ") +
                          conditions.join(QStringLiteral(" AND "));
-    const QString keyList = Joined(windowKeys, ", ");
+    const QString keyList = windowKeys.join(QStringLiteral(", "));
     QList<int> columns;
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
