@@ -18,12 +18,20 @@ const QString kList = QStringLiteral("SELECT C.CallNr, C.Status, C.Priority, Z.C
                                      "FROM Call C\r\n"
                                      "LEFT OUTER JOIN Customer Z ON (C.CustomerID = Z.CustomerID)");
 
-// The tables of the list, empty.
+// The tables of the list, empty, with the indexes the program gives them.
 struct List
 {
     TestDatabase db;
 
-    List() { db.createTables({"Call", "Customer"}); }
+    List()
+    {
+        db.createTables({"Call", "Customer"});
+        for (const auto& [table, sql] : SqlCreateIndexes)
+        {
+            if (table == "Call" || table == "Customer")
+                db.exec(sql);
+        }
+    }
 
     // The list windowed, or read row by row in the same order: the sort field's, then the key's.
     void open(TQuery& query, bool windowed, const QString& sort, bool ascending, const QString& filter)
