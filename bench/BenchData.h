@@ -11,23 +11,32 @@
 #include <memory>
 #include <utility>
 
+// Every table the program keeps, with the statement that makes it.
+inline const std::pair<const char*, const QString*> kBenchTables[] = {
+    {"Call", &SqlCreateCall},
+    {"CallComments", &SqlCreateCallComments},
+    {"Customer", &SqlCreateCustomer},
+    {"Item", &SqlCreateItem},
+    {"Representative", &SqlCreateRepresentative},
+    {"ServiceContract", &SqlCreateServiceContract},
+    {"StateTimes", &SqlCreateStateTimes},
+    {"Worker", &SqlCreateWorker}};
+
+// Every table the program keeps, made where it is missing.
+inline void CreateMissingTables(TDatabaseSession& session)
+{
+    for (const auto& [name, sql] : kBenchTables)
+        if (!session.TableExists(QString::fromLatin1(name)))
+            session.Exec(*sql);
+}
+
 inline std::unique_ptr<TdmlGlobals> OpenData(const QString& folder, bool activate = true)
 {
     qputenv("BRENWICK_HOME", QFile::encodeName(folder));
     auto dm = std::make_unique<TdmlGlobals>();
     QDir().mkpath(dm->DatabasePath.Str());
     TDatabaseSession& session = TDatabaseSession::ForFolder(dm->DatabasePath.Str());
-    const std::pair<const char*, const QString*> tables[] = {{"Call", &SqlCreateCall},
-                                                             {"CallComments", &SqlCreateCallComments},
-                                                             {"Customer", &SqlCreateCustomer},
-                                                             {"Item", &SqlCreateItem},
-                                                             {"Representative", &SqlCreateRepresentative},
-                                                             {"ServiceContract", &SqlCreateServiceContract},
-                                                             {"StateTimes", &SqlCreateStateTimes},
-                                                             {"Worker", &SqlCreateWorker}};
-    for (const auto& [name, sql] : tables)
-        if (!session.TableExists(QString::fromLatin1(name)))
-            session.Exec(*sql);
+    CreateMissingTables(session);
     for (const auto& [table, sql] : SqlCreateIndexes)
         session.Exec(sql);
     if (activate)

@@ -24,14 +24,11 @@
 namespace
 {
 
-const char* const kTables[] = {"Call",           "CallComments",    "Customer",   "Item",
-                               "Representative", "ServiceContract", "StateTimes", "Worker"};
-
 void Count(const QString& databaseFolder, bool sizes)
 {
     TDatabaseSession& session = TDatabaseSession::ForFolder(databaseFolder);
     qint64 total = 0;
-    for (const char* table : kTables)
+    for (const auto& [table, createSql] : kBenchTables)
     {
         TQuery count;
         count.SetDatabaseName(databaseFolder);
@@ -63,7 +60,7 @@ int Run(const QString& command, const QString& folder, const QString& archive)
     }
     if (command == "count")
     {
-        Count(QDir(folder).absoluteFilePath("database") + '/', false);
+        Count(DatabaseFolder(folder), false);
         return 0;
     }
     qputenv("BRENWICK_HOME", QFile::encodeName(folder));

@@ -59,9 +59,7 @@ void Time(const char* what, const std::function<QString()>& action)
 
 void Fill(TDatabaseSession& session, int calls, int customers, int items)
 {
-    for (const QString& create : {SqlCreateCall, SqlCreateCallComments, SqlCreateCustomer, SqlCreateItem,
-                                  SqlCreateWorker})
-        session.Exec(create);
+    CreateMissingTables(session);
     TTransaction transaction(session);
     for (int i = 0; i < customers; ++i)
         session.Exec("INSERT INTO Customer (CustomerID, CompanyName, LastName) VALUES (?, ?, ?)",

@@ -55,10 +55,7 @@ void Create(const QString& folder, int calls)
     const QString database = DatabaseFolder(folder);
     QDir().mkpath(database);
     TDatabaseSession& session = TDatabaseSession::ForFolder(database);
-    for (const QString& create : {SqlCreateCall, SqlCreateCallComments, SqlCreateCustomer, SqlCreateItem,
-                                  SqlCreateRepresentative, SqlCreateServiceContract, SqlCreateStateTimes,
-                                  SqlCreateWorker})
-        session.Exec(create);
+    CreateMissingTables(session);
     for (const char* schema : {"t_call", "t_callcomments", "t_customer", "t_item"})
         session.Exec(QStringLiteral("PRAGMA ") + schema + ".synchronous = OFF");
     const QString numbers = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) ";
@@ -273,34 +270,6 @@ void Run(const QString& folder)
     Report("scroll-bar jump to the middle", jump, QString::number(count / 2));
     WriteScript(folder, "scroll-bar jump to the middle", listSql + QString("ORDER BY C.CallNr LIMIT 40 OFFSET %1").arg(count / 2));
 
-    // The call editor's detail queries for a call, as it opens them when shown.
-    const QStringList editor{
-        "Select * From Item Where SerialNr = :EquipmentSerialNr",
-        "Select * From Customer where CustomerID = :CustomerID",
-        "Select WorkerNr, Name, Surname, (Name || ' ' || Surname) AS FullName from Worker where WorkerNR = :WorkerNr",
-        "SELECT C.ID, C.DateTime, C.DateTime AS TAG, C.CommentLine AS LINE FROM CallComments C WHERE C.CallNr = "
-        ":CallNr ORDER BY C.DateTime",
-        "Select * from ServiceContract Where ItemSerialNr = :EquipmentSerialNr AND CustomerID = :CustomerID"};
-    dm->tblCall->Locate("CallNr", lastCall);
-    const double opening = Time(
-        [&]
-        {
-            for (const QString& sql : editor)
-            {
-                TQuery detail;
-                detail.SetDatabaseName(DatabaseFolder(folder));
-                detail.SetSQL(sql);
-                for (TParam* param : detail.Params())
-                    param->SetValue(dm->tblCall->FieldByName(param->Name())->AsString());
-                detail.Open();
-                detail.RecordCount();
-            }
-        });
-    Report("open a call's editor", opening, QString("5 queries"));
-    WriteScript(folder, "open a call's editor",
-                "SELECT C.ID, C.DateTime, C.CommentLine FROM CallComments C WHERE C.CallNr = " + Quoted(lastCall) +
-                    " ORDER BY C.DateTime");
-
     // The navigation tree's views of the calls: a status filter, the calls of a worker, of a month.
     struct View
     {
@@ -354,10 +323,6 @@ void Run(const QString& folder)
     WriteScript(folder, "number for a new call",
                 "SELECT MAX(CAST(CallNr AS INTEGER)) FROM Call WHERE CallNr NOT GLOB '*[^0-9]*'");
 
-    // Scrolled end to end: a page every hundredth of the list, then every row of the last pages.
-    for (int step = 0; step <= 100; ++step)
-        Paint(model, qMin(count - kPage, int(qint64(count) * step / 100)));
-    Report("peak memory, list scrolled end to end (MB)", PeakMemoryKB() / 1024.0, QString());
     dm->SetDatabaseActive(false);
     delete dm;
     dmlGlobals = nullptr;
@@ -442,8 +407,6 @@ int RunProgram(const QString& folder, QElapsedTimer& clock)
                 if (candidate->DataSource() == dmlGlobals->dsQCall)
                     grid = candidate;
             }
-            QElapsedTimer scrolling;
-            scrolling.start();
             double slowest = 0;
             if (grid)
             {
@@ -504,7 +467,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
     {
-        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER\n");
+        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER | sqlite SCRIPT\n");
         return 2;
     }
     const QString folder = QDir(args[2]).absolutePath();

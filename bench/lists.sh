@@ -25,8 +25,7 @@ sqlite_ms() {
 }
 
 for calls in ${SIZES:-10000 100000 1000000}; do
-  data=$(mktemp -d "${TMPDIR:-/tmp}/brenwick-lists.XXXXXX")
-  if [ -n "${KEEP:-}" ]; then echo "data in $data"; else trap 'rm -rf "$data"' EXIT; fi
+  make_data brenwick-lists
   echo
   echo "== $calls calls"
   "$bench" create "$data" "$calls"

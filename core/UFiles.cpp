@@ -50,4 +50,9 @@ QString DataPath()
     return IncludeTrailingPathDelimiter(QDir(base).absolutePath() + QStringLiteral("/Brenwick"));
 }
 
+QString BackupPath()
+{
+    return DataPath() + QStringLiteral("backups/");
+}
+
 } // namespace UFiles

@@ -13,6 +13,9 @@ QString AppPath();
 // program's folder never takes the database with it. BRENWICK_HOME, when set, is this folder too.
 QString DataPath();
 
+// The folder the backups go to and the restore starts from: backups/ in the data folder, ending in '/'.
+QString BackupPath();
+
 // A path held as text.
 class PathStr
 {

@@ -17,16 +17,16 @@
 
 
 TArchiveRun::TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs,
-                         TMSProgress& overall, TMSProgress& current)
-    : m_pForm(form), m_pCloseButton(closeButton), m_inputs(inputs), m_closeCaption(closeButton->text()),
-      m_previousCloseQuery(form->OnCloseQuery), m_overall(overall), m_current(current)
+                         TAdvProgressBar* overallBar, TAdvProgressBar* currentBar)
+    : Overall(overallBar), Current(currentBar), m_pForm(form), m_pCloseButton(closeButton), m_inputs(inputs),
+      m_closeCaption(closeButton->text()), m_previousCloseQuery(form->OnCloseQuery)
 {
     for (QWidget* input : m_inputs)
         input->setEnabled(false);
     m_pCloseButton->setText(QStringLiteral("&Cancel"));
     m_pForm->OnCloseQuery = [this](bool& canClose) {
-        m_overall.Cancel();
-        m_current.Cancel();
+        Overall.Cancel();
+        Current.Cancel();
         canClose = false;
     };
 }
@@ -38,10 +38,10 @@ TArchiveRun::~TArchiveRun()
     for (QWidget* input : m_inputs)
         input->setEnabled(true);
     // A cancelled run did nothing, and its bars say so.
-    if (m_overall.IsCancelled() || m_current.IsCancelled())
+    if (Overall.IsCancelled() || Current.IsCancelled())
     {
-        m_overall.SetPosition(0);
-        m_current.SetPosition(0);
+        Overall.SetPosition(0);
+        Current.SetPosition(0);
     }
 }
 
@@ -69,7 +69,7 @@ TfrmBackup::~TfrmBackup() = default;
 
 void TfrmBackup::FormShow()
 {
-    edtBackupPath->SetText(UFiles::DataPath() + QStringLiteral("backups/"));
+    edtBackupPath->SetText(UFiles::BackupPath());
     prgCurrent->setValue(0);
     prgOverall->setValue(0);
 }
@@ -88,9 +88,7 @@ void TfrmBackup::btnBackupClick()
         MessageDlg(QStringLiteral("The specified backup folder does not exists."), mtError, mbOK);
         return;
     }
-    TMSProgress overall(prgOverall);
-    TMSProgress current(prgCurrent);
     const QString fileName = ArchiveFileName(edtBackupPath->Text(), Now());
-    TArchiveRun run(this, btnClose, {edtBackupPath, btnBackup}, overall, current);
-    dmlGlobals->BackupDatabase(UFiles::PathStr(fileName), &overall, &current);
+    TArchiveRun run(this, btnClose, {edtBackupPath, btnBackup}, prgOverall, prgCurrent);
+    dmlGlobals->BackupDatabase(UFiles::PathStr(fileName), &run.Overall, &run.Current);
 }

@@ -24,11 +24,15 @@ class frmBackup;
 class TArchiveRun
 {
 public:
-    TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs, TMSProgress& overall,
-                TMSProgress& current);
+    TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs,
+                TAdvProgressBar* overallBar, TAdvProgressBar* currentBar);
     ~TArchiveRun();
     TArchiveRun(const TArchiveRun&) = delete;
     TArchiveRun& operator=(const TArchiveRun&) = delete;
+
+    // The progress of the whole archive and of the current table file, shown on the dialog's bars.
+    TMSProgress Overall;
+    TMSProgress Current;
 
 private:
     TForm* m_pForm;
@@ -36,8 +40,6 @@ private:
     QList<QWidget*> m_inputs;
     QString m_closeCaption;
     std::function<void(bool&)> m_previousCloseQuery;
-    TMSProgress& m_overall;
-    TMSProgress& m_current;
 };
 
 class TfrmBackup : public TForm

@@ -39,7 +39,7 @@ TfrmRestore::~TfrmRestore() = default;
 
 void TfrmRestore::FormShow()
 {
-    edtFileName->SetText(UFiles::DataPath() + QStringLiteral("backups/"));
+    edtFileName->SetText(UFiles::BackupPath());
     prgCurrent->setValue(0);
     prgOverall->setValue(0);
 }
@@ -58,8 +58,6 @@ void TfrmRestore::btnRestoreClick()
         MessageDlg(QStringLiteral("The specified file does not exists."), mtError, mbOK);
         return;
     }
-    TMSProgress overall(prgOverall);
-    TMSProgress current(prgCurrent);
-    TArchiveRun run(this, btnClose, {edtFileName, btnRestore}, overall, current);
-    dmlGlobals->RestoreDatabase(UFiles::PathStr(fileName), &overall, &current);
+    TArchiveRun run(this, btnClose, {edtFileName, btnRestore}, prgOverall, prgCurrent);
+    dmlGlobals->RestoreDatabase(UFiles::PathStr(fileName), &run.Overall, &run.Current);
 }

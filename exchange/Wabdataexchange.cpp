@@ -32,7 +32,7 @@ void CWABIterator::Iterate(IVisitor* visitor, UAbstract::TProgress* progress)
     m_pProgress->SetPosition(0);
     for (SRow& row : rows)
     {
-        if (m_pProgress->Cancelled)
+        if (m_pProgress->IsCancelled())
             break;
         VisitRow(&row);
         m_pProgress->StepIt();

@@ -296,11 +296,11 @@ void TfrmCallEdtr::ConnectEvents()
 void TfrmCallEdtr::ShowComments()
 {
     grdComments->SetDataSource(dsQComments);
-    // The time stamp needs no heading; the grid names a column by its field when its heading is empty.
-    // Its column takes a whole stamp in the system's font.
+    // The time stamp needs no heading. Its column takes a whole stamp in the system's font.
     const int stampWidth = qMax(98, TDBGrid::DateTimeColumnWidth());
-    grdComments->SetColumns({{QStringLiteral("TAG"), QStringLiteral(" "), stampWidth},
-                             {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
+    grdComments->SetColumns(
+        {{QStringLiteral("TAG"), QString(), stampWidth, Qt::AlignLeft | Qt::AlignVCenter, true},
+         {QStringLiteral("LINE"), QStringLiteral("Comment"), 700}});
     // The line fills the grid, so that a click on it does not scroll the grid sideways.
     grdComments->SetStretchLastColumn(true);
 }
@@ -614,8 +614,7 @@ bool TfrmCallEdtr::LookupItem()
             UndoOwnerFill();
             return false;
         }
-        DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->SetAsString(serialNr);
-        dmlGlobals->ApplyDatabaseState(sqlItem);
+        ShowDetailFor("EquipmentSerialNr", serialNr, sqlItem);
         g_bItemNotFound = false;
         FillOwnerFromItem(serialNr);
         return true;
@@ -637,8 +636,7 @@ bool TfrmCallEdtr::LookupCustomer()
         const QString customerID = edtCustomerID->text();
         if (dmlGlobals->IsQueryEmpty(UStrings::ListStr(CustomerKeySql), {customerID}))
             return false;
-        DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
-        dmlGlobals->ApplyDatabaseState(sqlCustomer);
+        ShowDetailFor("CustomerID", customerID, sqlCustomer);
         g_bCustomerNotFound = false;
         return true;
     }
@@ -684,12 +682,17 @@ void TfrmCallEdtr::UndoOwnerFill()
         SetCustomer(fill.before);
 }
 
+void TfrmCallEdtr::ShowDetailFor(const char* field, const QString& value, TQuery* detail)
+{
+    DataSet->FieldByName(QLatin1String(field))->SetAsString(value);
+    detail->Close();
+    dmlGlobals->ApplyDatabaseState(detail);
+}
+
 void TfrmCallEdtr::SetCustomer(const QString& customerID)
 {
-    DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
+    ShowDetailFor("CustomerID", customerID, sqlCustomer);
     edtCustomerID->setText(customerID);
-    sqlCustomer->Close();
-    dmlGlobals->ApplyDatabaseState(sqlCustomer);
     // A value written into the call's field does not pass through a control.
     SetModified(true);
 }
@@ -713,9 +716,7 @@ void TfrmCallEdtr::edtItemSerialNrExit()
         return;
     // The new item gets its owner when the call is stored with it.
     dmlGlobals->ExecuteSQL(InsertItemSql, {serialNr, QStringLiteral("")});
-    DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->SetAsString(serialNr);
-    sqlItem->Close();
-    dmlGlobals->ApplyDatabaseState(sqlItem);
+    ShowDetailFor("EquipmentSerialNr", serialNr, sqlItem);
     g_bItemNotFound = false;
     m_createdItem = serialNr;
     RefreshList(dmlGlobals->sqlItem);
@@ -734,9 +735,7 @@ void TfrmCallEdtr::edtCustomerIDExit()
     if (!g_bCustomerNotFound || customerID.isEmpty() || !dmlGlobals)
         return;
     dmlGlobals->ExecuteSQL(InsertCustomerSql, {customerID});
-    DataSet->FieldByName(QStringLiteral("CustomerID"))->SetAsString(customerID);
-    sqlCustomer->Close();
-    dmlGlobals->ApplyDatabaseState(sqlCustomer);
+    ShowDetailFor("CustomerID", customerID, sqlCustomer);
     g_bCustomerNotFound = false;
     RefreshList(dmlGlobals->sqlCustomer);
 }
@@ -759,9 +758,7 @@ void TfrmCallEdtr::edtItemSerialNrClickBtn()
     const QString serialNr = SelectItem();
     if (serialNr.isEmpty() || !dmlGlobals || !DataSet)
         return;
-    DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->SetAsString(serialNr);
-    sqlItem->Close();
-    dmlGlobals->ApplyDatabaseState(sqlItem);
+    ShowDetailFor("EquipmentSerialNr", serialNr, sqlItem);
     edtItemSerialNr->setText(serialNr);
     g_bItemNotFound = false;
     m_ownerFill.reset();
@@ -789,10 +786,8 @@ void TfrmCallEdtr::edtWorkerNrClickBtn()
     const QString workerNr = SelectWorker();
     if (workerNr.isEmpty() || !dmlGlobals || !DataSet)
         return;
-    DataSet->FieldByName(QStringLiteral("WorkerNr"))->SetAsString(workerNr);
+    ShowDetailFor("WorkerNr", workerNr, sqlWorker);
     edtWorkerNr->setText(workerNr);
-    sqlWorker->Close();
-    dmlGlobals->ApplyDatabaseState(sqlWorker);
     SetModified(true);
 }
 

@@ -176,6 +176,8 @@ private:
     void edtWorkerNrClickBtn();
     // Nothing typed, looked up or created in one showing carries over to the next.
     void ForgetLookups();
+    // Gives the call's `field` the value and has `detail` read what it names.
+    void ShowDetailFor(const char* field, const QString& value, TQuery* detail);
     // Shows `customerID` as the call's customer.
     void SetCustomer(const QString& customerID);
     // Puts back the customer that an item looked up while typing put in, once the typing no longer names

@@ -284,26 +284,24 @@ HRESULT WABOpen(const QString& fileName, std::unique_ptr<IAddrBook>& addrBook, Q
         error = QStringLiteral("The file \"%1\" does not exist.").arg(fileName);
         return MAPI_E_NOT_FOUND;
     }
-    if (file.size() > kMaxAddressBookBytes)
+    const auto tooLarge = [&]
     {
         error = QStringLiteral("The file \"%1\" is larger than %2 MB.")
                     .arg(fileName)
                     .arg(kMaxAddressBookBytes >> 20);
         return MAPI_E_NO_ACCESS;
-    }
+    };
+    if (file.size() > kMaxAddressBookBytes)
+        return tooLarge();
     if (!file.open(QIODevice::ReadOnly))
     {
         error = QStringLiteral("The file \"%1\" cannot be read: %2").arg(fileName, file.errorString());
         return MAPI_E_NO_ACCESS;
     }
-    const QByteArray bytes = file.readAll();
+    // Read no more than the limit allows: a file that grew since it was measured is refused all the same.
+    const QByteArray bytes = file.read(kMaxAddressBookBytes + 1);
     if (bytes.size() > kMaxAddressBookBytes)
-    {
-        error = QStringLiteral("The file \"%1\" is larger than %2 MB.")
-                    .arg(fileName)
-                    .arg(kMaxAddressBookBytes >> 20);
-        return MAPI_E_NO_ACCESS;
-    }
+        return tooLarge();
     const QList<TVCard> cards = ReadVCards(bytes);
     if (cards.isEmpty() && !bytes.toUpper().contains("BEGIN:VCARD"))
     {

@@ -157,6 +157,7 @@ private slots:
         qunsetenv("BRENWICK_HOME");
         qputenv("XDG_DATA_HOME", "/srv/data/");
         QCOMPARE(UFiles::DataPath(), QStringLiteral("/srv/data/Brenwick/"));
+        QCOMPARE(UFiles::BackupPath(), QStringLiteral("/srv/data/Brenwick/backups/"));
         qputenv("XDG_DATA_HOME", "relative/ignored");
         QCOMPARE(UFiles::DataPath(), QDir::homePath() + QStringLiteral("/.local/share/Brenwick/"));
         qunsetenv("XDG_DATA_HOME");

@@ -246,6 +246,7 @@ private slots:
         QTest::newRow("the field's size") << "Name" << 0 << 20;
         QTest::newRow("a shorter limit over a wider field") << "Maker" << 20 << 20;
         QTest::newRow("a limit of its own") << "Name" << 5 << 5;
+        QTest::newRow("a wider limit than the field: the field's size") << "Name" << 30 << 20;
         QTest::newRow("number fields have no size") << "Qty" << 0 << 25;
     }
     void typingStopsAtTheLimit()

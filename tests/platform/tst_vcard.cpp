@@ -253,19 +253,25 @@ void tst_VCard::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("exists");
+    QTest::addColumn<qint64>("size"); // the file is made this long (a sparse file) when not 0
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing") << QByteArray() << false << "does not exist";
-    QTest::newRow("not a vCard") << QByteArray("Name,Company\nSam,Acme\n") << true << "holds no vCard";
+    QTest::newRow("missing") << QByteArray() << false << qint64(0) << "does not exist";
+    QTest::newRow("not a vCard") << QByteArray("Name,Company\nSam,Acme\n") << true << qint64(0)
+                                 << "holds no vCard";
+    QTest::newRow("too large") << kVersion30 << true << kMaxAddressBookBytes + 1 << "is larger than 64 MB";
 }
 
 void tst_VCard::refusedFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, exists);
+    QFETCH(qint64, size);
     QFETCH(QString, reason);
 
     const QString name = exists ? WriteFile(m_dir, bytes) : m_dir.filePath(QStringLiteral("none.vcf"));
+    if (size > 0)
+        QVERIFY(QFile::resize(name, size));
     std::unique_ptr<IAddrBook> book;
     QString error;
     QVERIFY(WABOpen(name, book, error) != S_OK);

@@ -406,6 +406,7 @@ void TestCallComments::dialogLayout()
     QCOMPARE(f.editor->lnkDelete->text(), QStringLiteral("Delete"));
     // The comment line fills the grid: the log never needs scrolling sideways.
     int length = 0, width = -1;
+    QStringList headings;
     f.execute(QStringLiteral("000001"),
               [&](TfrmCallEdtr& editor)
               {
@@ -413,9 +414,13 @@ void TestCallComments::dialogLayout()
                   QCoreApplication::processEvents();
                   length = editor.grdComments->horizontalHeader()->length();
                   width = editor.grdComments->viewport()->width();
+                  for (int column = 0; column < editor.grdComments->model()->columnCount(); ++column)
+                      headings << editor.grdComments->model()->headerData(column, Qt::Horizontal).toString();
                   Click(editor.btnCancel);
               });
     QCOMPARE(length, width);
+    // The time stamp's column has no heading.
+    QCOMPARE(headings, (QStringList{QString(), QStringLiteral("Comment")}));
 }
 
 QTEST_MAIN(TestCallComments)
