@@ -1,4 +1,5 @@
 #include "data/DMGlobals.h"
+#include "data/Queries.h"
 
 #include "core/Debugctrl.h"
 #include "core/ErrorHandling.h"
@@ -481,14 +482,10 @@ QString TdmlGlobals::NewCallNumber()
         // Numbering goes on from the highest number in use; call numbers typed by hand that are not
         // numbers (a name, a code) are kept and skipped. SQLite reads a number of up to ten digits
         // exactly, and one too large for 64 bits as the largest there is, which ends the walk below. The
-        // call file's index of the numbers made only of digits answers this without reading every call;
-        // its condition must stay word for word the one of that index.
+        // call file's index of the numbers made only of digits answers this without reading every call.
         qint64 last = 0;
         {
-            const std::unique_ptr<TQuery> query = CreateQuery(
-                UStrings::ListStr("SELECT MAX(CAST(CallNr AS INTEGER)) AS Highest FROM Call "
-                                  "WHERE CallNr NOT GLOB '*[^0-9]*'"),
-                true);
+            const std::unique_ptr<TQuery> query = CreateQuery(UStrings::ListStr(SqlHighestCallNumber), true);
             if (!query->IsEmpty())
                 last = query->FieldByName(QStringLiteral("Highest"))->AsString().toLongLong();
         }

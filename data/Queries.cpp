@@ -61,6 +61,18 @@ const QString SqlCreateWorker =
                    "IDTypeIsPassport BOOLEAN,   "
                    "CurrentlyEmployed BOOLEAN,   IDNr CHAR(13),PRIMARY KEY (WorkerNR));");
 
+namespace
+{
+// The call numbers made only of digits, and the number each stands for.
+const QString CallNumberDigitsOnly = QStringLiteral("CallNr NOT GLOB '*[^0-9]*'");
+const QString CallNumberValue = QStringLiteral("CAST(CallNr AS INTEGER)");
+} // namespace
+
+// The engine serves it from the index Call_Number below because it repeats that index's expression and
+// condition word for word.
+const QString SqlHighestCallNumber = QStringLiteral("SELECT MAX(") + CallNumberValue +
+                                     QStringLiteral(") AS Highest FROM Call WHERE ") + CallNumberDigitsOnly;
+
 // The columns the lists join on, sort by and search in. The calls list holds its rows' call numbers in
 // its order, so each column it sorts by is indexed together with the call number: the engine then reads
 // that order from the index alone. A list's search ignores letter case, so the columns searched also have
@@ -93,8 +105,8 @@ const QList<QPair<QString, QString>> SqlCreateIndexes{
     {QStringLiteral("Call"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber_NoCase ON Call (JobcardNumber COLLATE NOCASE)")},
     // The highest call number made only of digits, for the next automatic number.
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Number ON Call (CAST(CallNr AS INTEGER)) "
-                                            "WHERE CallNr NOT GLOB '*[^0-9]*'")},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Number ON Call (") + CallNumberValue +
+                                 QStringLiteral(") WHERE ") + CallNumberDigitsOnly},
     {QStringLiteral("CallComments"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr ON CallComments (CallNr)")},
     {QStringLiteral("Customer"),

@@ -1,5 +1,6 @@
 #pragma once
-// The CREATE TABLE statement of every table, their indexes and the base SELECT of the calls list.
+// The CREATE TABLE statement of every table, their indexes, the base SELECT of the calls list and the
+// query of the highest call number.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -18,6 +19,8 @@ extern const QString SqlCreateStateTimes;
 extern const QString SqlCreateWorker;
 // The indexes of each table, as "CREATE INDEX IF NOT EXISTS" statements, by table name.
 extern const QList<QPair<QString, QString>> SqlCreateIndexes;
+// The highest call number made only of digits, as "Highest" (NULL when there is none).
+extern const QString SqlHighestCallNumber;
 extern const QStringList SqlDropIndexes;
 } // namespace Queries
 
@@ -31,4 +34,5 @@ using Queries::SqlCreateServiceContract;
 using Queries::SqlCreateStateTimes;
 using Queries::SqlCreateWorker;
 using Queries::SqlCreateIndexes;
+using Queries::SqlHighestCallNumber;
 using Queries::SqlDropIndexes;

@@ -177,10 +177,10 @@ std::string_view PackedRows::rowBytes(int at) const
     return std::string_view(m_bytes.data() + start, size_t(end - start));
 }
 
-int PackedRows::find(const QVariantList& values, int from) const
+int PackedRows::find(const QVariantList& values) const
 {
     const std::string wanted = encode(values);
-    for (int row = qMax(0, from); row < size(); ++row)
+    for (int row = 0; row < size(); ++row)
     {
         if (rowBytes(row) == wanted)
             return row;

@@ -31,9 +31,9 @@ public:
     // Out of range: an invalid variant, an empty row.
     QVariant value(int row, int field) const;
     QVariantList row(int at) const;
-    // The first row from `from` on whose values are exactly `values` (as ColumnValue gives them), among
-    // rows read from statements; -1 when none. Compares bytes, so a million rows take milliseconds.
-    int find(const QVariantList& values, int from = 0) const;
+    // The first row whose values are exactly `values` (as ColumnValue gives them), among rows read from
+    // statements; -1 when none. Compares bytes, so a million rows take milliseconds.
+    int find(const QVariantList& values) const;
     // The bytes of a row read from a statement, as `find` compares them.
     std::string_view rowBytes(int at) const;
     static std::string encode(const QVariantList& values);

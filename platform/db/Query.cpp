@@ -4,6 +4,7 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -307,7 +308,7 @@ struct TQuery::Private : TCursorClient
         sqlite3* db = session->Handle();
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
-            Fail(db);
+            Fail(db, sql);
         QVariantList anonymous = filterValues;
         anonymous << rows.size();
         BindParameters(raw, params, anonymous);
@@ -327,13 +328,10 @@ struct TQuery::Private : TCursorClient
             rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
-        const QString message =
-            rc == SQLITE_DONE ? QString()
-                              : FailureText(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)),
-                                            ErrorText(sqlite3_db_handle(stmt)), QString::fromUtf8(sqlite3_sql(stmt)));
-        finish();
-        if (!message.isEmpty())
-            throw EDatabaseError(message);
+        // The statement ends either way, once its failure has been put into words.
+        const auto ending = qScopeGuard([this] { finish(); });
+        if (rc != SQLITE_DONE)
+            FailStatement(stmt);
         return false;
     }
 
@@ -371,7 +369,7 @@ struct TQuery::Private : TCursorClient
     // every row.
     int locate(const LocateSearch& search)
     {
-        if (lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss))
+        if (knownMiss(search))
             return -1;
         const int askAt = rows.size() + kLocateReadAhead;
         for (int row = 0;; ++row)
@@ -386,6 +384,12 @@ struct TQuery::Private : TCursorClient
             if (search.matches(rows, row))
                 return row;
         }
+    }
+
+    // Whether the search narrows the last one that found nothing, with no change to the rows since.
+    bool knownMiss(const LocateSearch& search) const
+    {
+        return lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss);
     }
 
     int noMatch(const LocateSearch& search)
@@ -430,26 +434,12 @@ struct TQuery::Private : TCursorClient
 // ---------------------------------------------------------------------------------------------------
 // Windows
 
-namespace
-{
-
-QString Joined(const QStringList& parts, const char* separator)
-{
-    return parts.join(QLatin1String(separator));
-}
-
-} // namespace
-
 // The key list: every visible row's key, in the list's order, read by one statement that ends at once.
 void TQuery::Private::loadKeys()
 {
-    QStringList conditions;
-    if (!filterSql.isEmpty())
-        conditions << filterSql;
-    const QString sql = QStringLiteral("SELECT ") + Joined(windowKeys, ", ") + QStringLiteral(" FROM (\n") +
-                        inner + QStringLiteral("\n)") +
-                        (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ")) +
-                        keyOrder;
+    const QString sql = QStringLiteral("SELECT ") + windowKeys.join(QStringLiteral(", ")) +
+                        QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n)") +
+                        (filterSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filterSql) + keyOrder;
     CachedStatement stmt = session->d->prepare(sql);
     BindParameters(stmt.get(), params, filterValues);
     keys.clear();
@@ -470,60 +460,58 @@ QVariantList TQuery::Private::windowRow(int recNo)
     const int start = recNo - recNo % kWindowRows;
     if (const QList<QVariantList>* window = windows.object(start))
         return window->value(recNo - start);
+    const int count = qMin(kWindowRows, int(keys.size()) - start);
+    QStringList alternatives;
+    QVariantList values;
+    QStringList marks;
+    const bool single = windowKeys.size() == 1;
+    for (int i = 0; i < kWindowRows; ++i)
     {
-        const int count = qMin(kWindowRows, int(keys.size()) - start);
-        QStringList alternatives;
-        QVariantList values;
-        QStringList marks;
-        const bool single = windowKeys.size() == 1;
-        for (int i = 0; i < kWindowRows; ++i)
+        // Always as many values, so the statement is prepared once; a NULL finds nothing.
+        const QVariantList key = i < count ? keys.row(start + i) : QVariantList(windowKeys.size());
+        if (single)
         {
-            // Always as many values, so the statement is prepared once; a NULL finds nothing.
-            const QVariantList key = i < count ? keys.row(start + i) : QVariantList(windowKeys.size());
-            if (single)
-            {
-                marks << QStringLiteral("?");
-                values << key.value(0);
-                continue;
-            }
-            QStringList parts;
-            for (int k = 0; k < windowKeys.size(); ++k)
-            {
-                parts << windowKeys[k] + QStringLiteral(" = ?");
-                values << key.value(k);
-            }
-            alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+            marks << QStringLiteral("?");
+            values << key.value(0);
+            continue;
         }
-        const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + Joined(marks, ", ") +
-                                               QLatin1Char(')')
-                                         : alternatives.join(QStringLiteral(" OR "));
-        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
-                                                      QStringLiteral("\n) WHERE ") + condition);
-        BindParameters(stmt.get(), params, values);
-        auto* window = new QList<QVariantList>(count);
-        while (stmt.Step())
+        QStringList parts;
+        for (int k = 0; k < windowKeys.size(); ++k)
         {
-            QVariantList row;
-            row.reserve(fieldColumn.size());
-            for (int column : std::as_const(fieldColumn))
-                row << ColumnValue(stmt.get(), column);
-            QVariantList key;
-            for (int index : std::as_const(keyIndexes))
-                key << row.value(index);
-            const std::string bytes = PackedRows::encode(key);
-            for (int i = 0; i < count; ++i)
-            {
-                if ((*window)[i].isEmpty() && keys.rowBytes(start + i) == bytes)
-                {
-                    (*window)[i] = row;
-                    break;
-                }
-            }
+            parts << windowKeys[k] + QStringLiteral(" = ?");
+            values << key.value(k);
         }
-        const QVariantList result = window->value(recNo - start);
-        windows.insert(start, window);
-        return result;
+        alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
+    const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
+                                           QLatin1Char(')')
+                                     : alternatives.join(QStringLiteral(" OR "));
+    CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
+                                                  QStringLiteral("\n) WHERE ") + condition);
+    BindParameters(stmt.get(), params, values);
+    auto* window = new QList<QVariantList>(count);
+    while (stmt.Step())
+    {
+        QVariantList row;
+        row.reserve(fieldColumn.size());
+        for (int column : std::as_const(fieldColumn))
+            row << ColumnValue(stmt.get(), column);
+        QVariantList key;
+        for (int index : std::as_const(keyIndexes))
+            key << row.value(index);
+        const std::string bytes = PackedRows::encode(key);
+        for (int i = 0; i < count; ++i)
+        {
+            if ((*window)[i].isEmpty() && keys.rowBytes(start + i) == bytes)
+            {
+                (*window)[i] = row;
+                break;
+            }
+        }
+    }
+    const QVariantList result = window->value(recNo - start);
+    windows.insert(start, window);
+    return result;
 }
 
 void TQuery::Private::setCurrent(int recNo)
@@ -554,7 +542,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
         if (found >= 0 && search.matches(windowRow(found)))
             return found;
     }
-    if (lastMiss && lastMissAt == session->ChangeCount() && search.narrows(*lastMiss))
+    if (knownMiss(search))
         return -1;
     const int count = keys.size();
     const int top = qMin(count, kSearchedInMemory);
@@ -563,16 +551,11 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
         if (search.matches(windowRow(row)))
             return row;
     }
-    auto miss = [&]
-    {
-        lastMiss = search;
-        lastMissAt = session->ChangeCount();
-        return -1;
-    };
     if (top == count)
-        return miss();
+        return noMatch(search);
 
     QStringList conditions;
+    QStringList notNull;
     QVariantList values = filterValues;
     if (!filterSql.isEmpty())
         conditions << filterSql;
@@ -587,9 +570,11 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
                 if (search.matches(windowRow(row)))
                     return row;
             }
-            return miss();
+            return noMatch(search);
         }
         const QString column = QuoteIdentifier(name);
+        if (search.types[f] == TFieldType::ftString && !search.wanted[f].isEmpty())
+            notNull << column + QStringLiteral(" IS NOT NULL");
         const QString indexed = IndexedCondition(column, search.types[f], search.wanted[f], search.options, values);
         if (!indexed.isEmpty())
             conditions << indexed;
@@ -598,7 +583,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     }
     const QString from = QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n) WHERE ") +
                          conditions.join(QStringLiteral(" AND "));
-    const QString keyList = Joined(windowKeys, ", ");
+    const QString keyList = windowKeys.join(QStringLiteral(", "));
     QList<int> columns;
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
@@ -608,16 +593,9 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     // NULL: until then it must read the list's rows in their order and look at each.
     PackedRows matches;
     {
-        QStringList notNull;
-        for (int f = 0; f < search.fields.size(); ++f)
-        {
-            if (search.types[f] == TFieldType::ftString && !search.wanted[f].isEmpty())
-                notNull << QuoteIdentifier(columnNames.value(fieldColumn.value(search.fields[f]))) +
-                               QStringLiteral(" IS NOT NULL AND ");
-        }
         CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + QStringLiteral(" FROM (\n") +
-                                                      inner + QStringLiteral("\n) WHERE ") + notNull.join(QString()) +
-                                                      conditions.join(QStringLiteral(" AND ")) +
+                                                      inner + QStringLiteral("\n) WHERE ") +
+                                                      (notNull + conditions).join(QStringLiteral(" AND ")) +
                                                       QStringLiteral(" LIMIT ") +
                                                       QString::number(kMatchesSortedInMemory + 1));
         BindParameters(stmt.get(), params, values);
@@ -625,18 +603,8 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             matches.appendFromStatement(stmt.get(), columns);
     }
     if (matches.isEmpty())
-        return miss();
-    if (matches.size() <= 8)
-    {
-        int first = -1;
-        for (int i = 0; i < matches.size(); ++i)
-        {
-            const int at = keys.find(matches.row(i), top);
-            if (at >= 0 && (first < 0 || at < first))
-                first = at;
-        }
-        return first >= 0 ? first : miss();
-    }
+        return noMatch(search);
+    // One pass over the keys below the top finds the first of them, however few there are.
     if (matches.size() <= kMatchesSortedInMemory)
     {
         std::unordered_set<std::string_view> wanted;
@@ -647,14 +615,14 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             if (wanted.count(keys.rowBytes(row)))
                 return row;
         }
-        return miss();
+        return noMatch(search);
     }
     // Many matches: the engine gives the first in the list's order.
     CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + from + keyOrder +
                                                   QStringLiteral(" LIMIT 1"));
     BindParameters(stmt.get(), params, values);
     if (!stmt.Step())
-        return miss();
+        return noMatch(search);
     QVariantList key;
     for (int i = 0; i < windowKeys.size(); ++i)
         key << ColumnValue(stmt.get(), i);
@@ -811,6 +779,14 @@ void TQuery::InternalOpen()
 
     QVariantList filterValues;
     const QString filter = FilterCondition(filterValues);
+    d->windowed = OpenWindowed(inner, params, filter, filterValues);
+    if (d->windowed)
+    {
+        for (int i = 0; i < FieldCount(); ++i)
+            RefineFieldType(i, TypeOfValue(d->currentRow.value(i)));
+        d->live = false;
+        return;
+    }
     QString view = inner;
     if (!filter.isEmpty() || !m_sortField.isEmpty())
     {
@@ -820,14 +796,6 @@ void TQuery::InternalOpen()
         if (!m_sortField.isEmpty())
             view += QStringLiteral(" ORDER BY ") + QuoteIdentifier(FieldByName(m_sortField)->FieldName()) +
                     (m_sortAscending ? QString() : QStringLiteral(" DESC"));
-    }
-    d->windowed = OpenWindowed(inner, params, filter, filterValues);
-    if (d->windowed)
-    {
-        for (int i = 0; i < FieldCount(); ++i)
-            RefineFieldType(i, TypeOfValue(d->currentRow.value(i)));
-        d->live = false;
-        return;
     }
     sqlite3_stmt* opened = nullptr;
     if (sqlite3_prepare_v2(db, view.toUtf8().constData(), -1, &opened, nullptr) != SQLITE_OK)

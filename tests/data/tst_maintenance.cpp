@@ -1,3 +1,4 @@
+#include "support/Caught.h"
 #include "support/DataModuleFixture.h"
 #include "core/ErrorHandling.h"
 #include "core/UAbstract.h"
@@ -8,6 +9,7 @@
 #include <QDirIterator>
 #include <QtTest>
 #include <functional>
+#include <sqlite3.h>
 #include <zip.h>
 
 namespace
@@ -424,6 +426,39 @@ private slots:
         QVERIFY(f.dm->DatabaseActive);
         for (const QString& table : kTables)
             QCOMPARE(f.column("SELECT COUNT(*) FROM " + table), QStringList{table == "StateTimes" ? "1" : "0"});
+    }
+
+    // A table that refuses to be emptied is named in the one message; the others are emptied all the same.
+    void clearCollectsTheTablesThatFailed()
+    {
+        Fixture f;
+        f.dm->SetDatabaseActive(false);
+        TDatabaseSession::ReleaseAll();
+        for (const QString& table : {QString("Worker"), QString("ServiceContract")})
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(f.folder.databasePath() + table + ".db").constData(), &raw,
+                                     SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            const QByteArray trigger =
+                QString("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(table)
+                    .toUtf8();
+            const int rc = sqlite3_exec(raw, trigger.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        f.dm->SetDatabaseActive(true);
+
+        QCOMPARE(CaughtMessage([&] { f.dm->ClearDatabase(); }),
+                 QString("The following tables reported errors during clear operation: \r\nWorker.DB\r\n"
+                         "ServiceConract.DB\r\n"));
+        QVERIFY(f.dm->DatabaseActive);
+        for (const QString& table : kTables)
+        {
+            const bool kept = table == "Worker" || table == "ServiceContract" || table == "StateTimes";
+            QVERIFY2(f.column("SELECT COUNT(*) FROM " + table) == QStringList{kept ? "1" : "0"}, qPrintable(table));
+        }
     }
 
     void removeInconsistentDataTakesRowsWithEmptyKeys()

@@ -6,7 +6,10 @@
 #include "support/Caught.h"
 #include "support/ScriptedDialogs.h"
 
+#include "data/Queries.h"
+
 #include <QtTest>
+#include <sqlite3.h>
 #include <limits>
 #include <optional>
 
@@ -95,6 +98,7 @@ private slots:
     void callNumberFollowsTheHighestNumber();
     void callNumberFailsWhenNoneCanFollow_data();
     void callNumberFailsWhenNoneCanFollow();
+    void highestCallNumberIsReadFromItsIndex();
 
     void newCallGetsItsDefaultsNumberAndComment();
     void newCallIsStoredWithItsDefaults();
@@ -161,6 +165,31 @@ void TestNewRecords::callNumberFollowsTheHighestNumber()
     f.addCalls(existing);
 
     QCOMPARE(f.dm->NewCallNumber(), expected);
+}
+
+// With years of calls the next number must not read every call: the engine finds it in the call file's
+// index of the numbers made only of digits.
+void TestNewRecords::highestCallNumberIsReadFromItsIndex()
+{
+    OpenDataModule f;
+    for (const auto& [table, sql] : SqlCreateIndexes)
+    {
+        if (table == "Call")
+            f.exec(sql);
+    }
+    f.addCalls({"000007", "A100", "12"});
+
+    sqlite3* db = TDatabaseSession::ForFolder(f.dm->DatabasePath.Str()).Handle();
+    sqlite3_stmt* plan = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + SqlHighestCallNumber).toUtf8().constData(), -1, &plan,
+                                nullptr),
+             SQLITE_OK);
+    QStringList steps;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    QVERIFY2(steps.join('\n').contains("INDEX Call_Number"), qPrintable(steps.join('\n')));
+    QCOMPARE(f.dm->NewCallNumber(), QString("000013"));
 }
 
 void TestNewRecords::callNumberFailsWhenNoneCanFollow_data()

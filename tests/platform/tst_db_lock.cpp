@@ -102,17 +102,28 @@ private slots:
         QCOMPARE(CaughtMessage([&] { TDatabaseLock mine(folder.path()); }), QStringLiteral("<no error>"));
     }
 
+    void aFolderWithoutRoomForTheLockFileIsNotRefused_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only folder") << true;
+        // Runs for the superuser too, who writes into read-only folders.
+        QTest::newRow("missing folder") << false;
+    }
     void aFolderWithoutRoomForTheLockFileIsNotRefused()
     {
-        if (::geteuid() == 0)
+        QFETCH(bool, readOnly);
+        if (readOnly && ::geteuid() == 0)
             QSKIP("the superuser writes into read-only folders");
-        QTemporaryDir folder;
-        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QTemporaryDir parent;
+        const QString folder = readOnly ? parent.path() : parent.filePath("missing");
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
 
-        const QString message = CaughtMessage([&] { TDatabaseLock mine(folder.path()); });
+        const QString message = CaughtMessage([&] { TDatabaseLock mine(folder); });
 
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(message, QStringLiteral("<no error>"));
+        QVERIFY(!QFile::exists(QDir(folder).filePath(TDatabaseLock::FileName)));
     }
 };
 

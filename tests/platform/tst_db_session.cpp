@@ -37,6 +37,25 @@ int RowCount(TestDatabase& db, const QString& table)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
 }
 
+// Item.db with 3000 items, one of its pages overwritten, and one customer beside it; the item file's
+// path, empty when it could not be damaged.
+QString DamagedItemFile(TestDatabase& db)
+{
+    db.createTables({"Customer", "Item"});
+    db.exec("INSERT INTO Customer (CustomerID) VALUES ('C1')");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO Item (SerialNr, Owner, Description) SELECT printf('SN%05d', i), 'C1', "
+            "printf('%0200d', i) FROM n");
+    db.session().Release();
+    const QString file = db.folder() + "Item.db";
+    QFile damaged(file);
+    if (!damaged.open(QIODevice::ReadWrite) || damaged.size() <= 40 * 4096)
+        return QString();
+    damaged.seek(30 * 4096);
+    damaged.write(QByteArray(4096, '\xff'));
+    return file;
+}
+
 } // namespace
 
 class TestDbSession : public QObject
@@ -243,19 +262,8 @@ private slots:
     void aDamagedPageNamesItsFile()
     {
         TestDatabase db;
-        db.createTables({"Customer", "Item"});
-        db.exec("INSERT INTO Customer (CustomerID) VALUES ('C1')");
-        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                "INSERT INTO Item (SerialNr, Owner, Description) SELECT printf('SN%05d', i), 'C1', "
-                "printf('%0200d', i) FROM n");
-        db.session().Release();
-        const QString file = db.folder() + "Item.db";
-        QFile damaged(file);
-        QVERIFY(damaged.open(QIODevice::ReadWrite));
-        QVERIFY(damaged.size() > 40 * 4096);
-        damaged.seek(30 * 4096);
-        damaged.write(QByteArray(4096, '\xff'));
-        damaged.close();
+        const QString file = DamagedItemFile(db);
+        QVERIFY(!file.isEmpty());
 
         QCOMPARE(CaughtMessage(
                      [&]
@@ -265,6 +273,25 @@ private slots:
                      }),
                  QString("The table file '%1' is damaged (database disk image is malformed).").arg(file));
         QCOMPARE(RowCount(db, "Customer"), 1);
+    }
+
+    // A query that meets the damage while it reads on names the file too, and lets go of the table.
+    void aDamagedPageMetWhileReadingOnNamesItsFile()
+    {
+        TestDatabase db;
+        const QString file = DamagedItemFile(db);
+        QVERIFY(!file.isEmpty());
+        TQuery query;
+        query.SetDatabaseName(db.folder());
+        query.SetSQL("SELECT * FROM Item");
+        query.Open();
+        QCOMPARE(query.FieldByName("SerialNr")->AsString(), QString("SN00001"));
+
+        QCOMPARE(CaughtMessage([&] { query.Last(); }),
+                 QString("The table file '%1' is damaged (database disk image is malformed).").arg(file));
+        query.Close();
+        db.session().Release();
+        QCOMPARE(OpenFilesUnder(db.folder()), QStringList());
     }
 
     void filesNotNamedLikeATableAreLeftAlone_data()

@@ -18,30 +18,19 @@ const QString kList = QStringLiteral("SELECT C.CallNr, C.Status, C.Priority, Z.C
                                      "FROM Call C\r\n"
                                      "LEFT OUTER JOIN Customer Z ON (C.CustomerID = Z.CustomerID)");
 
-// Calls spread over customers with plain, non-ASCII, wildcard-holding and missing names; a few customers
-// are missing altogether, so their calls have no company.
-struct Calls
+// The tables of the list, empty, with the indexes the program gives them.
+struct List
 {
     TestDatabase db;
 
-    Calls()
+    List()
     {
         db.createTables({"Call", "Customer"});
-        const QStringList companies{"Acme", "acme west", "Ærø Shipping", "ærø shipping", "100% Ltd", "1000 Ltd",
-                                    "Bolt_on", "Boltzon", "", "Zeta"};
-        TTransaction transaction(db.session());
-        for (int i = 0; i < companies.size(); ++i)
-            db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)",
-                    {"C" + QString::number(i), companies[i]});
-        for (int i = 0; i < kCalls; ++i)
+        for (const auto& [table, sql] : SqlCreateIndexes)
         {
-            // Call numbers not in insertion order, so the key's order is not the table's.
-            const int number = (i * 7919) % kCalls + 1;
-            db.exec("INSERT INTO Call (CallNr, CustomerID, Status, Priority) VALUES (?, ?, ?, ?)",
-                    {QString::number(number).rightJustified(6, '0'), "C" + QString::number(i % 12),
-                     QStringList{"New", "Busy", "Complete"}[i % 3], 1 + i % 4});
+            if (table == "Call" || table == "Customer")
+                db.exec(sql);
         }
-        transaction.Commit();
     }
 
     // The list windowed, or read row by row in the same order: the sort field's, then the key's.
@@ -61,6 +50,30 @@ struct Calls
         query.SetFiltered(!filter.isEmpty());
         if (windowed && !sort.isEmpty())
             query.SetSortField(sort, ascending);
+    }
+};
+
+// Calls spread over customers with plain, non-ASCII, wildcard-holding and missing names; a few customers
+// are missing altogether, so their calls have no company.
+struct Calls : List
+{
+    Calls()
+    {
+        const QStringList companies{"Acme", "acme west", "Ærø Shipping", "ærø shipping", "100% Ltd", "1000 Ltd",
+                                    "Bolt_on", "Boltzon", "", "Zeta"};
+        TTransaction transaction(db.session());
+        for (int i = 0; i < companies.size(); ++i)
+            db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)",
+                    {"C" + QString::number(i), companies[i]});
+        for (int i = 0; i < kCalls; ++i)
+        {
+            // Call numbers not in insertion order, so the key's order is not the table's.
+            const int number = (i * 7919) % kCalls + 1;
+            db.exec("INSERT INTO Call (CallNr, CustomerID, Status, Priority) VALUES (?, ?, ?, ?)",
+                    {QString::number(number).rightJustified(6, '0'), "C" + QString::number(i % 12),
+                     QStringList{"New", "Busy", "Complete"}[i % 3], 1 + i % 4});
+        }
+        transaction.Commit();
     }
 };
 
@@ -115,6 +128,13 @@ private slots:
         QTest::newRow("a number") << "" << true << "" << "Priority" << "4" << 0;
         QTest::newRow("sorted by company") << "CompanyName" << true << "" << "CompanyName" << "Zeta" << search;
         QTest::newRow("sorted backwards") << "Status" << false << "" << "CallNr" << "0011" << search;
+        // Sorted so that the rows wanted lie past the top: the engine is asked, through the indexes.
+        QTest::newRow("percent past the top") << "CompanyName" << false << "" << "CompanyName" << "100%" << search;
+        QTest::newRow("underscore past the top")
+            << "CompanyName" << false << "" << "CompanyName" << "bolt_" << search;
+        QTest::newRow("beyond ASCII past the top")
+            << "CompanyName" << true << "" << "CompanyName" << "ÆRØ S" << search;
+        QTest::newRow("exact past the top") << "CompanyName" << false << "" << "CompanyName" << "Acme" << 0;
         QTest::newRow("filtered") << "" << true << "Status='Busy'" << "CompanyName" << "boltzon" << search;
         QTest::newRow("filtered and sorted")
             << "CompanyName" << false << "Status<>'New'" << "CallNr" << "0010" << search;
@@ -149,6 +169,40 @@ private slots:
         QCOMPARE(windowed.Locate(field, wanted + "t", locateOptions),
                  streamed.Locate(field, wanted + "t", locateOptions));
         QCOMPARE(windowed.RecNo(), streamed.RecNo());
+    }
+
+    void manyMatchesPastTheTop_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("unsorted") << "" << true;
+        QTest::newRow("sorted backwards") << "Priority" << false;
+        QTest::newRow("the key backwards") << "CallNr" << false;
+    }
+    // More rows match than are sorted out in memory and none at the top: the engine gives the first of
+    // them in the list's order.
+    void manyMatchesPastTheTop()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        List list;
+        // 'Busy' for the 300 calls at the top of each order, 'New' for the 4400 between.
+        list.db.exec("INSERT INTO Call (CallNr, Status, Priority) "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "SELECT printf('%06d', i), CASE WHEN i <= 300 OR i > 4700 THEN 'Busy' ELSE 'New' END, "
+                     "CASE WHEN i > 4700 THEN 9 ELSE 1 + i % 4 END FROM n");
+        TQuery streamed;
+        TQuery windowed;
+        list.open(streamed, false, sort, ascending, "");
+        list.open(windowed, true, sort, ascending, "");
+
+        const TLocateOptions search = loCaseInsensitive | loPartialKey;
+        QVERIFY(streamed.Locate("Status", "new", search));
+        QVERIFY(windowed.Locate("Status", "new", search));
+        QCOMPARE(windowed.RecNo(), 300);
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), streamed.FieldByName("CallNr")->AsString());
+        QCOMPARE(windowed.FieldByName("Status")->AsString(), QString("New"));
     }
 
     void navigationCountsAndBookmarks()
