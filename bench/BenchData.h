@@ -11,23 +11,12 @@
 #include <memory>
 #include <utility>
 
-// Every table the program keeps, with the statement that makes it.
-inline const std::pair<const char*, const QString*> kBenchTables[] = {
-    {"Call", &SqlCreateCall},
-    {"CallComments", &SqlCreateCallComments},
-    {"Customer", &SqlCreateCustomer},
-    {"Item", &SqlCreateItem},
-    {"Representative", &SqlCreateRepresentative},
-    {"ServiceContract", &SqlCreateServiceContract},
-    {"StateTimes", &SqlCreateStateTimes},
-    {"Worker", &SqlCreateWorker}};
-
 // Every table the program keeps, made where it is missing.
 inline void CreateMissingTables(TDatabaseSession& session)
 {
-    for (const auto& [name, sql] : kBenchTables)
-        if (!session.TableExists(QString::fromLatin1(name)))
-            session.Exec(*sql);
+    for (const auto& [table, createSql] : SqlTables)
+        if (!session.TableExists(table))
+            session.Exec(createSql);
 }
 
 inline std::unique_ptr<TdmlGlobals> OpenData(const QString& folder, bool activate = true)

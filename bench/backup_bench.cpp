@@ -28,18 +28,18 @@ void Count(const QString& databaseFolder, bool sizes)
 {
     TDatabaseSession& session = TDatabaseSession::ForFolder(databaseFolder);
     qint64 total = 0;
-    for (const auto& [table, createSql] : kBenchTables)
+    for (const auto& [table, createSql] : SqlTables)
     {
         TQuery count;
         count.SetDatabaseName(databaseFolder);
-        count.SetSQL(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QString::fromLatin1(table)));
+        count.SetSQL(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(table));
         count.Open();
-        const qint64 size = QFileInfo(databaseFolder + QString::fromLatin1(table) + ".db").size();
+        const qint64 size = QFileInfo(databaseFolder + table + ".db").size();
         total += size;
         if (sizes)
-            std::printf("%-16s %9d rows %8.1f MB\n", table, count.FieldByName("N")->AsInteger(), size / 1e6);
+            std::printf("%-16s %9d rows %8.1f MB\n", qPrintable(table), count.FieldByName("N")->AsInteger(), size / 1e6);
         else
-            std::printf("%-16s %9d rows\n", table, count.FieldByName("N")->AsInteger());
+            std::printf("%-16s %9d rows\n", qPrintable(table), count.FieldByName("N")->AsInteger());
     }
     if (sizes)
         std::printf("%-16s %23.1f MB\n", "all", total / 1e6);

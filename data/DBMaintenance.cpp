@@ -2,6 +2,7 @@
 // of rows with empty keys.
 #include "core/UAbstract.h"
 #include "data/DMGlobals.h"
+#include "data/Queries.h"
 #include "platform/sys/Files.h"
 #include "platform/ui/Screen.h"
 
@@ -13,20 +14,11 @@
 
 namespace
 {
-// The table files a backup must hold, spelled as the program makes them, with the table in each.
-struct TableFile
+// A table's file, spelled as the program makes it.
+QString TableFileName(const QString& table)
 {
-    const char* file;
-    const char* table;
-};
-constexpr std::array<TableFile, 8> kTableFiles{{{"Call.db", "Call"},
-                                                {"CallComments.db", "CallComments"},
-                                                {"Customer.db", "Customer"},
-                                                {"Item.db", "Item"},
-                                                {"Representative.db", "Representative"},
-                                                {"ServiceContract.db", "ServiceContract"},
-                                                {"StateTimes.db", "StateTimes"},
-                                                {"Worker.db", "Worker"}}};
+    return table + QStringLiteral(".db");
+}
 
 // The name an archive entry has without any folder or drive, whichever separator it uses.
 QString BareEntryName(const QString& name)
@@ -128,9 +120,9 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     QList<TAbUnZipper::TExtraction> extractions;
     QStringList missing;
     qint64 needed = 0;
-    for (const TableFile& table : kTableFiles)
+    for (const auto& [table, createSql] : SqlTables)
     {
-        const QString file = QString::fromLatin1(table.file);
+        const QString file = TableFileName(table);
         int found = -1;
         for (int i = 0; i < cmpUnzipper->Count(); ++i)
         {
@@ -179,17 +171,16 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     {
         RestoreFails(e.Message());
     }
-    for (const TableFile& table : kTableFiles)
+    for (const auto& [table, createSql] : SqlTables)
     {
         try
         {
-            TDatabaseSession::CheckTableFile(stagingFolder + QString::fromLatin1(table.file),
-                                             QString::fromLatin1(table.table));
+            TDatabaseSession::CheckTableFile(stagingFolder + TableFileName(table), table);
         }
         catch (const Exception& e)
         {
             RestoreFails(QStringLiteral("the archive's %1 is not a table file of this database (%2)")
-                             .arg(QString::fromLatin1(table.file), e.Message()));
+                             .arg(TableFileName(table), e.Message()));
         }
     }
 
@@ -209,9 +200,9 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     {
         if (!QDir().mkpath(saved))
             throw Exception(QStringLiteral("Unable to create the folder '%1'.").arg(QDir::toNativeSeparators(saved)));
-        for (const TableFile& table : kTableFiles)
+        for (const auto& [table, createSql] : SqlTables)
         {
-            const QString file = QString::fromLatin1(table.file);
+            const QString file = TableFileName(table);
             if (OnRestoreSwapFile)
                 OnRestoreSwapFile(file);
             for (const QString& name : {file, file + QStringLiteral("-journal")})

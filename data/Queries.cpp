@@ -61,6 +61,17 @@ const QString SqlCreateWorker =
                    "IDTypeIsPassport BOOLEAN,   "
                    "CurrentlyEmployed BOOLEAN,   IDNr CHAR(13),PRIMARY KEY (WorkerNR));");
 
+const QList<QPair<QString, QString>> SqlTables{
+    {QStringLiteral("Call"), SqlCreateCall},
+    {QStringLiteral("CallComments"), SqlCreateCallComments},
+    {QStringLiteral("Customer"), SqlCreateCustomer},
+    {QStringLiteral("Item"), SqlCreateItem},
+    {QStringLiteral("Representative"), SqlCreateRepresentative},
+    {QStringLiteral("ServiceContract"), SqlCreateServiceContract},
+    {QStringLiteral("StateTimes"), SqlCreateStateTimes},
+    {QStringLiteral("Worker"), SqlCreateWorker},
+};
+
 namespace
 {
 // The call numbers made only of digits, and the number each stands for.

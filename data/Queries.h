@@ -17,6 +17,8 @@ extern const QString SqlCreateRepresentative;
 extern const QString SqlCreateServiceContract;
 extern const QString SqlCreateStateTimes;
 extern const QString SqlCreateWorker;
+// Every table with the statement that makes it, in the order they are made; each lives in "<table>.db".
+extern const QList<QPair<QString, QString>> SqlTables;
 // The indexes of each table, as "CREATE INDEX IF NOT EXISTS" statements, by table name.
 extern const QList<QPair<QString, QString>> SqlCreateIndexes;
 // The highest call number made only of digits, as "Highest" (NULL when there is none).
@@ -33,6 +35,7 @@ using Queries::SqlCreateRepresentative;
 using Queries::SqlCreateServiceContract;
 using Queries::SqlCreateStateTimes;
 using Queries::SqlCreateWorker;
+using Queries::SqlTables;
 using Queries::SqlCreateIndexes;
 using Queries::SqlHighestCallNumber;
 using Queries::SqlDropIndexes;

@@ -91,24 +91,6 @@ const NavigationNode kNavigation[] = {
     {"<b>Service Contracts</b>", {}},
 };
 
-struct TableFile
-{
-    const char* file;
-    const QString& createSql;
-};
-
-// The table files, in the order they are made.
-const TableFile kTables[] = {
-    {"Call.db", SqlCreateCall},
-    {"CallComments.db", SqlCreateCallComments},
-    {"Customer.db", SqlCreateCustomer},
-    {"Item.db", SqlCreateItem},
-    {"Representative.db", SqlCreateRepresentative},
-    {"ServiceContract.db", SqlCreateServiceContract},
-    {"StateTimes.db", SqlCreateStateTimes},
-    {"Worker.db", SqlCreateWorker},
-};
-
 // Text files are UTF-8; one that is not is read as Latin-1 rather than refused.
 QString DecodeText(const QByteArray& bytes)
 {
@@ -676,14 +658,14 @@ void TfrmMain::CreateListWindows()
 
 void TfrmMain::CreateMissingTables(const QString& databaseFolder)
 {
-    for (const TableFile& table : kTables)
+    for (const auto& [table, createSql] : SqlTables)
     {
-        if (!FindFileNoCase(databaseFolder, QString::fromLatin1(table.file)).isEmpty())
+        if (!FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())
             continue;
         // Without its tables the program cannot work: a table that cannot be made ends it.
         try
         {
-            dmlGlobals->ExecuteSQL(table.createSql);
+            dmlGlobals->ExecuteSQL(createSql);
         }
         catch (const Exception& e)
         {
