@@ -672,34 +672,25 @@ void TfrmMain::CreateMissingTables(const QString& databaseFolder)
             throw EFatalError(e.Message());
         }
     }
-    CreateMissingIndexes(databaseFolder);
+    CreateMissingIndexes();
 }
 
 // Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
-void TfrmMain::CreateMissingIndexes(const QString& databaseFolder)
+void TfrmMain::CreateMissingIndexes()
 {
-    for (const QString& dropSql : SqlDropIndexes)
-    {
-        try
-        {
-            dmlGlobals->ExecuteSQL(dropSql);
-        }
-        catch (const Exception& e)
-        {
-            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
-        }
-    }
+    QStringList statements = SqlDropIndexes;
     for (const auto& [table, createSql] : SqlCreateIndexes)
+        statements << createSql;
+    for (const QString& sql : statements)
     {
-        if (FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())
-            continue;
         try
         {
-            dmlGlobals->ExecuteSQL(createSql);
+            dmlGlobals->ExecuteSQL(sql);
         }
         catch (const Exception& e)
         {
-            // The lists still work without an index, only slower: a file we may not write is no reason to stop.
+            // The lists still work without an index, only slower: a file we may not write, or a table file
+            // left out as damaged, is no reason to stop.
             DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
         }
     }

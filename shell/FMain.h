@@ -293,7 +293,7 @@ private:
     void FormShow();
     void CreateListWindows();
     void CreateMissingTables(const QString& databaseFolder);
-    void CreateMissingIndexes(const QString& databaseFolder);
+    void CreateMissingIndexes();
     void PlaceMainWindow();
     void cmpApplicationEventsException(const Exception& E);
     void cmpApplicationEventsIdle();
