@@ -4,7 +4,7 @@
 //   brenwick_bench_history [CALLS] [RUNS]
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
-#include "exchange/RHistory.h"
+#include "records/RHistory.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -20,7 +20,7 @@ namespace
 {
 
 // The preview writes the pages to a PDF file instead of showing them.
-class PdfHost : public IDialogHost
+class PdfHost : public IDialogHost, public IPreviewHost
 {
 public:
     explicit PdfHost(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -88,6 +88,7 @@ int main(int argc, char* argv[])
     const QString pdf = home.filePath(QStringLiteral("history.pdf"));
     PdfHost host(pdf);
     SetDialogHost(&host);
+    SetPreviewHost(&host);
     const QString sql = QStringLiteral(
         "Select C.CallNr, C.JobcardNumber, C.OrderNumber, C.WorkerNr, C.Date_Time, C.ProblemDescr, (W.Name || ' ' "
         "|| W.Surname) AS WorkerFullName\r\nFROM Call C\r\nLEFT OUTER JOIN Worker W ON (W.WorkerNr = "
@@ -101,6 +102,7 @@ int main(int argc, char* argv[])
                                 QStringLiteral("Acme"));
         times << timer.nsecsElapsed() / 1000;
     }
+    SetPreviewHost(nullptr);
     SetDialogHost(nullptr);
     std::sort(times.begin(), times.end());
     std::printf("history of %d calls to PDF: %d pages, %lld KB; fastest %.1f ms, median %.1f ms (%d runs)\n",

@@ -9,7 +9,7 @@
 #include "platform/sys/KeyState.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 
 #include <array>
 #include <functional>

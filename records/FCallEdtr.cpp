@@ -16,7 +16,7 @@
 #include "platform/ui/LinkLabel.h"
 #include "records/FCallCommentEdtr.h"
 #include "records/Picklists.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 #include "ui_FCallEdtr.h"
 
 #include <QCursor>

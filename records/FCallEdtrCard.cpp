@@ -1,7 +1,7 @@
 // The call editor's call card: the job card that goes with a call to the workshop or the customer.
 #include "core/UFiles.h"
 #include "data/DMGlobals.h"
-#include "exchange/ReportBands.h"
+#include "records/ReportBands.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/sys/Clock.h"

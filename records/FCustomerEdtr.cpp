@@ -11,7 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/HTMLabel.h"
 #include "records/FReprEditor.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 #include "ui_FCustomerEdtr.h"
 
 #include <QCheckBox>

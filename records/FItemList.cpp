@@ -2,7 +2,7 @@
 
 #include "core/Debugctrl.h"
 #include "data/DMGlobals.h"
-#include "exchange/RHistory.h"
+#include "records/RHistory.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"

@@ -1,7 +1,7 @@
 #include "shell/Brenwick.h"
 
 #include "data/DMGlobals.h"
-#include "exchange/RHistory.h"
+#include "records/RHistory.h"
 #include "platform/ui/Application.h"
 #include "records/FCallEdtr.h"
 #include "records/FCustomerEdtr.h"

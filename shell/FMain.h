@@ -6,7 +6,7 @@
 #include "core/UStrings.h"
 #include "exchange/Exporting.h"
 #include "platform/ui/Forms.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>

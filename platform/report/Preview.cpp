@@ -16,6 +16,9 @@
 namespace
 {
 
+IPreviewHost g_previewDialog;
+IPreviewHost* g_previewHost = nullptr;
+
 // Asks where to save the pages as PDF and writes them there.
 void SaveAsPdf(const TPreparedReport& report)
 {
@@ -82,4 +85,19 @@ void ShowPrintPreview(const TPreparedReport& report)
         dialog.move(frame.topLeft());
     }
     dialog.exec();
+}
+
+void IPreviewHost::PrintPreview(const TPreparedReport& report)
+{
+    ShowPrintPreview(report);
+}
+
+IPreviewHost& PreviewHost()
+{
+    return g_previewHost ? *g_previewHost : g_previewDialog;
+}
+
+void SetPreviewHost(IPreviewHost* host)
+{
+    g_previewHost = host;
 }

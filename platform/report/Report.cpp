@@ -365,7 +365,7 @@ TPreparedReport TReport::Prepare() const
 void TReport::Preview() const
 {
     const TPreparedReport prepared = Prepare();
-    DialogHost().PrintPreview(prepared);
+    PreviewHost().PrintPreview(prepared);
 }
 
 // ---------------------------------------------------------------------------------------------------

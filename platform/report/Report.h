@@ -222,5 +222,19 @@ private:
 };
 
 // The print preview of prepared pages on the program's printer, with printing and saving as PDF; runs
-// until the user closes it. Tests replace it through the dialog host.
+// until the user closes it.
 void ShowPrintPreview(const TPreparedReport& report);
+
+// Where TReport::Preview sends its pages: the print preview, unless a test or a benchmark installed a host
+// of its own that looks at the pages instead.
+class IPreviewHost
+{
+public:
+    virtual ~IPreviewHost() = default;
+    virtual void PrintPreview(const TPreparedReport& report);
+};
+
+// The host in use; the print preview unless another was installed.
+IPreviewHost& PreviewHost();
+// Installs a host (not owned); nullptr puts the print preview back.
+void SetPreviewHost(IPreviewHost* host);

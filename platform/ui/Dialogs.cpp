@@ -1,6 +1,5 @@
 #include "platform/ui/Dialogs.h"
 
-#include "platform/report/Report.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
 
@@ -146,11 +145,6 @@ bool IDialogHost::PrinterSetup()
     QPrintDialog dialog(&Printer(), QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     return dialog.exec() == QDialog::Accepted;
-}
-
-void IDialogHost::PrintPreview(const TPreparedReport& report)
-{
-    ShowPrintPreview(report);
 }
 
 IDialogHost& DialogHost()

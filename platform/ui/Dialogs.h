@@ -6,7 +6,6 @@
 #include <QStringList>
 
 class TForm;
-class TPreparedReport;
 
 enum TMsgDlgType
 {
@@ -68,8 +67,6 @@ public:
     virtual TModalResult ShowModal(TForm& form);
     // The printer-setup dialog over the program's printer (Printer()); true when the user confirmed it.
     virtual bool PrinterSetup();
-    // The modal print preview of a report's pages, from which the user prints them or saves them as PDF.
-    virtual void PrintPreview(const TPreparedReport& report);
 };
 
 // The host in use; the product's Qt host unless a test installed another.

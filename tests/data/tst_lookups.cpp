@@ -2,7 +2,7 @@
 #include "core/Debugctrl.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Guid.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 #include "support/DataModuleFixture.h"
 #include "support/Caught.h"
 #include "support/Recorders.h"

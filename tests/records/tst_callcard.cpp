@@ -5,7 +5,7 @@
 #include "platform/ui/DBMemo.h"
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 #include "support/Caught.h"
 #include "support/EditorDriving.h"
 #include "support/ListWindowFixture.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/DBSpinEdit.h"
 #include "platform/ui/HTMLabel.h"
 #include "records/FCallEdtr.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 #include "support/CallEditorFixture.h"
 #include "support/EditorDriving.h"
 #include "support/ScriptedDialogs.h"

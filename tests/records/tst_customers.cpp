@@ -9,7 +9,7 @@
 #include "records/FCustomerEdtr.h"
 #include "records/FCustomerList.h"
 #include "records/FReprEditor.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 #include "support/Caught.h"
 #include "support/ListWindowFixture.h"
 

@@ -4,7 +4,7 @@
 #include "DataModuleFixture.h"
 #include "ScriptedDialogs.h"
 #include "records/FCallEdtr.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Recorders for what the program tells the rest of the world: the list windows it brings to the front and
 // the reports to the debug trace.
 #include "core/Debugctrl.h"
-#include "shell/Interfaces.h"
+#include "core/Interfaces.h"
 
 #include <QList>
 #include <QStringList>

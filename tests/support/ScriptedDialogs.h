@@ -21,11 +21,19 @@ struct ShownMessage
     TMsgDlgButtons buttons;
 };
 
-class ScriptedDialogs : public IDialogHost
+class ScriptedDialogs : public IDialogHost, public IPreviewHost
 {
 public:
-    ScriptedDialogs() { SetDialogHost(this); }
-    ~ScriptedDialogs() override { SetDialogHost(nullptr); }
+    ScriptedDialogs()
+    {
+        SetDialogHost(this);
+        SetPreviewHost(this);
+    }
+    ~ScriptedDialogs() override
+    {
+        SetPreviewHost(nullptr);
+        SetDialogHost(nullptr);
+    }
 
     // Answers given in turn; when none is left a box answers mrOk, or mrNo when it has no OK button.
     QQueue<TModalResult> answers;
@@ -166,7 +174,7 @@ public:
         previews.append(report);
         messagesBeforePreview.append(shown.size());
         if (realPreview)
-            IDialogHost::PrintPreview(report);
+            IPreviewHost::PrintPreview(report);
     }
 
     QStringList texts() const

@@ -1,9 +1,9 @@
-#include "exchange/RHistory.h"
+#include "records/RHistory.h"
 
 #include "core/ErrorHandling.h"
 #include "core/UFiles.h"
 #include "data/DMGlobals.h"
-#include "exchange/ReportBands.h"
+#include "records/ReportBands.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/sys/Clock.h"

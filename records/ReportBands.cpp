@@ -1,4 +1,4 @@
-#include "exchange/ReportBands.h"
+#include "records/ReportBands.h"
 
 #include "platform/report/Report.h"
 

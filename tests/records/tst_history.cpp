@@ -1,6 +1,6 @@
 // The item call-history report, printed from the items list: its heading, the calls of the item, page
 // breaks with the banner on every page, and what happens without the resource library or its banner.
-#include "exchange/RHistory.h"
+#include "records/RHistory.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/ResourceLibrary.h"
 #include "records/FItemList.h"
