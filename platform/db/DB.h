@@ -554,7 +554,6 @@ public:
     // key's alone unsorted), counts, positions, sorts and searches through the engine, and reads the values
     // of the rows it is asked for. Its key is its bookmark. Changing it closes the query.
     void SetWindowKey(const QString& keyFields);
-    void Prepare() {}
 
     int RecNo() const override;
     void SetRecNo(int recNo) override;

@@ -16,7 +16,6 @@ bool DirectoryExists(const QString& path)
     return info.exists() && info.isDir();
 }
 
-bool CreateDir(const QString& path) { return QDir().mkdir(path); }
 
 bool ForceDirectories(const QString& path) { return QDir().mkpath(path); }
 

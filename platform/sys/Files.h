@@ -5,7 +5,6 @@
 
 bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
-bool CreateDir(const QString& path);
 bool ForceDirectories(const QString& path);
 QString IncludeTrailingPathDelimiter(const QString& path);
 QString ExtractFilePath(const QString& path);
