@@ -8,7 +8,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BrowseEdit.h"
 #include "platform/ui/Dialogs.h"
-#include "ui_FBackup.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -45,19 +44,11 @@ TArchiveRun::~TArchiveRun()
     }
 }
 
-TfrmBackup::TfrmBackup(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmBackup>())
+TfrmBackup::TfrmBackup(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmBackup::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(poOwnerFormCenter);
-    edtBackupPath = ui->edtBackupPath;
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    prgCurrent = ui->prgCurrent;
-    Label2 = ui->Label2;
-    prgOverall = ui->prgOverall;
-    btnBackup = ui->btnBackup;
-    btnClose = ui->btnClose;
     edtBackupPath->DialogTitle = QStringLiteral("Select Directory");
     SetButtonModalResult(btnClose, mrCancel);
     SetCancelButton(btnClose);

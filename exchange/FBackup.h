@@ -3,6 +3,7 @@
 // progress of the whole archive and of the current table file.
 #include "core/Tmsprogress.h"
 #include "platform/ui/Forms.h"
+#include "ui_FBackup.h"
 
 #include <QList>
 #include <memory>
@@ -12,11 +13,6 @@ class QLabel;
 class QPushButton;
 class TAdvDirectoryEdit;
 class TAdvFileNameEdit;
-
-namespace Ui
-{
-class frmBackup;
-}
 
 // One backup or restore running from a dialog: its input controls are disabled, and its Close button
 // reads Cancel; that button, Esc and the close box then cancel the work instead of closing the dialog.
@@ -42,22 +38,13 @@ private:
     std::function<void(bool&)> m_previousCloseQuery;
 };
 
-class TfrmBackup : public TForm
+class TfrmBackup : public TForm, public Ui::frmBackup
 {
     Q_OBJECT
 
 public:
     explicit TfrmBackup(QObject* owner);
     ~TfrmBackup() override;
-
-    TAdvDirectoryEdit* edtBackupPath;
-    QGroupBox* GroupBox1;
-    QLabel* Label1;
-    TAdvProgressBar* prgCurrent;
-    QLabel* Label2;
-    TAdvProgressBar* prgOverall;
-    QPushButton* btnBackup;
-    QPushButton* btnClose;
 
     void FormShow();
     void btnBackupClick();
@@ -67,5 +54,4 @@ public:
     static QString ArchiveFileName(const QString& folderText, const QDateTime& moment);
 
 private:
-    std::unique_ptr<Ui::frmBackup> ui;
 };

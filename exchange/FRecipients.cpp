@@ -4,7 +4,6 @@
 #include "platform/db/DB.h"
 #include "platform/ui/CaptionPanel.h"
 #include "platform/ui/DBGrid.h"
-#include "ui_FRecipients.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,17 +23,11 @@ QVBoxLayout* ClientLayout(TCaptionPanel* panel)
 
 } // namespace
 
-TfrmRecipients::TfrmRecipients(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmRecipients>())
+TfrmRecipients::TfrmRecipients(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmRecipients::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(poOwnerFormCenter);
-    pnlLeft = ui->pnlLeft;
-    pnlRight = ui->pnlRight;
-    btnSelect = ui->btnSelect;
-    btnUnselect = ui->btnUnselect;
-    btnCancel = ui->btnCancel;
-    btnDone = ui->btnDone;
 
     sqlContacts = new TQuery(this);
     sqlContacts->setObjectName(QStringLiteral("sqlContacts"));

@@ -2,6 +2,7 @@
 // The recipients list of the send dialog: the customers that have a cell number, by first name. It only
 // shows them: searching, choosing and taking them over into the send dialog are not part of it.
 #include "platform/ui/Forms.h"
+#include "ui_FRecipients.h"
 
 #include <memory>
 
@@ -13,12 +14,7 @@ class TDataSource;
 class TDBGrid;
 class TQuery;
 
-namespace Ui
-{
-class frmRecipients;
-}
-
-class TfrmRecipients : public TForm
+class TfrmRecipients : public TForm, public Ui::frmRecipients
 {
     Q_OBJECT
 
@@ -26,15 +22,9 @@ public:
     explicit TfrmRecipients(QObject* owner);
     ~TfrmRecipients() override;
 
-    TCaptionPanel* pnlLeft;
     TDBGrid* DBAdvGrid1;
     QLineEdit* edtSearch;
-    TCaptionPanel* pnlRight;
     QTableWidget* DBAdvGrid2;
-    QPushButton* btnSelect;
-    QPushButton* btnUnselect;
-    QPushButton* btnCancel;
-    QPushButton* btnDone;
     TQuery* sqlContacts;
     TDataSource* dsQContacts;
 
@@ -42,5 +32,4 @@ public:
     void FormShow();
 
 private:
-    std::unique_ptr<Ui::frmRecipients> ui;
 };

@@ -7,25 +7,16 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BrowseEdit.h"
 #include "platform/ui/Dialogs.h"
-#include "ui_FRestore.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
-TfrmRestore::TfrmRestore(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmRestore>())
+TfrmRestore::TfrmRestore(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmRestore::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(poOwnerFormCenter);
-    edtFileName = ui->edtFileName;
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    prgCurrent = ui->prgCurrent;
-    Label2 = ui->Label2;
-    prgOverall = ui->prgOverall;
-    btnRestore = ui->btnRestore;
-    btnClose = ui->btnClose;
     edtFileName->Edit()->setPlaceholderText(QStringLiteral("Enter filename or click browse button"));
     edtFileName->DialogTitle = QStringLiteral("Select the Backup File");
     edtFileName->Filter = QStringLiteral("ZIP files|*.zip");

@@ -3,6 +3,7 @@
 // table file.
 #include "core/Tmsprogress.h"
 #include "platform/ui/Forms.h"
+#include "ui_FRestore.h"
 
 #include <memory>
 
@@ -11,12 +12,7 @@ class QLabel;
 class QPushButton;
 class TAdvFileNameEdit;
 
-namespace Ui
-{
-class frmRestore;
-}
-
-class TfrmRestore : public TForm
+class TfrmRestore : public TForm, public Ui::frmRestore
 {
     Q_OBJECT
 
@@ -24,18 +20,8 @@ public:
     explicit TfrmRestore(QObject* owner);
     ~TfrmRestore() override;
 
-    TAdvFileNameEdit* edtFileName;
-    QGroupBox* GroupBox1;
-    QLabel* Label1;
-    TAdvProgressBar* prgCurrent;
-    QLabel* Label2;
-    TAdvProgressBar* prgOverall;
-    QPushButton* btnRestore;
-    QPushButton* btnClose;
-
     void FormShow();
     void btnRestoreClick();
 
 private:
-    std::unique_ptr<Ui::frmRestore> ui;
 };

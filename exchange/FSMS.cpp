@@ -4,7 +4,6 @@
 #include "exchange/FRecipients.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HTMLDialog.h"
-#include "ui_FSMS.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,17 +20,11 @@ QString SMSCounterText(int length)
     return FormatText("Message: %d(%d)", kPartLength - length % kPartLength, length / kPartLength + 1);
 }
 
-TfrmSMS::TfrmSMS(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmSMS>())
+TfrmSMS::TfrmSMS(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmSMS::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(poOwnerFormCenter);
-    btnTo = ui->btnTo;
-    edtTo = ui->edtTo;
-    lblCounter = ui->lblCounter;
-    edtrMessage = ui->edtrMessage;
-    btnSend = ui->btnSend;
-    btnCancel = ui->btnCancel;
     OnShow = [this] { FormShow(); };
     Connect(btnTo, &QToolButton::clicked, this, [this] { btnToClick(); });
     Connect(edtrMessage, &QPlainTextEdit::textChanged, this, [this] { edtrMessageChange(); });

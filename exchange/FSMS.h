@@ -2,6 +2,7 @@
 // The send dialog of the SMS menu: recipients and a message with a counter of 160-character parts. It only
 // composes: nothing is transmitted, and what was typed goes with the dialog.
 #include "platform/ui/Forms.h"
+#include "ui_FSMS.h"
 
 #include <memory>
 
@@ -10,12 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
-namespace Ui
-{
-class frmSMS;
-}
-
-class TfrmSMS : public TForm
+class TfrmSMS : public TForm, public Ui::frmSMS
 {
     Q_OBJECT
 
@@ -23,20 +19,12 @@ public:
     explicit TfrmSMS(QObject* owner);
     ~TfrmSMS() override;
 
-    QToolButton* btnTo;
-    QPlainTextEdit* edtTo;
-    QLabel* lblCounter;
-    QPlainTextEdit* edtrMessage;
-    QPushButton* btnSend;
-    QPushButton* btnCancel;
-
     void FormShow();
     // Shows the recipients list; nothing is taken over from it.
     void btnToClick();
     void edtrMessageChange();
 
 private:
-    std::unique_ptr<Ui::frmSMS> ui;
 };
 
 // The counter for a message of `length` characters: what is left of the part being typed, and its number.

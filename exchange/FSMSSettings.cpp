@@ -1,7 +1,6 @@
 #include "exchange/FSMSSettings.h"
 
 #include "core/Registry.h"
-#include "ui_FSMSSettings.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,15 +12,11 @@ const QString kUsername = QStringLiteral("SMS_Username");
 const QString kPassword = QStringLiteral("SMS_Password");
 } // namespace
 
-TfrmSMSSettings::TfrmSMSSettings(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmSMSSettings>())
+TfrmSMSSettings::TfrmSMSSettings(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmSMSSettings::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(poOwnerFormCenter);
-    edtUsername = ui->edtUsername;
-    edtPassword = ui->edtPassword;
-    btnOK = ui->btnOK;
-    btnCancel = ui->btnCancel;
     edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 }
 

@@ -1,18 +1,14 @@
 #pragma once
 // The SMS user name and password, kept encrypted in the settings store.
 #include "platform/ui/Forms.h"
+#include "ui_FSMSSettings.h"
 
 #include <memory>
 
 class QLineEdit;
 class QPushButton;
 
-namespace Ui
-{
-class frmSMSSettings;
-}
-
-class TfrmSMSSettings : public TForm
+class TfrmSMSSettings : public TForm, public Ui::frmSMSSettings
 {
     Q_OBJECT
 
@@ -21,17 +17,12 @@ public:
     explicit TfrmSMSSettings(QObject* owner);
     ~TfrmSMSSettings() override;
 
-    QLineEdit* edtUsername;
-    // Shows '*' for every character; its text cannot be copied out.
-    QLineEdit* edtPassword;
-    QPushButton* btnOK;
-    QPushButton* btnCancel;
+    // The form's edtPassword shows '*' for every character; its text cannot be copied out.
 
     // Shows the dialog modally; true only when it was closed with OK.
     bool Execute();
 
 private:
-    std::unique_ptr<Ui::frmSMSSettings> ui;
 };
 
 // The settings command: loads the stored user name and password into the dialog and stores what was

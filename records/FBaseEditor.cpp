@@ -8,7 +8,6 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
-#include "ui_FBaseEditor.h"
 
 #include <QTabBar>
 
@@ -45,14 +44,11 @@ QString CurrentMessage()
 
 } // namespace
 
-TfrmBaseEditor::TfrmBaseEditor(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmBaseEditor>())
+TfrmBaseEditor::TfrmBaseEditor(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmBaseEditor::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetPosition(poMainFormCenter);
-    btnOk = ui->btnOk;
-    btnCancel = ui->btnCancel;
-    btnApply = ui->btnApply;
 
     // The buttons' results are wired first, so a click handler sees the result already set and may take it
     // back.
@@ -87,7 +83,7 @@ void TfrmBaseEditor::setVisible(bool visible)
 
 QWidget* TfrmBaseEditor::ClientArea() const
 {
-    return ui->pnlClient;
+    return pnlClient;
 }
 
 void TfrmBaseEditor::SetEditMode(bool value)

@@ -8,17 +8,13 @@
 // or cancelled and the dataset is back in browse state.
 #include "platform/db/DB.h"
 #include "platform/ui/Forms.h"
+#include "ui_FBaseEditor.h"
 
 #include <memory>
 
 class QPushButton;
 
-namespace Ui
-{
-class frmBaseEditor;
-}
-
-class TfrmBaseEditor : public TForm
+class TfrmBaseEditor : public TForm, public Ui::frmBaseEditor
 {
     Q_OBJECT
 
@@ -55,10 +51,6 @@ public:
     // the record was stored. Throws, showing nothing, when there is no dataset, when the dataset is not
     // browsing (closed, or inserting or editing already) and when editing at its end of data.
     virtual bool Execute();
-
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
-    QPushButton* btnApply;
 
     void setVisible(bool visible) override;
 
@@ -98,6 +90,4 @@ private:
     void StartModified(bool value);
     void DataControlChange();
     template <class Control, class Signal> void WatchControls(Signal changeSignal);
-
-    std::unique_ptr<Ui::frmBaseEditor> ui;
 };

@@ -1,26 +1,18 @@
 #include "records/FCallCommentEdtr.h"
 
 #include "platform/ui/DBEdit.h"
-#include "ui_FCallCommentEdtr.h"
 
 #include <QPushButton>
 
 TfrmCallCommentEdtr* frmCallCommentEdtr = nullptr;
 
 TfrmCallCommentEdtr::TfrmCallCommentEdtr(QObject* owner)
-    : TForm(owner), ui(std::make_unique<Ui::frmCallCommentEdtr>())
+    : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmCallCommentEdtr::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Whoever opens the dialog puts it over its own window.
     SetPosition(poDesigned);
-    Label1 = ui->Label1;
-    edtDate = ui->edtDate;
-    Label2 = ui->Label2;
-    edtTime = ui->edtTime;
-    edtComment = ui->edtComment;
-    btnOk = ui->btnOk;
-    btnCancel = ui->btnCancel;
     SetButtonModalResult(btnOk, mrOk);
     SetButtonModalResult(btnCancel, mrCancel);
     layout()->setSizeConstraint(QLayout::SetFixedSize);

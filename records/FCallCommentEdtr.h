@@ -2,6 +2,7 @@
 // The small dialog in which one line of a call's comment log is edited: its date, its time of day and its
 // text. The call editor fills it in, shows it and reads it back.
 #include "platform/ui/Forms.h"
+#include "ui_FCallCommentEdtr.h"
 
 #include <memory>
 
@@ -10,12 +11,7 @@ class QLabel;
 class QPushButton;
 class TDBLabeledEdit;
 
-namespace Ui
-{
-class frmCallCommentEdtr;
-}
-
-class TfrmCallCommentEdtr : public TForm
+class TfrmCallCommentEdtr : public TForm, public Ui::frmCallCommentEdtr
 {
     Q_OBJECT
 
@@ -23,16 +19,7 @@ public:
     explicit TfrmCallCommentEdtr(QObject* owner);
     ~TfrmCallCommentEdtr() override;
 
-    QLabel* Label1;
-    QDateTimeEdit* edtDate;
-    QLabel* Label2;
-    QDateTimeEdit* edtTime;
-    TDBLabeledEdit* edtComment;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
-
 private:
-    std::unique_ptr<Ui::frmCallCommentEdtr> ui;
 };
 
 // Nothing sets it: each edit makes a dialog of its own.

@@ -17,7 +17,6 @@
 #include "records/FCallCommentEdtr.h"
 #include "records/Picklists.h"
 #include "core/Interfaces.h"
-#include "ui_FCallEdtr.h"
 
 #include <QCursor>
 #include <QDateTimeEdit>
@@ -139,7 +138,7 @@ void GiveBack(const StoredDetail& detail) noexcept
 
 } // namespace
 
-TfrmCallEdtr::TfrmCallEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmCallEdtr>())
+TfrmCallEdtr::TfrmCallEdtr(QObject* owner) : TfrmBaseEditor(owner)
 {
     SetupForm();
     TdmlGlobals* dataModule = dmlGlobals;
@@ -174,7 +173,7 @@ TfrmCallEdtr::~TfrmCallEdtr()
 
 void TfrmCallEdtr::SetupForm()
 {
-    ui->setupUi(ClientArea());
+    Ui::frmCallEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Call Editor"));
     btnOk->setDefault(true);
     timIdle = new QTimer(this);
@@ -182,51 +181,9 @@ void TfrmCallEdtr::SetupForm()
     timIdle->setInterval(1);
     timIdle->setSingleShot(true);
 
-    pgcMain = ui->pgcMain;
-    AdvTabSheet3 = ui->AdvTabSheet3;
-    AdvTabSheet1 = ui->AdvTabSheet1;
-    AdvTabSheet4 = ui->AdvTabSheet4;
-    tsCallStats = ui->tsCallStats;
-    tsCallCard = ui->tsCallCard;
-    Button1 = ui->Button1;
 
-    edtItemSerialNr = ui->edtItemSerialNr;
-    SpeedButton1 = ui->SpeedButton1;
-    edtBrand = ui->edtBrand;
-    edtModel = ui->edtModel;
-    edtDescription = ui->edtDescription;
-    edtMeterReading = ui->edtMeterReading;
-    edtCustomerID = ui->edtCustomerID;
-    SpeedButton2 = ui->SpeedButton2;
-    edtCompany = ui->edtCompany;
-    edtName = ui->edtName;
-    edtSurname = ui->edtSurname;
-    edtTel = ui->edtTel;
-    edtCell = ui->edtCell;
-    edtEmail = ui->edtEmail;
 
-    edtCallNr = ui->edtCallNr;
-    dteStartDate = ui->dteStartDate;
-    cmpPriority = ui->cmpPriority;
-    edtOrderNr = ui->edtOrderNr;
-    edtJobcard = ui->edtJobcard;
-    cbxCallOut = ui->cbxCallOut;
-    edtWorkerNr = ui->edtWorkerNr;
-    DBHTMLabel3 = ui->DBHTMLabel3;
-    edtStorageArea = ui->edtStorageArea;
-    edtrProblem = ui->edtrProblem;
-    edtrParts = ui->edtrParts;
 
-    cbxStatus = ui->cbxStatus;
-    dteCompleted = ui->dteCompleted;
-    lblComplDT = ui->lblComplDT;
-    chkBilled = ui->chkBilled;
-    edtBillTime = ui->edtBillTime;
-    lblhms = ui->lblhms;
-    lnkAdd = ui->lnkAdd;
-    lnkEdit = ui->lnkEdit;
-    lnkDelete = ui->lnkDelete;
-    grdComments = ui->grdComments;
 
     // The call card button sits at the left end of the dialog's own button row.
     if (auto* buttonRow = findChild<QGridLayout*>(QStringLiteral("buttonRow")))

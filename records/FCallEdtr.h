@@ -8,6 +8,7 @@
 // and the customer is kept in the two detail queries and stored together with the call.
 #include "core/UAbstract.h"
 #include "records/FBaseEditor.h"
+#include "ui_FCallEdtr.h"
 
 #include <QPointer>
 #include <QString>
@@ -36,12 +37,7 @@ class TReportImage;
 class TReportLabel;
 class TdmlGlobals;
 
-namespace Ui
-{
-class frmCallEdtr;
-}
-
-class TfrmCallEdtr : public TfrmBaseEditor, public UAbstract::IObserver
+class TfrmCallEdtr : public TfrmBaseEditor, public UAbstract::IObserver, public Ui::frmCallEdtr
 {
     Q_OBJECT
 
@@ -75,55 +71,8 @@ public:
     // The call card of the calls list's current call; when the table has no such call, says so instead.
     void ViewCallCard();
 
-    // --- Pages and buttons -------------------------------------------------------------------------
-    QTabWidget* pgcMain;
-    QWidget* AdvTabSheet3; // Item
-    QWidget* AdvTabSheet1; // Call Details
-    QWidget* AdvTabSheet4; // Status
-    QWidget* tsCallStats;
-    QWidget* tsCallCard;
-    QPushButton* Button1; // Call Card
-
-    // --- Item and customer -------------------------------------------------------------------------
-    TDBLabeledEdit* edtItemSerialNr;
-    QToolButton* SpeedButton1;
-    TDBLabeledEdit* edtBrand;
-    TDBLabeledEdit* edtModel;
-    TDBMemo* edtDescription;
-    TDBLabeledEdit* edtMeterReading;
-    TDBLabeledEdit* edtCustomerID;
-    QToolButton* SpeedButton2;
-    TDBLabeledEdit* edtCompany;
-    TDBLabeledEdit* edtName;
-    TDBLabeledEdit* edtSurname;
-    TDBLabeledEdit* edtTel;
-    TDBLabeledEdit* edtCell;
-    TDBLabeledEdit* edtEmail;
-
-    // --- Call details ------------------------------------------------------------------------------
-    TDBLabeledEdit* edtCallNr;
-    TDBDateTimePicker* dteStartDate;
-    TDBSpinEdit* cmpPriority;
-    TDBLabeledEdit* edtOrderNr;
-    TDBLabeledEdit* edtJobcard;
-    TDBCheckBox* cbxCallOut;
-    TDBLabeledEdit* edtWorkerNr;
-    TDBHTMLabel* DBHTMLabel3;
-    TDBLabeledEdit* edtStorageArea;
-    TDBMemo* edtrProblem;
-    TDBMemo* edtrParts;
-
-    // --- Status ------------------------------------------------------------------------------------
-    TDBComboBox* cbxStatus;
-    TDBDateTimePicker* dteCompleted;
-    QLabel* lblComplDT;
-    TDBCheckBox* chkBilled;
-    TDBLabeledEdit* edtBillTime;
-    QLabel* lblhms;
-    TLinkLabel* lnkAdd;
-    TLinkLabel* lnkEdit;
-    TLinkLabel* lnkDelete;
-    TDBGrid* grdComments;
+    // The pages, fields and buttons are the form's: AdvTabSheet3 is the Item page, AdvTabSheet1 Call
+    // Details, AdvTabSheet4 Status; Button1 shows the Call Card page.
 
     // Runs the look-ups of what was typed once the keystroke that changed a field has been handled.
     QTimer* timIdle;
@@ -212,7 +161,6 @@ private:
     // A failed check: says why, shows the field's page and puts the focus on the field.
     bool Refuse(const QString& message, QWidget* page, QWidget* field);
 
-    std::unique_ptr<Ui::frmCallEdtr> ui;
     QPointer<TdmlGlobals> m_dataModule; // the one whose database the editor watches
     bool m_showing = false;
 

@@ -12,7 +12,6 @@
 #include "platform/ui/HTMLabel.h"
 #include "records/FReprEditor.h"
 #include "core/Interfaces.h"
-#include "ui_FCustomerEdtr.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -38,32 +37,12 @@ QString SavedPostalCode;
 } // namespace
 
 TfrmCustomerEdtr::TfrmCustomerEdtr(QObject* owner)
-    : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmCustomerEdtr>())
+    : TfrmBaseEditor(owner)
 {
-    ui->setupUi(ClientArea());
+    Ui::frmCustomerEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Customer Editor"));
     btnOk->setDefault(true);
 
-    imgHeading = ui->imgHeading;
-    lblHeading = ui->lblHeading;
-    edtCustomerID = ui->edtCustomerID;
-    edtName = ui->edtName;
-    edtSurname = ui->edtSurname;
-    edtCompany = ui->edtCompany;
-    pgcSelection = ui->pgcSelection;
-    edtTel = ui->edtTel;
-    edtCell = ui->edtCell;
-    edtFax = ui->edtFax;
-    edtEmail = ui->edtEmail;
-    edtPhyAddr = ui->edtPhyAddr;
-    edtPhyCode = ui->edtPhyCode;
-    edtCountry1 = ui->edtCountry1;
-    edtPOAddr = ui->edtPOAddr;
-    edtPOCode = ui->edtPOCode;
-    edtCountry2 = ui->edtCountry2;
-    chkSameAsPhy = ui->chkSameAsPhy;
-    grdComments = ui->grdComments;
-    edtNotes = ui->edtNotes;
 
     EntityName = QStringLiteral("Customer");
     DataSet = dmlGlobals ? dmlGlobals->tblCustomer : nullptr;
@@ -120,12 +99,12 @@ void TfrmCustomerEdtr::BuildRepresentativeActions()
         button->setDefaultAction(action);
         return action;
     };
-    actNewRepr = makeAction(QStringLiteral("New"), ui->btnNewRepr, &TfrmCustomerEdtr::actNewReprExecute,
+    actNewRepr = makeAction(QStringLiteral("New"), btnNewRepr, &TfrmCustomerEdtr::actNewReprExecute,
                             &TfrmCustomerEdtr::actNewReprUpdate);
-    actEditRepr = makeAction(QStringLiteral("Edit"), ui->btnEditRepr, &TfrmCustomerEdtr::actEditReprExecute,
+    actEditRepr = makeAction(QStringLiteral("Edit"), btnEditRepr, &TfrmCustomerEdtr::actEditReprExecute,
                              &TfrmCustomerEdtr::actEditReprUpdate);
     actDeleteRepr =
-        makeAction(QStringLiteral("Delete"), ui->btnDeleteRepr, &TfrmCustomerEdtr::actDeleteReprExecute,
+        makeAction(QStringLiteral("Delete"), btnDeleteRepr, &TfrmCustomerEdtr::actDeleteReprExecute,
                    &TfrmCustomerEdtr::actDeleteReprUpdate);
 }
 

@@ -2,6 +2,7 @@
 // The customer editor: adds a customer or changes one, with the customer's addresses, notes and, once the
 // customer is stored, the representatives (contact persons), run through the representative editor.
 #include "records/FBaseEditor.h"
+#include "ui_FCustomerEdtr.h"
 
 #include <memory>
 
@@ -17,12 +18,7 @@ class TDBLabeledEdit;
 class TDBMemo;
 class THTMLabel;
 
-namespace Ui
-{
-class frmCustomerEdtr;
-}
-
-class TfrmCustomerEdtr : public TfrmBaseEditor
+class TfrmCustomerEdtr : public TfrmBaseEditor, public Ui::frmCustomerEdtr
 {
     Q_OBJECT
 
@@ -50,26 +46,6 @@ public:
     // A representative added here belongs to the customer being edited and gets a new record ID.
     void sqlRepresentativesNewRecord(TDataSet* DataSet);
 
-    QLabel* imgHeading;
-    THTMLabel* lblHeading;
-    TDBLabeledEdit* edtCustomerID;
-    TDBLabeledEdit* edtName;
-    TDBLabeledEdit* edtSurname;
-    TDBLabeledEdit* edtCompany;
-    QTabWidget* pgcSelection;
-    TDBLabeledEdit* edtTel;
-    TDBLabeledEdit* edtCell;
-    TDBLabeledEdit* edtFax;
-    TDBLabeledEdit* edtEmail;
-    TDBMemo* edtPhyAddr;
-    TDBEdit* edtPhyCode;
-    TDBComboBox* edtCountry1;
-    TDBMemo* edtPOAddr;
-    TDBEdit* edtPOCode;
-    TDBComboBox* edtCountry2;
-    QCheckBox* chkSameAsPhy;
-    TDBGrid* grdComments;
-    TDBMemo* edtNotes;
     TAction* actNewRepr;
     TAction* actEditRepr;
     TAction* actDeleteRepr;
@@ -85,7 +61,6 @@ private:
 
     // True only while showing unticks "Same as physical": the postal texts then stay as they are.
     bool m_bShowing = false;
-    std::unique_ptr<Ui::frmCustomerEdtr> ui;
 };
 
 extern TfrmCustomerEdtr* frmCustomerEdtr;

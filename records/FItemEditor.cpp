@@ -5,7 +5,6 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "records/Picklists.h"
-#include "ui_FItemEdtr.h"
 
 #include <QPushButton>
 
@@ -25,16 +24,11 @@ const QString OwnerNotFound = QStringLiteral(
 
 } // namespace
 
-TfrmItemEdtr::TfrmItemEdtr(QObject* owner) : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmItemEdtr>())
+TfrmItemEdtr::TfrmItemEdtr(QObject* owner) : TfrmBaseEditor(owner)
 {
-    ui->setupUi(ClientArea());
+    Ui::frmItemEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Item Editor"));
     btnOk->setDefault(true);
-    edtSerialNr = ui->edtSerialNr;
-    edtOwner = ui->edtOwner;
-    edtBrand = ui->edtBrand;
-    edtModel = ui->edtModel;
-    edtDescription = ui->edtDescription;
     // The serial number comes last: it is only typed once, when the item is added, and gets the focus then.
     const QList<QWidget*> tabOrder{edtOwner, edtBrand,  edtModel, edtDescription,
                                    btnOk,    btnCancel, btnApply, edtSerialNr};

@@ -2,18 +2,14 @@
 // The item editor: a piece of equipment by its serial number, with its owner, brand, model and
 // description. The serial number and the owner are given when the item is added and stay fixed after.
 #include "records/FBaseEditor.h"
+#include "ui_FItemEdtr.h"
 
 #include <memory>
 
 class TDBLabeledEdit;
 class TDBMemo;
 
-namespace Ui
-{
-class frmItemEdtr;
-}
-
-class TfrmItemEdtr : public TfrmBaseEditor
+class TfrmItemEdtr : public TfrmBaseEditor, public Ui::frmItemEdtr
 {
     Q_OBJECT
 
@@ -31,17 +27,9 @@ public:
     void FormShow();
     void edtOwnerClickBtn();
 
-    TDBLabeledEdit* edtSerialNr;
-    TDBLabeledEdit* edtOwner;
-    TDBLabeledEdit* edtBrand;
-    TDBLabeledEdit* edtModel;
-    TDBMemo* edtDescription;
-
 private:
     // A failed check: says why and puts the focus on the edit concerned.
     bool Refuse(const QString& message, QWidget* field);
-
-    std::unique_ptr<Ui::frmItemEdtr> ui;
 };
 
 extern TfrmItemEdtr* frmItemEdtr;

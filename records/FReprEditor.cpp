@@ -4,24 +4,18 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/Dialogs.h"
-#include "ui_FReprEditor.h"
 
 #include <QPushButton>
 
 TfrmReprEditor* frmReprEditor = nullptr;
 
 TfrmReprEditor::TfrmReprEditor(QObject* owner)
-    : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmReprEditor>())
+    : TfrmBaseEditor(owner)
 {
-    ui->setupUi(ClientArea());
+    Ui::frmReprEditor::setupUi(ClientArea());
     SetCaption(QStringLiteral("Representative Editor"));
     btnOk->setDefault(true);
 
-    edtName = ui->edtName;
-    edtSurname = ui->edtSurname;
-    DBAdvEdit1 = ui->DBAdvEdit1;
-    DBAdvEdit2 = ui->DBAdvEdit2;
-    DBAdvEdit3 = ui->DBAdvEdit3;
 
     EntityName = QStringLiteral("Representative");
     DataSet = dmlGlobals ? dmlGlobals->sqlRepresentatives : nullptr;

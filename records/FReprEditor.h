@@ -1,17 +1,13 @@
 #pragma once
 // The representative editor: one contact person of a customer, added or changed from the customer editor.
 #include "records/FBaseEditor.h"
+#include "ui_FReprEditor.h"
 
 #include <memory>
 
 class TDBLabeledEdit;
 
-namespace Ui
-{
-class frmReprEditor;
-}
-
-class TfrmReprEditor : public TfrmBaseEditor
+class TfrmReprEditor : public TfrmBaseEditor, public Ui::frmReprEditor
 {
     Q_OBJECT
 
@@ -26,14 +22,7 @@ public:
     void FormShow();
     void edtNameChange();
 
-    TDBLabeledEdit* edtName;
-    TDBLabeledEdit* edtSurname;
-    TDBLabeledEdit* DBAdvEdit1;
-    TDBLabeledEdit* DBAdvEdit2;
-    TDBLabeledEdit* DBAdvEdit3;
-
 private:
-    std::unique_ptr<Ui::frmReprEditor> ui;
 };
 
 extern TfrmReprEditor* frmReprEditor;

@@ -7,7 +7,6 @@
 #include "platform/ui/DBMemo.h"
 #include "records/FCustomerList.h"
 #include "records/FItemList.h"
-#include "ui_FServiceContractEdtr.h"
 
 #include <QPushButton>
 
@@ -37,18 +36,11 @@ const QString ItemHasContract = QStringLiteral("This item already has a service 
 } // namespace
 
 TfrmServiceContractEdtr::TfrmServiceContractEdtr(QObject* owner)
-    : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmServiceContractEdtr>())
+    : TfrmBaseEditor(owner)
 {
-    ui->setupUi(ClientArea());
+    Ui::frmServiceContractEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Service Contract Editor"));
     btnOk->setDefault(true);
-    edtItemSerialNr = ui->edtItemSerialNr;
-    edtCustomerID = ui->edtCustomerID;
-    edtContractType = ui->edtContractType;
-    edtComments = ui->edtComments;
-    chkValid = ui->chkValid;
-    edtHidCustomerID = ui->edtHidCustomerID;
-    edtHidItemSerial = ui->edtHidItemSerial;
     edtHidCustomerID->hide();
     edtHidItemSerial->hide();
     // The buttons come first, then the fields from the top.

@@ -3,6 +3,7 @@
 // whether the contract still holds. The item and the customer are given when the contract is added and
 // stay fixed after.
 #include "records/FBaseEditor.h"
+#include "ui_FServiceContractEdtr.h"
 
 #include <memory>
 
@@ -11,12 +12,7 @@ class TDBEdit;
 class TDBLabeledEdit;
 class TDBMemo;
 
-namespace Ui
-{
-class frmServiceContractEdtr;
-}
-
-class TfrmServiceContractEdtr : public TfrmBaseEditor
+class TfrmServiceContractEdtr : public TfrmBaseEditor, public Ui::frmServiceContractEdtr
 {
     Q_OBJECT
 
@@ -38,14 +34,8 @@ public:
     void edtItemSerialNrChange();
     void chkValidClick();
 
-    TDBLabeledEdit* edtItemSerialNr;
-    TDBLabeledEdit* edtCustomerID;
-    TDBLabeledEdit* edtContractType;
-    TDBMemo* edtComments;
-    TDBCheckBox* chkValid;
-    // Hidden twins of the two key edits, bound to the same columns and always holding the same text.
-    TDBEdit* edtHidCustomerID;
-    TDBEdit* edtHidItemSerial;
+    // The form's edtHidCustomerID and edtHidItemSerial are hidden twins of the two key edits, bound to the same
+    // columns and always holding the same text.
 
 private:
     // A failed check: says why and, when `field` is given, puts the focus on it.
@@ -54,8 +44,6 @@ private:
     static void SetKey(TDBLabeledEdit* edit, TDBEdit* twin, const QString& text);
     // The owner of the item with serial number `serialNr`; empty when there is none or the look-up failed.
     static QString ItemOwner(const QString& serialNr);
-
-    std::unique_ptr<Ui::frmServiceContractEdtr> ui;
 };
 
 extern TfrmServiceContractEdtr* frmServiceContractEdtr;

@@ -4,7 +4,6 @@
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/HTMLabel.h"
-#include "ui_FWorkerEdtr.h"
 
 #include <QPushButton>
 
@@ -20,20 +19,12 @@ const QString WorkerNrInUse = QStringLiteral("An Worker with this worker number 
 } // namespace
 
 TfrmWorkerEdtr::TfrmWorkerEdtr(QObject* owner)
-    : TfrmBaseEditor(owner), ui(std::make_unique<Ui::frmWorkerEdtr>())
+    : TfrmBaseEditor(owner)
 {
-    ui->setupUi(ClientArea());
+    Ui::frmWorkerEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Worker Editor"));
     btnOk->setDefault(true);
 
-    imgHeading = ui->imgHeading;
-    lblHeading = ui->lblHeading;
-    edtWorkerNR = ui->edtWorkerNR;
-    chkEmployed = ui->chkEmployed;
-    edtName = ui->edtName;
-    edtSurname = ui->edtSurname;
-    edtID = ui->edtID;
-    chkUsePassport = ui->chkUsePassport;
 
     EntityName = QStringLiteral("Worker");
     DataSet = dmlGlobals ? dmlGlobals->tblWorker : nullptr;

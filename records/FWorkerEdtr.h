@@ -2,6 +2,7 @@
 // The worker editor: adds a worker or changes one. The worker number is the key: it is given when the
 // worker is added and can never be changed afterwards.
 #include "records/FBaseEditor.h"
+#include "ui_FWorkerEdtr.h"
 
 #include <memory>
 
@@ -10,12 +11,7 @@ class THTMLabel;
 class TDBCheckBox;
 class TDBLabeledEdit;
 
-namespace Ui
-{
-class frmWorkerEdtr;
-}
-
-class TfrmWorkerEdtr : public TfrmBaseEditor
+class TfrmWorkerEdtr : public TfrmBaseEditor, public Ui::frmWorkerEdtr
 {
     Q_OBJECT
 
@@ -29,21 +25,10 @@ public:
     // The number can be typed only while adding.
     void EditModeChanged() override;
 
-    QLabel* imgHeading;
-    THTMLabel* lblHeading;
-    TDBLabeledEdit* edtWorkerNR;
-    TDBCheckBox* chkEmployed;
-    TDBLabeledEdit* edtName;
-    TDBLabeledEdit* edtSurname;
-    TDBLabeledEdit* edtID;
-    TDBCheckBox* chkUsePassport;
-
 private:
     void FormShow();
     // A failed check: says why and, when given, puts the focus on the field to correct.
     bool Refuse(const QString& message, QWidget* field = nullptr);
-
-    std::unique_ptr<Ui::frmWorkerEdtr> ui;
 };
 
 extern TfrmWorkerEdtr* frmWorkerEdtr;

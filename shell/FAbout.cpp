@@ -3,7 +3,6 @@
 #include "platform/sys/VersionInfo.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Html.h"
-#include "ui_FAbout.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -61,14 +60,12 @@ QPixmap ProductPicture()
 
 } // namespace
 
-TfrmAbout::TfrmAbout(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmAbout>())
+TfrmAbout::TfrmAbout(QObject* owner) : TForm(owner)
 {
-    ui->setupUi(this);
+    Ui::frmAbout::setupUi(this);
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(411, 215);
     SetPosition(poScreenCenter);
-    Image1 = ui->Image1;
-    txtInfo = ui->txtInfo;
     Image1->setPixmap(ProductPicture());
     for (const char* line : kInfoLines)
         InfoHtml.Add(QString::fromUtf8(line));

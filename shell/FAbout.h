@@ -2,17 +2,13 @@
 // The About box, which is also the splash screen shown while the program starts.
 #include "core/UStrings.h"
 #include "platform/ui/Forms.h"
+#include "ui_FAbout.h"
 
 #include <memory>
 
 class QLabel;
 
-namespace Ui
-{
-class frmAbout;
-}
-
-class TfrmAbout : public TForm
+class TfrmAbout : public TForm, public Ui::frmAbout
 {
     Q_OBJECT
 
@@ -23,8 +19,6 @@ public:
     // The form is the start-up splash: it shows the product version and ignores clicks.
     bool IsSplash = false;
 
-    QLabel* Image1;
-    QLabel* txtInfo;
     // The HTML text of txtInfo, one line an entry.
     UStrings::ListStr InfoHtml;
 
@@ -35,8 +29,6 @@ private:
     void FormShow();
     void Image1Click();
     void txtInfoClick();
-
-    std::unique_ptr<Ui::frmAbout> ui;
 };
 
 extern TfrmAbout* frmAbout;

@@ -42,7 +42,6 @@
 #include "shell/FGospel.h"
 #include "shell/FMonthPicker.h"
 #include "shell/FPriorityPicker.h"
-#include "ui_FMain.h"
 
 #include <cerrno>
 #include <cstring>
@@ -177,7 +176,7 @@ void TProgressBtn::Click()
         m_pProgress->Cancel();
 }
 
-TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMain>())
+TfrmMain::TfrmMain(QObject* owner) : TForm(owner)
 {
     // The images and pictures are built into the program's library.
     Q_INIT_RESOURCE(Brenwick);
@@ -185,7 +184,7 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
     frmMainWindow = new QMainWindow(this);
     // A main window is a window of its own unless told to be a part of this form.
     frmMainWindow->setWindowFlags(Qt::Widget);
-    ui->setupUi(frmMainWindow);
+    Ui::frmMain::setupUi(frmMainWindow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frmMainWindow);
@@ -194,14 +193,6 @@ TfrmMain::TfrmMain(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frmMa
     SetPosition(poScreenCenter);
     PlaceMainWindow();
     SetFormStyle(fsMDIForm);
-    mdiClient = ui->mdiClient;
-    cmpToolbox = ui->cmpToolbox;
-    tvNavigation = ui->tvNavigation;
-    sbMain = ui->sbMain;
-    btnSBCancel = ui->btnSBCancel;
-    mnuMain = ui->mnuMain;
-    tlbListFunctions = ui->tlbListFunctions;
-    tlbNew = ui->tlbNew;
     // Hints go to the buttons' tooltips only; the status bar keeps its own texts.
     frmMainWindow->installEventFilter(this);
     BuildNavigation();
@@ -547,7 +538,7 @@ void TfrmMain::SetHelpContexts()
     const std::pair<QWidget*, int> contexts[] = {{this, 1},
                                                  {frmMainWindow, 23},
                                                  {mnuMain, 1},
-                                                 {ui->centralWidget, 1},
+                                                 {centralWidget, 1},
                                                  {tvNavigation, 2},
                                                  {cmpToolbox, 3},
                                                  {toolpanelNavigation, 3},

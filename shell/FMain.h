@@ -7,6 +7,7 @@
 #include "exchange/Exporting.h"
 #include "platform/ui/Forms.h"
 #include "core/Interfaces.h"
+#include "ui_FMain.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -35,11 +36,6 @@ class TToolPanel;
 class TToolPanelTab;
 class TWhatsThis;
 class TWindowMenu;
-
-namespace Ui
-{
-class frmMain;
-}
 
 namespace UAbstract
 {
@@ -107,7 +103,8 @@ public:
 class TfrmMain : public TForm,
                  public Interfaces::IProgramSettings,
                  public Interfaces::IDataView,
-                 public IExportQuery
+                 public IExportQuery,
+                 public Ui::frmMain
 {
     Q_OBJECT
 
@@ -199,15 +196,9 @@ public:
 
     // --- The frame -----------------------------------------------------------------------------------
     QMainWindow* frmMainWindow;
-    QMdiArea* mdiClient;
-    TToolPanelTab* cmpToolbox;
     TToolPanel* toolpanelNavigation;
-    QTreeWidget* tvNavigation;
-    TStatusBar* sbMain;
-    QPushButton* btnSBCancel;
 
     // --- Menus ---------------------------------------------------------------------------------------
-    QMenuBar* mnuMain;
     QMenu* mnuFile;
     QMenu* mnuEdit;
     QMenu* SMS1;
@@ -225,8 +216,6 @@ public:
     TMenuMerger* cmpMenuMerger;
 
     // --- Toolbars ------------------------------------------------------------------------------------
-    QToolBar* tlbListFunctions;
-    QToolBar* tlbNew;
     QToolButton* btnNew;
     QToolButton* btnEdit;
     QToolButton* btnDelete;
@@ -302,7 +291,6 @@ private:
                         void (TfrmMain::*execute)(TAction*) = nullptr,
                         void (TfrmMain::*update)(TAction*) = nullptr);
 
-    std::unique_ptr<Ui::frmMain> ui;
     std::unique_ptr<TDockPanel> m_dockTop;
     bool m_busy = false;
 };

@@ -270,7 +270,9 @@ void TestCallLookups::nothingCarriesOverToTheNextShowing()
 
     // The call table moves to another call behind the hidden editor; nothing is looked up or read for it.
     QVERIFY(f.data.dm->tblCall->Locate(QStringLiteral("CallNr"), QStringLiteral("000002")));
-    QTest::qWait(20);
+    // Whatever the move queued has run once the queue is empty.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(!f.editor->sqlItem->Active());
     QVERIFY(!f.editor->sqlCustomer->Active());
     QCOMPARE(Items(f), kSeededItems);
