@@ -121,6 +121,8 @@ void TfrmBaseEditor::UpdateCaption()
                         : QStringLiteral("Add a new ") + EntityName);
 }
 
+void TfrmBaseEditor::FinishFieldEntry() {}
+
 bool TfrmBaseEditor::Validate()
 {
     return true;
@@ -168,6 +170,8 @@ void TfrmBaseEditor::btnOkClick(QObject*)
 
 void TfrmBaseEditor::OkClose()
 {
+    if (DataSet)
+        FinishFieldEntry();
     if (!DataSet || !Validate())
     {
         SetModalResult(mrNone);
@@ -190,6 +194,8 @@ void TfrmBaseEditor::StoreRecord()
 
 void TfrmBaseEditor::btnApplyClick(QObject*)
 {
+    if (DataSet)
+        FinishFieldEntry();
     if (!DataSet || !Validate())
         return;
     Applied = true;

@@ -147,6 +147,8 @@ public:
     TReportLabel* qrlblDate;
 
 protected:
+    // A serial number or customer ID still being typed is looked up and, when missing, added.
+    void FinishFieldEntry() override;
     // Stores the status change's comment, the item's and the customer's details and the call together:
     // all of them or, when one fails, none.
     void StoreRecord() override;
@@ -170,6 +172,13 @@ private:
     void edtCustomerIDEnter();
     void edtCustomerIDChange();
     void edtCustomerIDExit();
+    // What leaving the field does: the text it holds is looked up when that is still to be done, and a
+    // serial number no item has, or a customer ID no customer has, is added.
+    void SettleSerialNr();
+    void SettleCustomerID();
+    // Trims the key's field; true when its text is still to be looked up (it changed since the last
+    // look-up, or that found nothing), and then counts it as looked up.
+    static bool NeedsLookup(TDBLabeledEdit* field, bool& changed, bool notFound);
     void timIdleTimer();
     void edtItemSerialNrClickBtn();
     void edtCustomerIDClickBtn();
