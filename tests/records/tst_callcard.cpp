@@ -443,8 +443,9 @@ private slots:
         QTest::newRow("customer emptied")
             << "edtCustomerID"
             << ""
-            << QStringLiteral("The Customer ID field can not be empty.\nPlease specifiy the ID of the Customer "
-                              "that the call pertain to.");
+            << QStringLiteral(
+                   "The Customer ID field can not be empty.\nPlease specifiy the ID of the Customer "
+                   "that the call pertain to.");
     }
 
     void callCardAfterARefusedCheck()

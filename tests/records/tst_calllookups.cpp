@@ -180,8 +180,7 @@ void TestCallLookups::typedCustomer_data()
         << QStringList{"customer=o'brïen & \"co\"", "tab", "ok"} << ""
         << Rows{"C1|Acme Ltd", "C2|Brick & Co", "O'BRÏEN & \"CO\"|"} << "|O'BRÏEN & \"CO\"";
     QTest::newRow("new ID that starts a stored one")
-        << QStringList{"customer=C", "tab", "ok"} << ""
-        << Rows{"C|", "C1|Acme Ltd", "C2|Brick & Co"} << "|C";
+        << QStringList{"customer=C", "tab", "ok"} << "" << Rows{"C|", "C1|Acme Ltd", "C2|Brick & Co"} << "|C";
     QTest::newRow("prefix of a new ID that is a customer")
         << QStringList{"customer=C1", "customer=C10", "tab", "ok"} << ""
         << Rows{"C1|Acme Ltd", "C10|", "C2|Brick & Co"} << "|C10";
@@ -269,12 +268,12 @@ void TestCallLookups::okAndApplyTakeTheKeyBeingTyped_data()
             << "N-1" << lookedUp << "apply" << Rows{"N-1|C2|", "S1|C1|Canon"} << kSeededCustomers << "N-1|C2";
         QTest::addRow("new customer, %s, OK", when)
             << QStringList{} << "customer"
-            << "NEWCO" << lookedUp << "enter" << kSeededItems << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"}
-            << "|NEWCO";
+            << "NEWCO" << lookedUp << "enter" << kSeededItems
+            << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"} << "|NEWCO";
         QTest::addRow("new customer, %s, Apply", when)
             << QStringList{} << "customer"
-            << "NEWCO" << lookedUp << "apply" << kSeededItems << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"}
-            << "|NEWCO";
+            << "NEWCO" << lookedUp << "apply" << kSeededItems
+            << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"} << "|NEWCO";
     }
     // Keys that are the start of stored ones, or start with one, are keys of their own.
     QTest::newRow("serial that starts a stored one, OK")
@@ -314,37 +313,42 @@ void TestCallLookups::okAndApplyTakeTheKeyBeingTyped()
 
     CallEditorFixture f;
     f.dialogs.boxesRunEventLoop = true;
-    bool caretStayed = false;
+    int leftField = -1; // how often the field was left while the key was pressed and handled
     bool openAfterApply = false;
-    const bool closedWithOk = f.execute(
-        QString(),
-        [&](TfrmCallEdtr& editor)
-        {
-            Play(editor, steps);
-            TDBLabeledEdit* edit = field == "serial" ? editor.edtItemSerialNr : editor.edtCustomerID;
-            edit->edit()->setFocus(Qt::MouseFocusReason);
-            Type(edit, typed);
-            if (lookedUp)
-                QTRY_VERIFY(!editor.timIdle->isActive());
-            else
-                QVERIFY(editor.timIdle->isActive());
-            if (press == "enter")
-                QTest::keyClick(edit->edit(), Qt::Key_Return);
-            else
-                QTest::keySequence(&editor, QKeySequence::mnemonic(editor.btnApply->text()));
-            QCoreApplication::processEvents();
-            caretStayed = QApplication::focusWidget() == edit->edit() || !editor.isVisible();
-            if (press == "apply")
-            {
-                QTRY_VERIFY(!editor.btnApply->isEnabled());
-                openAfterApply = editor.isVisible() && editor.ModalResult() == mrNone;
-                Play(editor, {"cancel"});
-            }
-        });
+    const bool closedWithOk =
+        f.execute(QString(),
+                  [&](TfrmCallEdtr& editor)
+                  {
+                      Play(editor, steps);
+                      TDBLabeledEdit* edit =
+                          field == "serial" ? editor.edtItemSerialNr : editor.edtCustomerID;
+                      edit->edit()->setFocus(Qt::MouseFocusReason);
+                      Type(edit, typed);
+                      if (lookedUp)
+                          QTRY_VERIFY(!editor.timIdle->isActive());
+                      else
+                          QVERIFY(editor.timIdle->isActive());
+                      leftField = 0;
+                      const QMetaObject::Connection counting =
+                          QObject::connect(edit, &TDBLabeledEdit::Exit, [&] { ++leftField; });
+                      if (press == "enter")
+                          QTest::keyClick(edit->edit(), Qt::Key_Return);
+                      else
+                          QTest::keySequence(&editor, QKeySequence::mnemonic(editor.btnApply->text()));
+                      QCoreApplication::processEvents();
+                      if (press == "apply")
+                      {
+                          QTRY_VERIFY(!editor.btnApply->isEnabled());
+                          openAfterApply = editor.isVisible() && editor.ModalResult() == mrNone;
+                      }
+                      QObject::disconnect(counting);
+                      if (press == "apply")
+                          Play(editor, {"cancel"});
+                  });
 
     QCOMPARE(f.dialogs.texts(), QStringList());
     // Neither key moved the focus: the field was never left.
-    QVERIFY(caretStayed);
+    QCOMPARE(leftField, 0);
     QCOMPARE(closedWithOk, press == "enter");
     QCOMPARE(openAfterApply, press == "apply");
     QCOMPARE(NewCall(f), call);

@@ -239,7 +239,8 @@ void TestContracts::addContract_data()
     QTest::newRow("serial number that starts a stored one")
         << "SN"
         << "C1"
-        << "An item could not be found for the 'Item Serial Number' that you specified.\nPlease add this Item "
+        << "An item could not be found for the 'Item Serial Number' that you specified.\nPlease add this "
+           "Item "
            "first or specify a new serial number."
         << "edtItemSerialNr";
     QTest::newRow("item of another customer")
