@@ -49,6 +49,8 @@ public:
     explicit TfrmCallEdtr(QObject* owner);
     ~TfrmCallEdtr() override;
 
+    // A serial number or customer ID still being typed is looked up and, when missing, added.
+    void FinishFieldEntry() override;
     // Checks the customer, the number of a new call and the worker; the first failure is shown and its
     // field gets the focus.
     bool Validate() override;
@@ -147,8 +149,6 @@ public:
     TReportLabel* qrlblDate;
 
 protected:
-    // A serial number or customer ID still being typed is looked up and, when missing, added.
-    void FinishFieldEntry() override;
     // Stores the status change's comment, the item's and the customer's details and the call together:
     // all of them or, when one fails, none.
     void StoreRecord() override;
