@@ -117,6 +117,8 @@ void TfrmBaseEditor::UpdateCaption()
                         : QStringLiteral("Add a new ") + EntityName);
 }
 
+void TfrmBaseEditor::FinishFieldEntry() {}
+
 bool TfrmBaseEditor::Validate()
 {
     return true;
@@ -164,6 +166,8 @@ void TfrmBaseEditor::btnOkClick(QObject*)
 
 void TfrmBaseEditor::OkClose()
 {
+    if (DataSet)
+        FinishFieldEntry();
     if (!DataSet || !Validate())
     {
         SetModalResult(mrNone);
@@ -186,6 +190,8 @@ void TfrmBaseEditor::StoreRecord()
 
 void TfrmBaseEditor::btnApplyClick(QObject*)
 {
+    if (DataSet)
+        FinishFieldEntry();
     if (!DataSet || !Validate())
         return;
     Applied = true;

@@ -43,6 +43,10 @@ public:
 
     // "Add a new <entity>" while adding, "<entity> Properties" while editing.
     virtual void UpdateCaption();
+    // OK and Apply take the field that still holds the caret as left before anything is checked: an editor
+    // whose fields act when they are left (a look-up, an automatic insert) does that here, so pressing
+    // Enter or a button's key stores what clicking the button with the mouse would.
+    virtual void FinishFieldEntry();
     // Checks the record before it is stored; false keeps the dialog open (the editor says why).
     virtual bool Validate();
     // The mode changed: the derived editor locks or unlocks its key fields.

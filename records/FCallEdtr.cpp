@@ -656,17 +656,44 @@ void TfrmCallEdtr::SetCustomer(const QString& customerID)
 
 void TfrmCallEdtr::edtItemSerialNrExit()
 {
-    // Blanks around the text are no part of a serial number; trimmed while the field still counts as
-    // focused, so the trimmed text is what is looked up.
-    TrimKey(edtItemSerialNr);
+    // Trimmed while the field still counts as focused, so the trimmed text is what is looked up.
+    SettleSerialNr();
     g_bSerialFocused = false;
-    // The text the field is left with decides, also when its last change has not been looked up yet, and a
-    // serial number reported missing is looked up once more right before it is added.
-    if (g_bSerialChanged || g_bItemNotFound)
-    {
-        g_bSerialChanged = false;
+}
+
+void TfrmCallEdtr::edtCustomerIDExit()
+{
+    SettleCustomerID();
+    g_bCustomerFocused = false;
+}
+
+void TfrmCallEdtr::FinishFieldEntry()
+{
+    // Enter presses OK with the caret still in a field: a serial number or customer ID typed there is
+    // taken as the field being left would take it, so no call is stored naming an item or a customer that
+    // is not there. The serial number goes first, as its item's owner may fill in the customer.
+    SettleSerialNr();
+    SettleCustomerID();
+}
+
+bool TfrmCallEdtr::NeedsLookup(TDBLabeledEdit* field, bool& changed, bool notFound)
+{
+    // Blanks around the text are no part of a key; trimming them is a change to look up.
+    const QString before = field->text();
+    if (TrimKey(field) != before)
+        changed = true;
+    if (!changed && !notFound)
+        return false;
+    changed = false;
+    return true;
+}
+
+void TfrmCallEdtr::SettleSerialNr()
+{
+    // The text the field holds decides, also when its last change has not been looked up yet, and a serial
+    // number reported missing is looked up once more right before it is added.
+    if (NeedsLookup(edtItemSerialNr, g_bSerialChanged, g_bItemNotFound))
         LookupItem();
-    }
     m_ownerFill.reset();
     const QString serialNr = edtItemSerialNr->text();
     if (!g_bItemNotFound || serialNr.isEmpty() || !dmlGlobals)
@@ -679,15 +706,10 @@ void TfrmCallEdtr::edtItemSerialNrExit()
     RefreshList(dmlGlobals->sqlItem);
 }
 
-void TfrmCallEdtr::edtCustomerIDExit()
+void TfrmCallEdtr::SettleCustomerID()
 {
-    TrimKey(edtCustomerID);
-    g_bCustomerFocused = false;
-    if (g_bCustomerChanged || g_bCustomerNotFound)
-    {
-        g_bCustomerChanged = false;
+    if (NeedsLookup(edtCustomerID, g_bCustomerChanged, g_bCustomerNotFound))
         LookupCustomer();
-    }
     const QString customerID = edtCustomerID->text();
     if (!g_bCustomerNotFound || customerID.isEmpty() || !dmlGlobals)
         return;

@@ -45,6 +45,8 @@ public:
     explicit TfrmCallEdtr(QObject* owner);
     ~TfrmCallEdtr() override;
 
+    // A serial number or customer ID still being typed is looked up and, when missing, added.
+    void FinishFieldEntry() override;
     // Checks the customer, the number of a new call and the worker; the first failure is shown and its
     // field gets the focus.
     bool Validate() override;
@@ -119,6 +121,13 @@ private:
     void edtCustomerIDEnter();
     void edtCustomerIDChange();
     void edtCustomerIDExit();
+    // What leaving the field does: the text it holds is looked up when that is still to be done, and a
+    // serial number no item has, or a customer ID no customer has, is added.
+    void SettleSerialNr();
+    void SettleCustomerID();
+    // Trims the key's field; true when its text is still to be looked up (it changed since the last
+    // look-up, or that found nothing), and then counts it as looked up.
+    static bool NeedsLookup(TDBLabeledEdit* field, bool& changed, bool notFound);
     void timIdleTimer();
     void edtItemSerialNrClickBtn();
     void edtCustomerIDClickBtn();

@@ -12,7 +12,10 @@
 #include "support/PdfTools.h"
 #include "support/ResourceBundle.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +80,19 @@ const TReportItem* ItemOf(const TPreparedReport& card, const QString& text)
             return &item;
     }
     return nullptr;
+}
+
+// Enters a control of the call editor as the user does: a click on its page's tab, then on the control.
+void Enter(TfrmCallEdtr& editor, QWidget* control)
+{
+    QTabBar* tabs = editor.pgcMain->tabBar();
+    for (int i = 0; i < editor.pgcMain->count(); ++i)
+    {
+        if (editor.pgcMain->widget(i)->isAncestorOf(control) && editor.pgcMain->currentIndex() != i)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    }
+    FocusOf(control)->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), FocusOf(control));
 }
 
 // The call editor made before the database opens, as at start-up, and the calls list, current.
@@ -411,21 +427,56 @@ private slots:
     }
 
     // A refused check shows its box, and the card follows with the stored number, status and meter reading
-    // and the values being edited.
+    // and the values being edited. The user works in the dialog, so what was picked and typed has reached
+    // the call being edited by the time the card prints.
+    void callCardAfterARefusedCheck_data()
+    {
+        QTest::addColumn<QString>("field"); // typed into last
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refusal");
+
+        QTest::newRow("unknown worker")
+            << "edtWorkerNr"
+            << "W9"
+            << QStringLiteral("A worker could not be found for the Worker Number that you specified.\nPlease "
+                              "add this Worker first or specify a different Worker Nr.");
+        QTest::newRow("customer emptied")
+            << "edtCustomerID"
+            << ""
+            << QStringLiteral(
+                   "The Customer ID field can not be empty.\nPlease specifiy the ID of the Customer "
+                   "that the call pertain to.");
+    }
+
     void callCardAfterARefusedCheck()
     {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, refusal);
+
         CardFixture f;
+        QStringList edited;
         f.edit(QStringLiteral("000001"),
-               [](TfrmCallEdtr& e)
+               [&](TfrmCallEdtr& e)
                {
+                   e.activateWindow();
+                   QVERIFY(QTest::qWaitForWindowActive(&e));
+                   Enter(e, e.cbxStatus);
                    Pick(e.cbxStatus, QStringLiteral("Pending"));
-                   dmlGlobals->tblCall->FieldByName(QStringLiteral("OrderNumber"))->SetAsString("PO-99");
-                   Type(e.edtCustomerID, QStringLiteral("NOBODY"));
+                   Enter(e, e.edtOrderNr);
+                   Type(e.edtOrderNr, QStringLiteral("PO-99"));
+                   auto* last = e.findChild<TDBLabeledEdit*>(field);
+                   Enter(e, last);
+                   Type(last, text);
                    Click(e.Button1);
+                   for (const char* name : {"Status", "OrderNumber", "MeterReading"})
+                       edited << dmlGlobals->tblCall->FieldByName(QLatin1String(name))->AsString();
+                   Click(e.btnCancel);
                });
-        QCOMPARE(f.dialogs.shown.size(), 1);
-        QVERIFY(f.dialogs.shown[0].text.startsWith(QStringLiteral("A customer could not be found")));
+        QCOMPARE(f.dialogs.texts(), QStringList{refusal});
         QCOMPARE(f.dialogs.messagesBeforePreview, QList<int>{1});
+        // The call being edited holds the picked status; the card prints the stored one.
+        QCOMPARE(edited, (QStringList{"Pending", "PO-99", "12345"}));
         QCOMPARE(f.textAt(kLeftValue, kDetailTop + 8), QStringLiteral("Busy"));
         QCOMPARE(f.textAt(kRightValue, kDetailTop + 13), QStringLiteral("PO-99"));
         QCOMPARE(f.textAt(kLeftValue, kDetailTop + 62), QStringLiteral("12345"));

@@ -267,6 +267,15 @@ void TestCallEditor::validation_data()
         << "" << ownNumber << QStringList{"customer=   "} << noCustomerID << 0 << "edtCustomerID";
     QTest::newRow("quote in the customer ID")
         << "" << ownNumber << QStringList{"customer=C1' OR '1'='1"} << noCustomer << 0 << "edtCustomerID";
+    // A key is found whole: one that is the start of a stored one, or that a stored one starts, is not.
+    QTest::newRow("customer ID that starts a stored one")
+        << "" << ownNumber << QStringList{"customer=C"} << noCustomer << 0 << "edtCustomerID";
+    QTest::newRow("customer ID that a stored one starts")
+        << "" << ownNumber << QStringList{"customer=C10"} << noCustomer << 0 << "edtCustomerID";
+    QTest::newRow("worker number that starts a stored one")
+        << "" << ownNumber << QStringList{"customer=C1", "worker=W"} << noWorker << 1 << "edtWorkerNr";
+    QTest::newRow("number that starts a stored one")
+        << "" << std::optional<QString>("00000") << QStringList{"customer=C1"} << QString() << -1 << "";
     QTest::newRow("empty number and unknown worker")
         << "" << std::optional<QString>("") << QStringList{"customer=C1", "worker=W9"} << noCallNr << 1
         << "edtCallNr";

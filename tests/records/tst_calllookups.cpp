@@ -1,9 +1,11 @@
 #include "data/DMGlobals.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/HTMLabel.h"
 #include "records/FCallEdtr.h"
 #include "records/FDataList.h"
+#include "shell/FMain.h"
 #include "support/CallEditorFixture.h"
 #include "support/EditorDriving.h"
 #include "support/MainWindowRun.h"
@@ -67,7 +69,9 @@ private slots:
     void typedCustomer_data();
     void typedCustomer();
     void prefixOfTypedSerialLeavesNoCustomer();
-    void enterStoresWithoutLeavingTheField();
+    void okAndApplyTakeTheKeyBeingTyped_data();
+    void okAndApplyTakeTheKeyBeingTyped();
+    void enterInTheRunningProgram();
     void nothingCarriesOverToTheNextShowing();
     void picks_data();
     void picks();
@@ -117,6 +121,10 @@ void TestCallLookups::typedSerial_data()
         << QStringList{"customer=C2", "serial=Ü'7\"x ß", "tab", "ok"}
         << QStringList{"Ü'7\"x ß", "", "C2", "Brick & Co"} << Rows{"S1|C1|Canon", "Ü'7\"x ß|C2|"}
         << "Ü'7\"x ß|C2";
+    // A serial number that is the start of a stored one is one of its own.
+    QTest::newRow("new serial that starts a stored one")
+        << QStringList{"customer=C2", "serial=S", "tab", "ok"} << QStringList{"S", "", "C2", "Brick & Co"}
+        << Rows{"S|C2|", "S1|C1|Canon"} << "S|C2";
     QTest::newRow("emptied field adds nothing")
         << QStringList{"customer=C2", "serial=N-1", "serial=", "tab", "ok"}
         << QStringList{"", "", "C2", "Brick & Co"} << kSeededItems << "|C2";
@@ -171,6 +179,8 @@ void TestCallLookups::typedCustomer_data()
     QTest::newRow("quotes and letters beyond ASCII")
         << QStringList{"customer=o'brïen & \"co\"", "tab", "ok"} << ""
         << Rows{"C1|Acme Ltd", "C2|Brick & Co", "O'BRÏEN & \"CO\"|"} << "|O'BRÏEN & \"CO\"";
+    QTest::newRow("new ID that starts a stored one")
+        << QStringList{"customer=C", "tab", "ok"} << "" << Rows{"C|", "C1|Acme Ltd", "C2|Brick & Co"} << "|C";
     QTest::newRow("prefix of a new ID that is a customer")
         << QStringList{"customer=C1", "customer=C10", "tab", "ok"} << ""
         << Rows{"C1|Acme Ltd", "C10|", "C2|Brick & Co"} << "|C10";
@@ -233,31 +243,153 @@ void TestCallLookups::prefixOfTypedSerialLeavesNoCustomer()
              (Rows{"AB|C2", "ABC|C1", "S1|C1"}));
 }
 
-void TestCallLookups::enterStoresWithoutLeavingTheField()
+// Enter presses OK, and a button's key Apply, with the caret still in the field: the key typed there is
+// taken as leaving the field takes it, whether or not its look-up has run yet.
+void TestCallLookups::okAndApplyTakeTheKeyBeingTyped_data()
 {
-    // Enter presses OK with the caret still in the field: the new customer was never left, so it is not
-    // there yet and the check says so. Leaving the field then adds it.
+    QTest::addColumn<QStringList>("steps"); // before the key is typed
+    QTest::addColumn<QString>("field");     // serial, customer
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("lookedUp"); // the look-up of the last keystroke ran before the button's key
+    QTest::addColumn<QString>("press"); // enter (OK) or apply (its key), Cancel after Apply
+    QTest::addColumn<Rows>("items");
+    QTest::addColumn<Rows>("customers");
+    QTest::addColumn<QString>("call");
+
+    for (const bool lookedUp : {true, false})
+    {
+        const char* when = lookedUp ? "looked up" : "not looked up yet";
+        // A new item gets the customer of the call that stores it as its owner.
+        QTest::addRow("new serial, %s, OK", when)
+            << QStringList{"customer=C2"} << "serial"
+            << "N-1" << lookedUp << "enter" << Rows{"N-1|C2|", "S1|C1|Canon"} << kSeededCustomers << "N-1|C2";
+        QTest::addRow("new serial, %s, Apply", when)
+            << QStringList{"customer=C2"} << "serial"
+            << "N-1" << lookedUp << "apply" << Rows{"N-1|C2|", "S1|C1|Canon"} << kSeededCustomers << "N-1|C2";
+        QTest::addRow("new customer, %s, OK", when)
+            << QStringList{} << "customer"
+            << "NEWCO" << lookedUp << "enter" << kSeededItems
+            << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"} << "|NEWCO";
+        QTest::addRow("new customer, %s, Apply", when)
+            << QStringList{} << "customer"
+            << "NEWCO" << lookedUp << "apply" << kSeededItems
+            << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"} << "|NEWCO";
+    }
+    // Keys that are the start of stored ones, or start with one, are keys of their own.
+    QTest::newRow("serial that starts a stored one, OK")
+        << QStringList{"customer=C2"} << "serial"
+        << "S" << true << "enter" << Rows{"S|C2|", "S1|C1|Canon"} << kSeededCustomers << "S|C2";
+    QTest::newRow("serial that a stored one starts, Apply")
+        << QStringList{"customer=C2"} << "serial"
+        << "S10" << false << "apply" << Rows{"S1|C1|Canon", "S10|C2|"} << kSeededCustomers << "S10|C2";
+    QTest::newRow("customer ID that starts a stored one, OK")
+        << QStringList{} << "customer"
+        << "C" << true << "enter" << kSeededItems << Rows{"C|", "C1|Acme Ltd", "C2|Brick & Co"} << "|C";
+    // The new item's owner is the new customer the call is stored with.
+    QTest::newRow("new customer left, new serial, OK")
+        << QStringList{"customer=NEWCO", "tab"} << "serial"
+        << "N-1" << false << "enter" << Rows{"N-1|NEWCO|", "S1|C1|Canon"}
+        << Rows{"C1|Acme Ltd", "C2|Brick & Co", "NEWCO|"} << "N-1|NEWCO";
+    // Blanks around the key are dropped as leaving the field drops them.
+    QTest::newRow("new serial with blanks, OK")
+        << QStringList{"customer=C2"} << "serial"
+        << " N-1 " << true << "enter" << Rows{"N-1|C2|", "S1|C1|Canon"} << kSeededCustomers << "N-1|C2";
+    // A stored key typed is no new one: nothing is added, the item's owner is the call's customer.
+    QTest::newRow("stored serial, not looked up yet, OK")
+        << QStringList{"customer=C2"} << "serial"
+        << "S1" << false << "enter" << kSeededItems << kSeededCustomers << "S1|C1";
+}
+
+void TestCallLookups::okAndApplyTakeTheKeyBeingTyped()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, lookedUp);
+    QFETCH(QString, press);
+    QFETCH(Rows, items);
+    QFETCH(Rows, customers);
+    QFETCH(QString, call);
+
     CallEditorFixture f;
     f.dialogs.boxesRunEventLoop = true;
-    const QString noCustomer = QStringLiteral(
-        "A customer could not be found for the Customer ID that you specified.\nPlease add this "
-        "Customer first or specify a different Customer ID.");
-    bool open = false;
-    Rows whileRefused;
-    const bool stored = f.execute(QString(),
-                                  [&](TfrmCallEdtr& editor)
-                                  {
-                                      Play(editor, {"customer=NEWCO", "enter"});
-                                      open = editor.isVisible();
-                                      whileRefused = Customers(f);
-                                      Play(editor, {"tab", "ok"});
-                                  });
+    int leftField = -1; // how often the field was left while the key was pressed and handled
+    bool openAfterApply = false;
+    const bool closedWithOk =
+        f.execute(QString(),
+                  [&](TfrmCallEdtr& editor)
+                  {
+                      Play(editor, steps);
+                      TDBLabeledEdit* edit =
+                          field == "serial" ? editor.edtItemSerialNr : editor.edtCustomerID;
+                      edit->edit()->setFocus(Qt::MouseFocusReason);
+                      Type(edit, typed);
+                      if (lookedUp)
+                          QTRY_VERIFY(!editor.timIdle->isActive());
+                      else
+                          QVERIFY(editor.timIdle->isActive());
+                      leftField = 0;
+                      const QMetaObject::Connection counting =
+                          QObject::connect(edit, &TDBLabeledEdit::Exit, [&] { ++leftField; });
+                      if (press == "enter")
+                          QTest::keyClick(edit->edit(), Qt::Key_Return);
+                      else
+                          QTest::keySequence(&editor, QKeySequence::mnemonic(editor.btnApply->text()));
+                      QCoreApplication::processEvents();
+                      if (press == "apply")
+                      {
+                          QTRY_VERIFY(!editor.btnApply->isEnabled());
+                          openAfterApply = editor.isVisible() && editor.ModalResult() == mrNone;
+                      }
+                      QObject::disconnect(counting);
+                      if (press == "apply")
+                          Play(editor, {"cancel"});
+                  });
 
-    QCOMPARE(f.dialogs.texts(), QStringList{noCustomer});
-    QVERIFY(open);
-    QCOMPARE(whileRefused, kSeededCustomers);
-    QVERIFY(stored);
-    QCOMPARE(NewCall(f), QStringLiteral("|NEWCO"));
+    QCOMPARE(f.dialogs.texts(), QStringList());
+    // Neither key moved the focus: the field was never left.
+    QCOMPARE(leftField, 0);
+    QCOMPARE(closedWithOk, press == "enter");
+    QCOMPARE(openAfterApply, press == "apply");
+    QCOMPARE(NewCall(f), call);
+    QCOMPARE(Items(f), items);
+    QCOMPARE(Customers(f), customers);
+}
+
+// Enter in the running program, its boxes real: the new customer and the new item are there with the call,
+// and in their lists.
+void TestCallLookups::enterInTheRunningProgram()
+{
+    MainWindowRun run;
+    QVERIFY(run.Run(
+        [&]
+        {
+            ScriptedDialogs& dialogs = run.program.dialogs;
+            dialogs.realMessageBoxes = true;
+            const qsizetype startUpMessages = dialogs.texts().size();
+            dialogs.modalScripts.enqueue(
+                [&](TForm&)
+                {
+                    TfrmCallEdtr& editor = *frmCallEdtr;
+                    Play(editor, {"customer=NEWCO"});
+                    editor.edtItemSerialNr->edit()->setFocus(Qt::MouseFocusReason);
+                    Type(editor.edtItemSerialNr, QStringLiteral("N-1"));
+                    QTest::keyClick(editor.edtItemSerialNr->edit(), Qt::Key_Return);
+                });
+            frmMain->actNewCall->Execute();
+
+            QCOMPARE(dialogs.texts().mid(startUpMessages), QStringList());
+            QVERIFY(!frmCallEdtr->isVisible());
+            QCOMPARE(SortedColumn(dmlGlobals->sqlItem, QStringLiteral("SerialNr")), QStringList{"N-1"});
+            QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, QStringLiteral("CustomerID")),
+                     QStringList{"NEWCO"});
+            TQuery query;
+            query.SetDatabaseName(dmlGlobals->DatabasePath.Str());
+            query.SetSQL(QStringLiteral("SELECT C.EquipmentSerialNr || '|' || C.CustomerID || '|' || I.Owner "
+                                        "FROM Call C JOIN Item I ON I.SerialNr = C.EquipmentSerialNr"));
+            query.Open();
+            QCOMPARE(query.FieldValue(0).toString(), QStringLiteral("N-1|NEWCO|NEWCO"));
+        }));
 }
 
 void TestCallLookups::nothingCarriesOverToTheNextShowing()

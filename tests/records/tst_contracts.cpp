@@ -229,6 +229,20 @@ void TestContracts::addContract_data()
                                      "specified.\nPlease add this Item "
                                      "first or specify a new serial number."
                                   << "edtItemSerialNr";
+    // Keys are found whole: one that is the start of a stored one is not that one.
+    QTest::newRow("customer ID that starts a stored one")
+        << "SN4"
+        << "C"
+        << "A customer could not be found for the Customer ID that you specified.\nPlease add this Customer "
+           "first or specify a different Customer ID."
+        << "edtCustomerID";
+    QTest::newRow("serial number that starts a stored one")
+        << "SN"
+        << "C1"
+        << "An item could not be found for the 'Item Serial Number' that you specified.\nPlease add this "
+           "Item "
+           "first or specify a new serial number."
+        << "edtItemSerialNr";
     QTest::newRow("item of another customer")
         << "SN4"
         << "C2"

@@ -162,6 +162,8 @@ void TestCustomers::addCustomer_data()
     QTest::newRow("ID empty") << QStringList{"", "Dan", "", ""} << IDEmpty << true << "";
     QTest::newRow("no names") << QStringList{"C9", "", "", ""} << NamesMissing << false << "";
     QTest::newRow("ID in use") << QStringList{"c2", "Dan", "", ""} << IDInUse << true << "";
+    QTest::newRow("ID that starts a stored one")
+        << QStringList{"C", "Dan", "", ""} << "" << false << "C|Dan||";
     QTest::newRow("quote in the ID") << QStringList{"O'K", "Dan", "", ""} << "" << false << "O'K|Dan||";
 }
 
@@ -204,7 +206,7 @@ void TestCustomers::addCustomer()
         expected << stored;
     expected.sort();
     QCOMPARE(f.column("SELECT CustomerID || '|' || IFNULL(FirstName, '') || '|' || IFNULL(LastName, '') || "
-                      "'|' || IFNULL(CompanyName, '') FROM Customer ORDER BY CustomerID"),
+                      "'|' || IFNULL(CompanyName, '') FROM Customer ORDER BY 1"),
              expected);
 }
 

@@ -203,6 +203,15 @@ void TestItems::addItem_data()
         << ""
         << "An item with this serial number already exists!"
         << "edtSerialNr";
+    // Keys are found whole: one that is the start of a stored one is not that one.
+    QTest::newRow("serial number that starts a stored one") << "SN"
+                                                            << "C2" << QString() << QString();
+    QTest::newRow("owner that starts a customer's ID")
+        << "SN9"
+        << "C"
+        << "The Customer specified as the owner could not be found!\r\nPlease add this customer first or "
+           "specify a different Customer ID"
+        << "edtOwner";
     QTest::newRow("owner empty") << "SN9"
                                  << ""
                                  << "The Owner field can not be empty."
@@ -249,7 +258,12 @@ void TestItems::addItem()
     {
         QVERIFY(stored);
         QVERIFY(shown.isEmpty());
-        QCOMPARE(f.items(), before + QStringList{serialNr + "|" + owner + "|Epson|"});
+        // Compared as sorted texts: a key that is the start of another sorts before it as a key only.
+        QStringList items = f.items();
+        QStringList expected = before + QStringList{serialNr + "|" + owner + "|Epson|"};
+        items.sort();
+        expected.sort();
+        QCOMPARE(items, expected);
         return;
     }
     QVERIFY(!stored);

@@ -212,6 +212,8 @@ void TestWorkers::addWorker_data()
     QTest::newRow("number in use") << QStringList{"W2", "Dan", "", "1"} << false << QStringList{NumberInUse}
                                    << "number"
                                    << "";
+    QTest::newRow("number that starts a stored one")
+        << QStringList{"W", "Dan", "", ""} << false << QStringList{} << "none" << "W|Dan|||0|1";
     QTest::newRow("number in use, typed small")
         << QStringList{"w2", "Dan", "", ""} << false << QStringList{NumberInUse} << "number"
         << "";
@@ -272,7 +274,10 @@ void TestWorkers::addWorker()
         // The list was read again and shows the new worker.
         QCOMPARE(f.current(), stored.section('|', 0, 0));
     }
-    QCOMPARE(f.workers(), expected);
+    // Compared as sorted texts: a number that is the start of another sorts before it as a key only.
+    QStringList workers = f.workers();
+    workers.sort();
+    QCOMPARE(workers, expected);
     if (focus == "number")
         QCOMPARE(focusAfter, FocusOf(frmWorkerEdtr->edtWorkerNR));
     else if (focus == "ID")
