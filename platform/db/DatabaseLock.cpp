@@ -17,7 +17,7 @@ namespace
 // second copy write the same tables unnoticed.
 EDatabaseError Unusable(const QString& folder, const QString& file, const char* failed, int error)
 {
-    return EDatabaseError(QStringLiteral("Brenwick cannot make sure that it is the only copy using the database "
+    return EDatabaseError(QStringLiteral("Brenwick cannot tell whether another copy is using the database "
                                          "in\r\n%1\r\n\r\nIts lock file\r\n%2\r\n%3: %4.\r\n\r\nGive your user "
                                          "account the right to read that file, then start Brenwick again.")
                               .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(file),

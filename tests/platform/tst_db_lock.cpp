@@ -34,7 +34,7 @@ QString HeldMessage(const QString& folder)
 QString UnusableMessage(const QString& folder, const QString& failed, const QString& reason)
 {
     const QString absolute = QDir::toNativeSeparators(QDir(folder).absolutePath());
-    return QStringLiteral("Brenwick cannot make sure that it is the only copy using the database in\r\n%1\r\n\r\n"
+    return QStringLiteral("Brenwick cannot tell whether another copy is using the database in\r\n%1\r\n\r\n"
                           "Its lock file\r\n%2\r\n%3: %4.\r\n\r\nGive your user account the right to read "
                           "that file, then start Brenwick again.")
         .arg(absolute, absolute + QStringLiteral("/.brenwick-lock"), failed, reason);
