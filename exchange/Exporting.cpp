@@ -84,12 +84,17 @@ void AppendEscaped(QByteArray& out, QStringView text)
 
 // A value as the user reads it: a date as the user's short date and a time with seconds, no time at
 // midnight. A date the engine cannot read is written as it is stored rather than lost.
-QString FieldText(const TField* field)
+QString FieldText(const TField* field, const TDateTimeText& dateText)
 {
     if (field->DataType() != TFieldType::ftDate && field->DataType() != TFieldType::ftDateTime)
         return field->AsString();
-    const QDateTime moment = field->AsDateTime();
-    return moment.isValid() ? DateTimeToStr(moment) : field->AsString();
+    // The engine gives a date it can read as "yyyy-MM-dd HH:mm:ss.zzz"; read as plain text, it costs no
+    // look-up of the time zone.
+    const QString stored = field->AsString();
+    const QStringView text(stored);
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time = text.size() > 11 ? QTime::fromString(text.mid(11), Qt::ISODateWithMs) : QTime(0, 0);
+    return date.isValid() && time.isValid() ? dateText(date, time) : stored;
 }
 
 } // namespace
@@ -136,6 +141,7 @@ void TXMLExporter::Export(IExportQuery* query, IExportProgress* progress)
     }
     m_Pending.clear();
     m_Pending.reserve(kFlushBytes + 64 * 1024);
+    m_pDateText = std::make_unique<TDateTimeText>();
 
     m_pCall = m_pQuery->GetDataSet(0);
     m_pCallComments = m_pQuery->GetDataSet(1);
@@ -217,7 +223,7 @@ void TXMLExporter::WriteField(TField* field)
         m_Pending.append("    <Fld name='");
         AppendEscaped(m_Pending, field->FieldName());
         m_Pending.append("'>");
-        AppendEscaped(m_Pending, FieldText(field));
+        AppendEscaped(m_Pending, FieldText(field, *m_pDateText));
         m_Pending.append("</Fld>\r\n");
     }
     m_pProgress->EndField();

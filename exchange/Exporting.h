@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSaveFile;
+class TDateTimeText;
 class TDataSet;
 class TField;
 
@@ -109,5 +110,6 @@ private:
     QString m_FileName;
     std::unique_ptr<QSaveFile> m_pStream;
     QByteArray m_Pending; // formatted, not yet in the file
+    std::unique_ptr<TDateTimeText> m_pDateText;
     TDataSet* m_pCurrentDataSet = nullptr;
 };
