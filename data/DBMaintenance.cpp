@@ -179,8 +179,14 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
         }
         catch (const Exception& e)
         {
+            // The staging folder is gone by the time the message is read: it names the archive's entry.
+            const QString staged = stagingFolder + TableFileName(table);
+            QString entry = TableFileName(table);
+            for (const TAbUnZipper::TExtraction& extraction : std::as_const(extractions))
+                if (extraction.target == staged)
+                    entry = cmpUnzipper->Item(extraction.index).FileName;
             RestoreFails(QStringLiteral("the archive's %1 is not a table file of this database (%2)")
-                             .arg(TableFileName(table), e.Message()));
+                             .arg(entry, QString(e.Message()).replace(QDir::toNativeSeparators(staged), entry)));
         }
     }
 

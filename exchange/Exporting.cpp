@@ -1,6 +1,7 @@
 #include "exchange/Exporting.h"
 
 #include "platform/db/DB.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Exception.h"
 
 #include <QSaveFile>
@@ -81,6 +82,21 @@ void AppendEscaped(QByteArray& out, QStringView text)
     }
 }
 
+// A value as the user reads it: a date as the user's short date and a time with seconds, no time at
+// midnight. A date the engine cannot read is written as it is stored rather than lost.
+QString FieldText(const TField* field, const TDateTimeText& dateText)
+{
+    if (field->DataType() != TFieldType::ftDate && field->DataType() != TFieldType::ftDateTime)
+        return field->AsString();
+    // The engine gives a date it can read as "yyyy-MM-dd HH:mm:ss.zzz"; read as plain text, it costs no
+    // look-up of the time zone.
+    const QString stored = field->AsString();
+    const QStringView text(stored);
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time = text.size() > 11 ? QTime::fromString(text.mid(11), Qt::ISODateWithMs) : QTime(0, 0);
+    return date.isValid() && time.isValid() ? dateText(date, time) : stored;
+}
+
 } // namespace
 
 TXMLExporter::TXMLExporter() = default;
@@ -115,7 +131,9 @@ void TXMLExporter::Export(IExportQuery* query, IExportProgress* progress)
     }
 
     m_pStream = std::make_unique<QSaveFile>(m_FileName);
-    if (!m_pStream->open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk refuses fails at once with its reason instead of in a flush that
+    // the commit does not report.
+    if (!m_pStream->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
         const QString reason = m_pStream->errorString();
         m_pStream.reset();
@@ -123,6 +141,7 @@ void TXMLExporter::Export(IExportQuery* query, IExportProgress* progress)
     }
     m_Pending.clear();
     m_Pending.reserve(kFlushBytes + 64 * 1024);
+    m_pDateText = std::make_unique<TDateTimeText>();
 
     m_pCall = m_pQuery->GetDataSet(0);
     m_pCallComments = m_pQuery->GetDataSet(1);
@@ -143,20 +162,15 @@ void TXMLExporter::Export(IExportQuery* query, IExportProgress* progress)
     m_pProgress->ProgressRangeSet();
     m_pProgress->BeginWrite();
 
-    m_Pending.append("<Database version=\"1.0\">\r\n");
+    m_Pending.append("<Database version='1.0'>\r\n");
     for (TDataSet* table : {m_pCustomer, m_pItem, m_pServiceContract, m_pWorker, m_pCall})
         WriteTable(table);
     m_Pending.append("</Database>");
     m_pProgress->EndExport();
     Flush(true);
 
-    // A cancelled export leaves no file: an incomplete one would pass for the whole database.
-    if (m_pProgress->IsCancelled())
-    {
-        m_pStream->cancelWriting();
-        m_pStream.reset();
-        return;
-    }
+    // A cancelled export is complete all the same: the rows written before the cancel, the later tables
+    // empty.
     if (!m_pStream->commit())
     {
         const QString reason = m_pStream->errorString();
@@ -170,9 +184,9 @@ void TXMLExporter::WriteTable(TDataSet* table)
 {
     m_pCurrentDataSet = table;
     m_pProgress->BeginTable();
-    m_Pending.append("<Table name=\"");
+    m_Pending.append("<Table name='");
     AppendEscaped(m_Pending, table->objectName());
-    m_Pending.append("\">\r\n");
+    m_Pending.append("'>\r\n");
     // The tables are the ones the windows show: without this every row written would repaint them and
     // run their detail queries again.
     table->DisableControls();
@@ -206,10 +220,10 @@ void TXMLExporter::WriteField(TField* field)
     m_pProgress->BeginField();
     if (field)
     {
-        m_Pending.append("    <Fld name=\"");
+        m_Pending.append("    <Fld name='");
         AppendEscaped(m_Pending, field->FieldName());
-        m_Pending.append("\">");
-        AppendEscaped(m_Pending, field->AsString());
+        m_Pending.append("'>");
+        AppendEscaped(m_Pending, FieldText(field, *m_pDateText));
         m_Pending.append("</Fld>\r\n");
     }
     m_pProgress->EndField();
@@ -219,8 +233,14 @@ void TXMLExporter::Flush(bool always)
 {
     if (m_Pending.isEmpty() || (!always && m_Pending.size() < kFlushBytes))
         return;
-    if (m_pStream->write(m_Pending) != m_Pending.size())
-        throw Exception(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(m_FileName, m_pStream->errorString()));
+    // A disk that fills takes what still fits and refuses only the next write, which then gives the reason.
+    for (qsizetype written = 0; written < m_Pending.size();)
+    {
+        const qint64 count = m_pStream->write(m_Pending.constData() + written, m_Pending.size() - written);
+        if (count <= 0)
+            throw Exception(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(m_FileName, m_pStream->errorString()));
+        written += count;
+    }
     m_Pending.resize(0); // keeps the room it has
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSaveFile;
+class TDateTimeText;
 class TDataSet;
 class TField;
 
@@ -58,21 +59,22 @@ protected:
 
 // Writes the customers, items, service contracts, workers and calls into one UTF-8 XML file:
 //
-//   <Database version="1.0">
-//   <Table name="tblCustomer">
+//   <Database version='1.0'>
+//   <Table name='tblCustomer'>
 //     <Row>
-//       <Fld name="CustomerID">CUST0001</Fld>
+//       <Fld name='CustomerID'>CUST0001</Fld>
 //     </Row>
 //   </Table>
 //   ...
 //   </Database>
 //
 // every line ending in CR LF but the last. Names and values are escaped, a CR in a value is written as
-// "&#13;" so that it reads back, and characters XML cannot hold are left out. The markup is formatted here
-// rather than through QXmlStreamWriter, which costs an allocation for each piece of markup and so writes
-// a large database at half the speed. The file is written beside its target
-// and takes its place only when the export completes: a failed or cancelled export leaves the file that
-// was there before, or none.
+// "&#13;" so that it reads back, and characters XML cannot hold are left out. Dates are written as the
+// user reads them: the short date, and the time with seconds unless it is midnight. The markup is
+// formatted here rather than through QXmlStreamWriter, which costs an allocation for each piece of markup
+// and so writes a large database at half the speed. The file is written beside its target and takes its
+// place only when it is complete: a failed export leaves the file that was there before, or none. A
+// cancelled export is complete too: the rows written before the cancel, and the later tables empty.
 class TXMLExporter : public IExporter
 {
 public:
@@ -108,5 +110,6 @@ private:
     QString m_FileName;
     std::unique_ptr<QSaveFile> m_pStream;
     QByteArray m_Pending; // formatted, not yet in the file
+    std::unique_ptr<TDateTimeText> m_pDateText;
     TDataSet* m_pCurrentDataSet = nullptr;
 };

@@ -956,12 +956,6 @@ void TfrmMain::Clear1Click()
 
 void TfrmMain::miFixClick()
 {
-    // Rows go for good, so the user is asked first.
-    if (MessageDlg(QStringLiteral("Every call, service contract, item, worker and customer with an empty key will "
-                                  "be deleted, with the comments of those calls.\n\nAre you sure you want to "
-                                  "proceed?"),
-                   mtWarning, mbYes | mbNo) != mrYes)
-        return;
     if (!dmlGlobals)
         return;
     TCursorGuard hourglass;
@@ -1089,7 +1083,7 @@ void TfrmMain::RunExport(IExporter* exporter, const QString& question)
     }
     if (progress.NoFileChosen)
         return;
-    // A cancelled export leaves no file behind: saying "complete" would be wrong.
+    // A cancelled export still leaves a whole file, with the rows written up to the cancel.
     if (progress.IsCancelled())
         ShowInfo("Export cancelled.\r\n%d records exported", progress.Position);
     else
@@ -1110,6 +1104,9 @@ void TfrmMain::actImportWABExecute(TAction*)
         QStringLiteral("Choose the address book to import"), QDir::homePath(),
         QtFileFilter(QStringLiteral("vCard files (*.vcf *.vcard)|*.vcf;*.vcard|All files "
                                     "(*)|*")));
+    // No file chosen: the user changed their mind, as with the export's save dialog.
+    if (fileName.isEmpty())
+        return;
     // Reading it first: an address book that cannot be read leaves the database untouched.
     CWABIterator iterator(fileName);
 

@@ -55,8 +55,11 @@ struct TColumnInfo
 class TDatabaseLock
 {
 public:
-    // Takes the folder's lock. Throws EDatabaseError, in plain words, when another process holds it. Where
-    // no lock file can be made (a read-only folder) nothing can be stored either, and the lock is skipped.
+    // Takes the folder's lock. Throws EDatabaseError, in plain words, when another process holds it, or when
+    // the lock file is there but can be neither opened nor locked (with the system's reason). A lock file
+    // that may only be read is locked through a descriptor open for reading. Where there is no lock file
+    // and none can be made (a missing or read-only folder) nothing can be stored either, and the lock is
+    // skipped.
     explicit TDatabaseLock(const QString& folder);
     ~TDatabaseLock();
     TDatabaseLock(const TDatabaseLock&) = delete;

@@ -34,16 +34,26 @@ void FixClock(const QDateTime& moment)
     SetClock([moment] { return moment; });
 }
 
+TDateTimeText::TDateTimeText() : m_dateFormat(m_locale.dateFormat(QLocale::ShortFormat))
+{
+    // The locale's long time format names the time zone as well; its short one with seconds is what a
+    // person reads as the time of day.
+    m_timeFormat = m_locale.timeFormat(QLocale::ShortFormat);
+    if (!m_timeFormat.contains(QLatin1Char('s')))
+        m_timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+}
+
+QString TDateTimeText::operator()(QDate date, QTime time) const
+{
+    const QString text = m_locale.toString(date, m_dateFormat);
+    if (time == QTime(0, 0))
+        return text;
+    return text + QLatin1Char(' ') + m_locale.toString(time, m_timeFormat);
+}
+
 QString DateTimeToStr(const QDateTime& value)
 {
     if (!value.isValid())
         return QString();
-    const QLocale locale;
-    const QString date = locale.toString(value.date(), QLocale::ShortFormat);
-    if (value.time() == QTime(0, 0))
-        return date;
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1Char('s')))
-        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
-    return date + QLatin1Char(' ') + locale.toString(value.time(), timeFormat);
+    return TDateTimeText()(value.date(), value.time());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's clock. Every "now" the program stores or prints comes from here, so tests can fix it.
 #include <QDateTime>
+#include <QLocale>
 #include <functional>
 
 // The current local date and time, to the millisecond.
@@ -15,3 +16,17 @@ void FixClock(const QDateTime& moment);
 // A date and time as the program prints it: the locale's short date and its time of day with seconds; a
 // time of exactly midnight is left out.
 QString DateTimeToStr(const QDateTime& value);
+
+// Prints dates and times as DateTimeToStr does, with the locale's formats looked up once: for writers that
+// print many of them.
+class TDateTimeText
+{
+public:
+    TDateTimeText();
+    QString operator()(QDate date, QTime time) const;
+
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+};

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -50,19 +51,41 @@ bool EnsureFolder(const QString& folder)
     return true;
 }
 
-bool StoreHive(TRootKey rootKey, const QJsonObject& hive)
+// Stores the tree; false with the reason in plain words when it cannot.
+bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr)
 {
     const QString path = TRegistry::HiveFile(rootKey);
+    const auto fails = [why](const QString& what, const QString& reason)
+    {
+        if (why)
+            *why = what + QStringLiteral(": ") + reason;
+        return false;
+    };
+    const QString unwritable =
+        QStringLiteral("The settings file\r\n%1\r\ncannot be written").arg(QDir::toNativeSeparators(path));
+    errno = 0;
     if (!EnsureFolder(ConfigFolder()))
-        return false;
+        return fails(QStringLiteral("The settings folder\r\n%1\r\ncannot be made")
+                         .arg(QDir::toNativeSeparators(ConfigFolder())),
+                     errno ? qt_error_string(errno) : QStringLiteral("its place is taken or locked"));
+    // Unbuffered, so that a write the disk refuses is seen here rather than lost in the commit's flush.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fails(unwritable, file.errorString());
     // Before any byte is written: the settings may hold secrets.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    file.write(QJsonDocument(hive).toJson(QJsonDocument::Indented));
-    return file.commit();
+        return fails(unwritable, file.errorString());
+    const QByteArray text = QJsonDocument(hive).toJson(QJsonDocument::Indented);
+    for (qsizetype written = 0; written < text.size();)
+    {
+        const qint64 count = file.write(text.constData() + written, text.size() - written);
+        if (count <= 0)
+            return fails(unwritable, file.errorString());
+        written += count;
+    }
+    if (!file.commit())
+        return fails(unwritable, file.errorString());
+    return true;
 }
 
 // The stored spelling of `name` among the members of `map`.
@@ -125,12 +148,13 @@ NodeChange RemoveMember(const QString& section, const QString& name)
     };
 }
 
-bool UpdateHive(TRootKey rootKey, const QStringList& path, const NodeChange& change, bool create)
+bool UpdateHive(TRootKey rootKey, const QStringList& path, const NodeChange& change, bool create,
+                QString* why = nullptr)
 {
     QJsonObject hive = LoadHive(rootKey);
     if (!ChangeNode(hive, path, change, create))
         return false;
-    return StoreHive(rootKey, hive);
+    return StoreHive(rootKey, hive, why);
 }
 
 QString TypeName(TRegDataType type)
@@ -267,6 +291,7 @@ std::optional<QJsonValue> ReadTyped(TRootKey rootKey, const QStringList& path, c
 void WriteTyped(TRootKey rootKey, const QStringList& path, const QString& name, TRegDataType type,
                 const QJsonValue& data)
 {
+    QString why;
     const bool stored = UpdateHive(
         rootKey, path,
         [&](QJsonObject& node)
@@ -278,9 +303,10 @@ void WriteTyped(TRootKey rootKey, const QStringList& path, const QString& name, 
             node.insert(kValues, values);
             return true;
         },
-        true);
+        true, &why);
     if (!stored)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));
+        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name) +
+                                 (why.isEmpty() ? QString() : QStringLiteral(".\r\n") + why + QLatin1Char('.')));
 }
 
 } // namespace

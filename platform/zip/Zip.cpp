@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <zip.h>
 
 namespace
@@ -16,6 +17,31 @@ QString ZipErrorText(int code)
     const QString text = QString::fromUtf8(zip_error_strerror(&error));
     zip_error_fini(&error);
     return text;
+}
+
+// The first name that two entries of the archive share; empty when there is none, or it cannot be read.
+QString RepeatedEntryName(const QString& fileName)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return QString();
+    QSet<QString> seen;
+    QString repeated;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && repeated.isEmpty(); ++i)
+    {
+        const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw);
+        if (seen.contains(name))
+            repeated = name;
+        else
+            seen.insert(name);
+    }
+    zip_discard(archive);
+    return repeated;
 }
 
 // Progress figures go out only when they change, so a sink that repaints does so at most a hundred times
@@ -289,7 +315,14 @@ void TAbUnZipper::OpenArchive(const QString& fileName)
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive)
+    {
+        // The zip library's "File already exists" means that two entries have one name.
+        const QString repeated = code == ZIP_ER_EXISTS ? RepeatedEntryName(fileName) : QString();
+        if (!repeated.isEmpty())
+            throw Exception(
+                QStringLiteral("Unable to read the archive %1: it holds the entry %2 twice.").arg(fileName, repeated));
         throw Exception(QStringLiteral("Unable to read the archive %1: %2").arg(fileName, ZipErrorText(code)));
+    }
     d->archive = archive;
     d->fileName = fileName;
     const zip_int64_t count = zip_get_num_entries(archive, 0);

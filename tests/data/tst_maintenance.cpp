@@ -260,8 +260,15 @@ private slots:
         QTest::newRow("other files") << "other files" << "is not a backup of this database: it lacks Call.db";
         QTest::newRow("paths") << "paths" << "is not a backup of this database: it lacks";
         QTest::newRow("two spellings") << "two spellings" << "holds the table file Call.db more than once";
-        QTest::newRow("not SQLite") << "not SQLite" << "the archive's Item.db is not a table file of this database";
-        QTest::newRow("wrong table") << "wrong table" << "does not hold the table 'Worker'";
+        QTest::newRow("same name twice") << "same name twice" << "it holds the entry Call.db twice.";
+        QTest::newRow("not SQLite") << "not SQLite"
+                                    << "the archive's Item.db is not a table file of this database (Cannot open "
+                                       "the table file 'Item.db': file is not a database)";
+        QTest::newRow("not SQLite, in a folder")
+            << "not SQLite, in a folder"
+            << "the archive's Backup/ITEM.DB is not a table file of this database (Cannot open the table file "
+               "'Backup/ITEM.DB': file is not a database)";
+        QTest::newRow("wrong table") << "wrong table" << "The table file 'Worker.db' does not hold the table 'Worker'";
         QTest::newRow("one missing") << "one missing" << "it lacks StateTimes.db.";
         QTest::newRow("bomb") << "bomb" << "The archive entry Customer.db is larger than a table file may be.";
     }
@@ -297,9 +304,23 @@ private slots:
             WriteZip(hostile, {{"../../x", "evil"}, {"/abs/x", "evil"}, {"../../Call.db.x", "evil"}});
         else if (kind == "two spellings")
             WriteZip(hostile, tables + QList<QPair<QString, QByteArray>>{{"CALL.DB", tables[0].second}});
-        else if (kind == "not SQLite")
+        else if (kind == "same name twice")
         {
+            // The zip library will not write two entries of one name: the second is renamed in the bytes.
+            WriteZip(hostile, tables + QList<QPair<QString, QByteArray>>{{"Call.dX", tables[0].second}});
+            QByteArray bytes = ReadFile(hostile);
+            QCOMPARE(bytes.count("Call.dX"), 2);
+            bytes.replace("Call.dX", "Call.db");
+            QFile file(hostile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        else if (kind.startsWith("not SQLite"))
+        {
+            QCOMPARE(tables[3].first, QStringLiteral("Item.db"));
             tables[3].second = QByteArray("not a database at all").repeated(100);
+            if (kind.endsWith("folder"))
+                tables[3].first = QStringLiteral("Backup/ITEM.DB");
             WriteZip(hostile, tables);
         }
         else if (kind == "wrong table")
@@ -336,6 +357,8 @@ private slots:
         {
             QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
             QVERIFY(e.Message().startsWith("Unable to restore the database: "));
+            // Nothing names the staging folder, which is gone by the time the message is read.
+            QVERIFY2(!e.Message().contains(".restore-"), qPrintable(e.Message()));
         }
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.folder.path()), before);

@@ -2,12 +2,16 @@
 // no XML reader would take as they are.
 #include "support/Caught.h"
 #include "support/DataModuleFixture.h"
+#include "support/FileSizeLimit.h"
 #include "exchange/Exporting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <optional>
+#include <sys/mount.h>
 
 namespace
 {
@@ -146,7 +150,12 @@ private slots:
     void everyTableAndColumn();
     void textXmlCannotHold();
     void windowsAreNotToldOfEachRow();
-    void cancelLeavesNoFile();
+    void datesAsTheUserReadsThem_data();
+    void datesAsTheUserReadsThem();
+    void cancelKeepsACompleteFile_data();
+    void cancelKeepsACompleteFile();
+    void aWriteTheDiskRefusesSaysWhy_data();
+    void aWriteTheDiskRefusesSaysWhy();
     void noFileChosen();
     void missingArguments();
     void unwritableFolder();
@@ -196,8 +205,6 @@ void tst_XmlExport::oneWorkerMatchesGoldenFile()
     expected << "EndRow"
              << "StepIt"
              << "EndTable" << emptyTable << "EndExport";
-    // Whether the file is kept is the last question.
-    expected << "IsCancelled";
     QCOMPARE(progress.calls, expected);
 }
 
@@ -312,12 +319,68 @@ void tst_XmlExport::windowsAreNotToldOfEachRow()
     QCOMPARE(changes.count(), 1);
 }
 
-void tst_XmlExport::cancelLeavesNoFile()
+void tst_XmlExport::datesAsTheUserReadsThem_data()
 {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("German, with time") << "de_DE" << "2024-03-05 14:30:07.123" << "05.03.24 14:30:07";
+    QTest::newRow("German, midnight") << "de_DE" << "2024-03-06 00:00:00.000" << "06.03.24";
+    QTest::newRow("British, with time") << "en_GB" << "2024-03-05 09:05:00.000" << "05/03/2024 09:05:00";
+    QTest::newRow("British, midnight") << "en_GB" << "2024-12-31 00:00:00.000" << "31/12/2024";
+    QTest::newRow("no date") << "de_DE" << QString() << "";
+}
+
+void tst_XmlExport::datesAsTheUserReadsThem()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, stored);
+    QFETCH(QString, written);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+
+    f->exec(QStringLiteral("INSERT INTO Call (CallNr, CustomerID, Date_Time, Date_TimeFinished) "
+                           "VALUES ('000001', 'C1', :a, :b)"),
+            {stored.isNull() ? QVariant() : QVariant(stored), stored.isNull() ? QVariant() : QVariant(stored)});
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+
+    const QByteArray text = ReadAll(target);
+    for (const char* name : {"Date_Time", "Date_TimeFinished"})
+    {
+        const QByteArray line = QByteArray("    <Fld name='") + name + "'>" + written.toUtf8() + "</Fld>\r\n";
+        QVERIFY2(text.contains(line), text.constData());
+    }
+}
+
+void tst_XmlExport::cancelKeepsACompleteFile_data()
+{
+    QTest::addColumn<int>("cancelAt");
+    QTest::addColumn<QStringList>("rowsOf");
+
+    QTest::newRow("among the customers") << 2 << QStringList{"tblCustomer", "tblCustomer"};
+    QTest::newRow("after the customers") << 3 << QStringList{"tblCustomer", "tblCustomer", "tblCustomer"};
+    QTest::newRow("among the items")
+        << 4 << QStringList{"tblCustomer", "tblCustomer", "tblCustomer", "tblItem"};
+    QTest::newRow("at the last row") << 6
+                                     << QStringList{"tblCustomer", "tblCustomer", "tblCustomer",
+                                                    "tblItem",     "tblItem",     "tblWorker"};
+}
+
+void tst_XmlExport::cancelKeepsACompleteFile()
+{
+    QFETCH(int, cancelAt);
+    QFETCH(QStringList, rowsOf);
     for (const char* id : {"C1", "C2", "C3"})
         f->exec(QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:id)"), {QString::fromLatin1(id)});
+    for (const char* serial : {"S1", "S2"})
+        f->exec(QStringLiteral("INSERT INTO Item (SerialNr, Owner) VALUES (:s, 'C1')"), {QString::fromLatin1(serial)});
     f->exec(kWorker, {"W1", "Smith", "Jo", "", false, true});
-    // A file the user already had under that name stays as it was.
+    // A file the user already had under that name is replaced.
     QFile before(target);
     QVERIFY(before.open(QIODevice::WriteOnly));
     before.write("earlier export");
@@ -325,23 +388,79 @@ void tst_XmlExport::cancelLeavesNoFile()
 
     TestQuery query(*f->dm, target);
     SpyProgress progress;
-    progress.cancelAtStep = 2;
+    progress.cancelAtStep = cancelAt;
     TXMLExporter exporter;
     exporter.Export(&query, &progress);
 
-    QVERIFY(progress.IsCancelled());
-    QCOMPARE(progress.Position, 2);
-    QCOMPARE(ReadAll(target), QByteArray("earlier export"));
+    QVERIFY(progress.Cancelled);
+    QCOMPARE(progress.Position, cancelAt);
+    const QByteArray text = ReadAll(target);
+    QStringList tables;
+    const QList<ExportedRow> rows = ParseExport(text, &tables);
+    QStringList tablesOfRows;
+    for (const ExportedRow& row : rows)
+        tablesOfRows << row.table;
+    QCOMPARE(tablesOfRows, rowsOf);
+    // Every table is there, the ones after the cancel empty, and the file ends as a whole one does.
+    QCOMPARE(tables, (QStringList{"tblCustomer", "tblItem", "tblServiceContract", "tblWorker", "tblCall"}));
+    QVERIFY(text.startsWith("<Database version='1.0'>\r\n"));
+    QVERIFY(text.endsWith("</Table>\r\n</Database>"));
     QCOMPARE(QDir(f->folder.path()).entryList(QDir::Files), QStringList{"export.xml"});
-    // The tables after the cancel are not read.
-    QCOMPARE(progress.calls.count("BeginRow"), 2);
+    // The rows after the cancel are not read.
+    QCOMPARE(progress.calls.count("BeginRow"), cancelAt);
+    QVERIFY(!progress.calls.contains("ExportCancelled"));
+    QCOMPARE(progress.calls.last(), QStringLiteral("EndExport"));
+}
 
-    QFile::remove(target);
-    SpyProgress again;
-    again.cancelAtStep = 1;
-    TXMLExporter second;
-    second.Export(&query, &again);
-    QVERIFY(!QFile::exists(target));
+void tst_XmlExport::aWriteTheDiskRefusesSaysWhy_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("full disk") << true;
+    QTest::newRow("file size limit") << false;
+}
+
+void tst_XmlExport::aWriteTheDiskRefusesSaysWhy()
+{
+    QFETCH(bool, fullDisk);
+    // About 300 kB of export, more than the small disk or the size limit lets through.
+    f->exec(QStringLiteral("INSERT INTO Customer (CustomerID, Notes) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                           "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT 'C' || i, hex(randomblob(500)) FROM n"));
+    QTemporaryDir disk;
+    QString folder = f->folder.path();
+    QString reason;
+    std::optional<FileSizeLimit> limit;
+    if (fullDisk)
+    {
+        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP(qPrintable(QStringLiteral("a small disk cannot be mounted here: ") + qt_error_string(errno)));
+        folder = disk.path() + QLatin1Char('/');
+        reason = qt_error_string(ENOSPC);
+    }
+    else
+    {
+        limit.emplace(64 * 1024);
+        QVERIFY(limit->IsSet());
+        reason = qt_error_string(EFBIG);
+    }
+    const auto unmount = qScopeGuard(
+        [&]
+        {
+            if (fullDisk)
+                ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH);
+        });
+
+    const QString file = folder + QStringLiteral("export.xml");
+    TestQuery query(*f->dm, file);
+    SpyProgress progress;
+    QString message;
+    {
+        TXMLExporter exporter;
+        message = CaughtMessage([&] { exporter.Export(&query, &progress); });
+    }
+    QCOMPARE(message, QStringLiteral("Cannot write file \"%1\". %2").arg(file, reason));
+    QVERIFY(!progress.calls.contains("EndExport"));
+    // Nothing half written is left, under the name or beside it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 void tst_XmlExport::noFileChosen()

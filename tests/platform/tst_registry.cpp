@@ -1,7 +1,9 @@
 #include "platform/sys/Registry.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempProgramFolder.h"
 
 #include <QtTest>
+#include <cerrno>
 
 namespace
 {
@@ -341,8 +343,45 @@ private slots:
         }
         catch (const ERegistryException& e)
         {
-            QCOMPARE(e.Message(), QStringLiteral("Failed to set data for 'Open'"));
+            QCOMPARE(e.Message(), QStringLiteral("Failed to set data for 'Open'.\r\nThe settings folder\r\n%1\r\n"
+                                                 "cannot be made: %2.")
+                                      .arg(blocker + "/Brenwick", qt_error_string(ENOTDIR)));
         }
+    }
+
+    // A disk that takes no more: the message says so, and the settings stored before are kept whole.
+    void aSettingsFileTheDiskRefusesSaysWhy()
+    {
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteString(QStringLiteral("SMS_Username"), QStringLiteral("before"));
+        const QByteArray stored = [] {
+            QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        QString message;
+        {
+            const FileSizeLimit limit(16 * 1024);
+            QVERIFY(limit.IsSet());
+            try
+            {
+                reg.WriteString(QStringLiteral("SMS_Username"), QString(20000, QLatin1Char('x')));
+            }
+            catch (const ERegistryException& e)
+            {
+                message = e.Message();
+            }
+        }
+
+        QCOMPARE(message, QStringLiteral("Failed to set data for 'SMS_Username'.\r\nThe settings file\r\n%1\r\n"
+                                         "cannot be written: %2.")
+                              .arg(TRegistry::HiveFile(HKEY_CURRENT_USER), qt_error_string(EFBIG)));
+        QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+        QCOMPARE(reg.ReadString(QStringLiteral("SMS_Username")), QStringLiteral("before"));
     }
 
     void aDamagedFileReadsAsEmptyAndIsReplaced()

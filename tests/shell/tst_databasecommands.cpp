@@ -19,9 +19,6 @@
 namespace
 {
 const QString kClearQuestion = QStringLiteral("ALL DATA WILL BE LOST!\n\nAre you sure you want to proceed?");
-const QString kFixQuestion = QStringLiteral("Every call, service contract, item, worker and customer with an empty "
-                                            "key will be deleted, with the comments of those calls.\n\nAre you sure "
-                                            "you want to proceed?");
 
 void AddSomeData()
 {
@@ -201,21 +198,16 @@ private slots:
         }));
     }
 
-    void fixAsksThenRemovesAndReopens_data()
+    // Runs at once, without a question: the rows with empty keys go, with the comments of the calls removed,
+    // and the lists are opened again.
+    void fixRemovesAndReopensWithoutAQuestion()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << mrYes;
-        QTest::newRow("no") << mrNo;
-        QTest::newRow("close box") << mrCancel;
-    }
-    void fixAsksThenRemovesAndReopens()
-    {
-        QFETCH(int, answer);
         MainWindowRun run;
         QVERIFY(run.Run([&] {
             AddSomeData();
             MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, :b)", {"000002", ""});
             MainWindowRun::Insert("INSERT INTO CallComments (CallNr, ID) VALUES (:a, :b)", {"000002", "{C2}"});
+            MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)", {" ", "Blank"});
             int told = 0;
             struct Counter : UAbstract::IObserver
             {
@@ -224,14 +216,14 @@ private slots:
                 void Update(UAbstract::IObservableSubject*) override { ++n; }
             } counter(told);
             dmlGlobals->DatabaseSubject.Attach(&counter);
-            run.program.dialogs.answers.enqueue(answer);
             frmMain->miFix->trigger();
             dmlGlobals->DatabaseSubject.Detach(&counter);
-            QCOMPARE(run.program.dialogs.texts(), QStringList{kFixQuestion});
-            const bool yes = answer == mrYes;
-            QCOMPARE(Count("Call"), QStringList{yes ? "1" : "2"});
-            QCOMPARE(Count("CallComments"), QStringList{yes ? "1" : "2"});
-            QCOMPARE(told, yes ? 2 : 0);
+            QCOMPARE(run.program.dialogs.texts(), QStringList());
+            QCOMPARE(Count("Call"), QStringList{"1"});
+            QCOMPARE(Count("CallComments"), QStringList{"1"});
+            QCOMPARE(Count("Worker"), QStringList{"1"});
+            QCOMPARE(Count("Customer"), QStringList{"1"});
+            QCOMPARE(told, 2);
             QVERIFY(dmlGlobals->DatabaseActive);
         }));
     }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace
@@ -243,7 +244,16 @@ void tst_ExportImport::exportCancelledFromTheStatusBar()
             }
             QCOMPARE(run.program.dialogs.texts(),
                      (QStringList{kExportQuestion, "Export cancelled.\r\n2 records exported"}));
-            QVERIFY(!QFile::exists(target));
+            // The file holds the two customers it says, and is whole.
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QXmlStreamReader reader(&file);
+            int rows = 0;
+            while (!reader.atEnd())
+                if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Row"))
+                    ++rows;
+            QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+            QCOMPARE(rows, 2);
             VerifyStatusBarIsBack();
             // The button is no longer bound to the finished export.
             frmMain->btnSBCancel->click();
@@ -332,8 +342,8 @@ void tst_ExportImport::importWithoutAnAddressBook_data()
 {
     QTest::addColumn<bool>("chooseFile");
     QTest::addColumn<QString>("message");
-    QTest::newRow("none chosen") << false
-                                 << "Unable to load the address book: no address book file was chosen.%1";
+    // Cancelling the file dialog is no failure: nothing more is said.
+    QTest::newRow("none chosen") << false << QString();
     QTest::newRow("unreadable") << true << "Unable to load the address book: The file \"%1\" does not exist.";
 }
 
@@ -350,9 +360,13 @@ void tst_ExportImport::importWithoutAnAddressBook()
             run.program.dialogs.answers.enqueue(mrYes);
             run.program.dialogs.fileNames.enqueue(chooseFile ? missing : QString());
             frmMain->actImportWAB->trigger();
-            QCOMPARE(run.program.dialogs.texts(),
-                     (QStringList{kImportQuestion, message.arg(chooseFile ? missing : QString())}));
-            QCOMPARE(run.program.dialogs.shown.last().type, mtError);
+            if (message.isNull())
+                QCOMPARE(run.program.dialogs.texts(), QStringList{kImportQuestion});
+            else
+            {
+                QCOMPARE(run.program.dialogs.texts(), (QStringList{kImportQuestion, message.arg(missing)}));
+                QCOMPARE(run.program.dialogs.shown.last().type, mtError);
+            }
             QCOMPARE(closed.count(), 0);
             QVERIFY(dmlGlobals->DatabaseActive);
             VerifyStatusBarIsBack();
