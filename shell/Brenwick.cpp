@@ -2,7 +2,9 @@
 
 #include "data/DMGlobals.h"
 #include "exchange/RHistory.h"
+#include "platform/sys/Registry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "records/FCallEdtr.h"
 #include "records/FCustomerEdtr.h"
 #include "records/FItemEditor.h"
@@ -36,6 +38,8 @@ int RunBrenwick()
     // The images are built into the program's library.
     Q_INIT_RESOURCE(Brenwick);
     QApplication::setWindowIcon(ProgramIcon());
+    // A settings file found damaged is set aside; the user is told, once, why the settings start afresh.
+    TRegistry::SetDamageNotice([](const QString& text) { MessageDlg(text, mtWarning, mbOK, 0); });
     try
     {
         frmAbout = new TfrmAbout(Application);
