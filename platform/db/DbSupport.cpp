@@ -204,6 +204,9 @@ QString CutToCharacters(const QString& text, int size)
     int units = 0;
     for (int characters = 0; characters < size && units < text.size(); ++characters)
         units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    // A line break (CR LF, two characters as the column counts them) is kept whole or not at all.
+    if (units < text.size() && text[units] == QLatin1Char('\n') && text[units - 1] == QLatin1Char('\r'))
+        --units;
     return text.left(units);
 }
 
