@@ -735,10 +735,11 @@ UStrings::ListStr TfrmMain::GetCountries()
     if (read == TLimitedRead::TooLarge && !m_countriesRefused)
     {
         m_countriesRefused = true;
-        MessageDlg(QStringLiteral("The country list '%1' is far too large to be one (%2), so it was not read. "
-                                  "The country lists stay empty.")
-                       .arg(QDir::toNativeSeparators(path), FileSizeText(QFileInfo(path).size())),
-                   mtWarning, mbOK, 0);
+        MessageDlg(
+            QStringLiteral("The country list '%1' is far too large to be one (%2), so it was not read. "
+                           "The country lists stay empty.")
+                .arg(QDir::toNativeSeparators(path), FileSizeText(QFileInfo(path).size())),
+            mtWarning, mbOK, 0);
     }
     if (read != TLimitedRead::Read)
         return UStrings::ListStr();

@@ -520,8 +520,8 @@ QList<LockHold> HoldsOfOthers(const QStringList& files)
         if (index < 0)
             continue;
         const qint64 first = parts[6].toLongLong();
-        const qint64 last = parts[7] == QLatin1String("EOF") ? std::numeric_limits<qint64>::max()
-                                                             : parts[7].toLongLong();
+        const qint64 last =
+            parts[7] == QLatin1String("EOF") ? std::numeric_limits<qint64>::max() : parts[7].toLongLong();
         const auto covers = [&](qint64 from, qint64 to) { return first <= to && last >= from; };
         const bool write = parts[3] == QLatin1String("WRITE");
         LockHold hold = LockHold::None;
@@ -541,7 +541,8 @@ QList<LockHold> HoldsOfOthers(const QStringList& files)
 QStringList LockedByOthers(const QStringList& files)
 {
     const QList<LockHold> holds = HoldsOfOthers(files);
-    const LockHold firmest = holds.isEmpty() ? LockHold::None : *std::min_element(holds.cbegin(), holds.cend());
+    const LockHold firmest =
+        holds.isEmpty() ? LockHold::None : *std::min_element(holds.cbegin(), holds.cend());
     QStringList locked;
     if (firmest == LockHold::None)
         return locked;

@@ -217,14 +217,13 @@ void TDatabaseSession::Private::connect()
             }
         }
         // A folder where a table file belongs stops its table with a plain reason, not "no such table".
-        for (const QFileInfo& entry :
-             QDir(folder).entryInfoList({QStringLiteral("*.db")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                 {QStringLiteral("*.db")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         {
             const QString bare = BareFileName(entry.fileName());
             if (IsTableFileName(bare) && !seen.contains(bare.toLower()))
                 broken.insert(bare.toLower(),
-                              FileFailureText(SQLITE_CANTOPEN, kFolderNotFile,
-                                              {entry.filePath()}, folder));
+                              FileFailureText(SQLITE_CANTOPEN, kFolderNotFile, {entry.filePath()}, folder));
         }
         simpleExec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         loadTables();

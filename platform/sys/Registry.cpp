@@ -84,15 +84,17 @@ void SetAside(const QString& path, const QString& fault)
     const QString shown = QDir::toNativeSeparators(path);
     if (QFile::rename(path, aside))
     {
-        Notify(QStringLiteral("The settings file '%1' %2, so it was set aside as '%3'. The settings start again "
-                              "from their defaults.")
-                   .arg(shown, fault, QDir::toNativeSeparators(aside)));
+        Notify(
+            QStringLiteral("The settings file '%1' %2, so it was set aside as '%3'. The settings start again "
+                           "from their defaults.")
+                .arg(shown, fault, QDir::toNativeSeparators(aside)));
         return;
     }
     StuckFiles().insert(path, Stamp(path));
-    Notify(QStringLiteral("The settings file '%1' %2 and could not be set aside. The settings start from their "
-                          "defaults and are not stored until the file is moved away.")
-               .arg(shown, fault));
+    Notify(
+        QStringLiteral("The settings file '%1' %2 and could not be set aside. The settings start from their "
+                       "defaults and are not stored until the file is moved away.")
+            .arg(shown, fault));
 }
 
 // A missing or unreadable file reads as an empty tree, so settings never stop the program; a damaged or

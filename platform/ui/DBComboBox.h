@@ -35,7 +35,7 @@ private:
     void ProgramChanged();
 
     friend class TComboTypingValidator;
-    QString m_shownText;  // the edit's text before the change being checked
-    int m_unfiltered = 0; // inside a change by the program
+    QString m_shownText;              // the edit's text before the change being checked
+    int m_unfiltered = 0;             // inside a change by the program
     bool m_typedTextFiltered = false; // the validator has just taken characters out of what the user typed
 };

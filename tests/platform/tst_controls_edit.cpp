@@ -151,16 +151,25 @@ private slots:
             << "" << QString(QChar(0x202A)) + "x" + QChar(0x2066) + "y" + QChar(0x2069) + QChar(0x202C) << 6
             << TDBEdit::imNormal << 0 << "xy" << 2;
         QTest::newRow("line breaks and a tab pasted")
-            << "" << "Marrow\r\nGate\tLtd\n" << 16 << TDBEdit::imNormal << 0 << "MarrowGateLtd" << 13;
+            << ""
+            << "Marrow\r\nGate\tLtd\n"
+            << 16 << TDBEdit::imNormal << 0 << "MarrowGateLtd" << 13;
         QTest::newRow("a line separator and DEL pasted")
             << "" << QString("a") + QChar(0x2028) + "b\x7f" << 4 << TDBEdit::imNormal << 0 << "ab" << 2;
         QTest::newRow("letters of other scripts stay")
             << "" << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3") << 6 << TDBEdit::imNormal
             << 0 << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3") << 6;
         QTest::newRow("only a control character: nothing added")
-            << "ab" << "ab\x1b" << 3 << TDBEdit::imNormal << 0 << "ab" << 2;
-        QTest::newRow("a loaded control character stays")
-            << "a\x07" "b" << "a\x07" "bc" << 4 << TDBEdit::imNormal << 0 << "a\x07" "bc" << 4;
+            << "ab"
+            << "ab\x1b" << 3 << TDBEdit::imNormal << 0 << "ab" << 2;
+        QTest::newRow("a loaded control character stays") << "a\x07"
+                                                             "b"
+                                                          << "a\x07"
+                                                             "bc"
+                                                          << 4 << TDBEdit::imNormal << 0
+                                                          << "a\x07"
+                                                             "bc"
+                                                          << 4;
     }
     void filterKeepsOnlyWhatTypingMayAdd()
     {

@@ -108,12 +108,14 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("line breaks and a tab") << "one\r\ntwo\tthree\nfour" << 0 << "abcone\r\ntwo\tthree\r\nfour";
+        QTest::newRow("line breaks and a tab")
+            << "one\r\ntwo\tthree\nfour" << 0 << "abcone\r\ntwo\tthree\r\nfour";
         QTest::newRow("NUL, ESC, BEL") << QString("x") + QChar(0) + "y\x1bz\x07" << 0 << "abcxyz";
         QTest::newRow("an override and an isolate")
             << QString(QChar(0x202E)) + "AB12" + QChar(0x2067) + "C" << 0 << "abcAB12C";
-        QTest::newRow("controls do not use up the room")
-            << QString("\x1b\x1b\x1b\x1b" "de\r\nf") << 8 << "abcde\r\nf";
+        QTest::newRow("controls do not use up the room") << QString("\x1b\x1b\x1b\x1b"
+                                                                    "de\r\nf")
+                                                         << 8 << "abcde\r\nf";
     }
     void memoTakesLineBreaksAndTabsOnly()
     {
@@ -286,7 +288,9 @@ private slots:
         bind(combo, "Maker");
         QCOMPARE(combo.currentText(), QString("Bell") + QChar(7));
         combo.lineEdit()->selectAll();
-        QApplication::clipboard()->setText(QString("Zed") + QChar(0) + QChar(0x202E) + "\x1b" "1\r\n");
+        QApplication::clipboard()->setText(QString("Zed") + QChar(0) + QChar(0x202E) +
+                                           "\x1b"
+                                           "1\r\n");
         QSignalSpy spy(&combo, &TDBComboBox::Change);
         combo.lineEdit()->paste();
         QCOMPARE(combo.currentText(), QString("Zed1"));

@@ -26,19 +26,26 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<bool>("inTransaction");
 
-        const QString search = "SELECT C.CallNr FROM Call C LEFT JOIN Customer U ON U.CustomerID = C.CustomerID "
+        const QString search = "SELECT C.CallNr, U.CompanyName, I.Description, W.WorkerNr FROM Call C LEFT "
+                               "JOIN Customer U ON U.CustomerID = C.CustomerID "
                                "LEFT JOIN Item I ON I.SerialNr = C.EquipmentSerialNr "
                                "LEFT JOIN Worker W ON W.WorkerNr = C.WorkerNr WHERE C.CallNr LIKE '0077%'";
         QTest::newRow("a search over four tables, one written by another program")
-            << "Call" << "BEGIN EXCLUSIVE" << search << false;
+            << "Call"
+            << "BEGIN EXCLUSIVE" << search << false;
         QTest::newRow("a read of two tables, the second one locked")
-            << "Item" << "BEGIN EXCLUSIVE"
-            << "SELECT C.CallNr FROM Call C LEFT JOIN Item I ON I.SerialNr = C.EquipmentSerialNr" << false;
+            << "Item"
+            << "BEGIN EXCLUSIVE"
+            << "SELECT C.CallNr, I.Description FROM Call C LEFT JOIN Item I ON I.SerialNr = "
+               "C.EquipmentSerialNr"
+            << false;
         QTest::newRow("a write blocked by another writer")
-            << "Item" << "BEGIN IMMEDIATE"
+            << "Item"
+            << "BEGIN IMMEDIATE"
             << "UPDATE Item SET Description = 'x' WHERE Owner IN (SELECT CustomerID FROM Customer)" << false;
         QTest::newRow("a commit held up by another reader")
-            << "Customer" << "SELECT * FROM Customer"
+            << "Customer"
+            << "SELECT * FROM Customer"
             << "UPDATE Customer SET CompanyName = 'x' WHERE CustomerID IN (SELECT CustomerID FROM Call)"
             << true;
     }
@@ -54,7 +61,8 @@ private slots:
         db.exec("INSERT INTO Customer (CustomerID) VALUES ('C1')");
         db.exec("INSERT INTO Call (CallNr, CustomerID) VALUES ('0077', 'C1')");
         db.exec("INSERT INTO Item (SerialNr, Owner) VALUES ('S1', 'C1')");
-        db.session().Release();
+        // The program has read every table before: their layouts are known, no lock is needed to prepare.
+        db.scalar("SELECT COUNT(*) FROM Call, Customer, Item, Worker");
         const QString file = db.folder() + lockedTable + ".db";
         OtherProgramLock other(file, lock);
         QVERIFY(other.Held());
@@ -70,7 +78,8 @@ private slots:
             });
         if (db.session().InTransaction())
             db.session().Rollback();
-        QCOMPARE(message, QString("The table file '%1' is in use by another program (database is locked).").arg(file));
+        QCOMPARE(message,
+                 QString("The table file '%1' is in use by another program (database is locked).").arg(file));
     }
 
     // A search box that searches at every key, as the lists' boxes do. While the search for "0077" waits for

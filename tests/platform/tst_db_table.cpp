@@ -536,9 +536,13 @@ private slots:
         QTest::addColumn<QString>("create");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
-        QTest::newRow("a column the table never had") << "" << "Item" << "Colour";
+        QTest::newRow("a column the table never had") << ""
+                                                      << "Item"
+                                                      << "Colour";
         QTest::newRow("a worker file from another program")
-            << "CREATE TABLE Worker (ID INTEGER, FullName CHAR(40), PRIMARY KEY (ID))" << "Worker" << "WorkerNR";
+            << "CREATE TABLE Worker (ID INTEGER, FullName CHAR(40), PRIMARY KEY (ID))"
+            << "Worker"
+            << "WorkerNR";
     }
     void aPersistentFieldWithoutAColumnFailsTheOpen()
     {

@@ -373,16 +373,20 @@ private slots:
         QTest::addColumn<bool>("earlierCopy");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("asideSuffix");
-        QTest::newRow("cut off") << QByteArray("{\"keys\": {\"Software\": ") << qint64(0) << false << "is damaged"
+        QTest::newRow("cut off") << QByteArray("{\"keys\": {\"Software\": ") << qint64(0) << false
+                                 << "is damaged"
                                  << ".damaged";
         QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n garbage \x00\xff") << qint64(0) << false
-                                 << "is damaged" << ".damaged";
+                                 << "is damaged"
+                                 << ".damaged";
         QTest::newRow("JSON but no tree") << QByteArray("[1, 2, 3]") << qint64(0) << false << "is damaged"
                                           << ".damaged";
         QTest::newRow("an earlier damaged copy is kept too")
-            << QByteArray("not settings") << qint64(0) << true << "is damaged" << ".damaged-2";
+            << QByteArray("not settings") << qint64(0) << true << "is damaged"
+            << ".damaged-2";
         QTest::newRow("300 MB") << QByteArray() << qint64(300) * 1024 * 1024 << false
-                                << "is far too large to be a settings file (300.0 MB)" << ".damaged";
+                                << "is far too large to be a settings file (300.0 MB)"
+                                << ".damaged";
     }
     void aDamagedOrHugeFileIsSetAsideAndSaidOnce()
     {
@@ -417,9 +421,10 @@ private slots:
         QCOMPARE(reg.ReadInteger(QStringLiteral("Open")), 1);
         TRegistry::SetDamageNotice({});
 
-        QCOMPARE(notices, QStringList({QString("The settings file '%1' %2, so it was set aside as '%1%3'. The "
-                                               "settings start again from their defaults.")
-                                           .arg(path, fault, asideSuffix)}));
+        QCOMPARE(notices,
+                 QStringList({QString("The settings file '%1' %2, so it was set aside as '%1%3'. The "
+                                      "settings start again from their defaults.")
+                                  .arg(path, fault, asideSuffix)}));
         QFile aside(path + asideSuffix);
         QVERIFY(aside.open(QIODevice::ReadOnly));
         if (size > 0)

@@ -177,10 +177,11 @@ private slots:
         QCOMPARE(second, QStringList());
         QCOMPARE(main.dialogs.shown.size(), 1);
         QCOMPARE(main.dialogs.shown.first().type, mtWarning);
-        QCOMPARE(main.dialogs.shown.first().text,
-                 QString("The country list '%1' is far too large to be one (%2), so it was not read. The country "
-                         "lists stay empty.")
-                     .arg(main.folder.path() + "Countries.dat", shownSize));
+        QCOMPARE(
+            main.dialogs.shown.first().text,
+            QString("The country list '%1' is far too large to be one (%2), so it was not read. The country "
+                    "lists stay empty.")
+                .arg(main.folder.path() + "Countries.dat", shownSize));
     }
 
     void callStatusesAreHandedOutAsCopies()

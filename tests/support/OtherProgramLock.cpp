@@ -26,7 +26,8 @@ const char* const kBeginVariable = "BRENWICK_TEST_LOCK_BEGIN";
     sqlite3_stmt* read = nullptr;
     bool held = sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (held && std::string(begin).rfind("SELECT", 0) == 0)
-        held = sqlite3_prepare_v2(db, begin, -1, &read, nullptr) == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW;
+        held = sqlite3_prepare_v2(db, begin, -1, &read, nullptr) == SQLITE_OK &&
+               sqlite3_step(read) == SQLITE_ROW;
     else if (held)
         held = sqlite3_exec(db, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
     std::fputs(held ? "held\n" : "failed\n", stdout);
