@@ -113,6 +113,8 @@ private slots:
         QTest::newRow("NUL, ESC, BEL") << QString("x") + QChar(0) + "y\x1bz\x07" << 0 << "abcxyz";
         QTest::newRow("an override and an isolate")
             << QString(QChar(0x202E)) + "AB12" + QChar(0x2067) + "C" << 0 << "abcAB12C";
+        QTest::newRow("a line separator is a line break")
+            << QString("x") + QChar(0x2028) + "y" + QChar(0x2029) + "z" << 0 << "abcx\r\ny\r\nz";
         QTest::newRow("controls do not use up the room") << QString("\x1b\x1b\x1b\x1b"
                                                                     "de\r\nf")
                                                          << 8 << "abcde\r\nf";
