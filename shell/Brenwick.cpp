@@ -1,12 +1,14 @@
 #include "shell/Brenwick.h"
 
 #include "data/DMGlobals.h"
-#include "records/RHistory.h"
+#include "platform/sys/Registry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "records/FCallEdtr.h"
 #include "records/FCustomerEdtr.h"
 #include "records/FItemEditor.h"
 #include "records/FReprEditor.h"
+#include "records/RHistory.h"
 #include "records/FServiceContractEdtr.h"
 #include "records/FWorkerEdtr.h"
 #include "shell/FAbout.h"
@@ -36,6 +38,8 @@ int RunBrenwick()
     // The images are built into the program's library.
     Q_INIT_RESOURCE(Brenwick);
     QApplication::setWindowIcon(ProgramIcon());
+    // A settings file found damaged is set aside; the user is told, once, why the settings start afresh.
+    TRegistry::SetDamageNotice([](const QString& text) { MessageDlg(text, mtWarning, mbOK, 0); });
     try
     {
         frmAbout = new TfrmAbout(Application);

@@ -716,11 +716,25 @@ UStrings::ListStr TfrmMain::GetCallStatuses()
 
 UStrings::ListStr TfrmMain::GetCountries()
 {
-    // A country list that cannot be read leaves the lists empty; nothing else depends on it.
-    QFile file(UFiles::AppPath() + QStringLiteral("Countries.dat"));
-    if (!file.open(QIODevice::ReadOnly))
+    // A country list that cannot be read leaves the lists empty; nothing else depends on it. The list of
+    // the world's countries is a few kilobytes: a file far beyond that is not one, and loading it would
+    // stall the editor, so it is refused before it is read (and said once).
+    constexpr qint64 kCountriesSizeLimit = 1024 * 1024;
+    const QString path = UFiles::AppPath() + QStringLiteral("Countries.dat");
+    QByteArray bytes;
+    const TLimitedRead read = ReadLimitedFile(path, kCountriesSizeLimit, bytes);
+    if (read == TLimitedRead::TooLarge && !m_countriesRefused)
+    {
+        m_countriesRefused = true;
+        MessageDlg(
+            QStringLiteral("The country list '%1' is far too large to be one (%2), so it was not read. "
+                           "The country lists stay empty.")
+                .arg(QDir::toNativeSeparators(path), FileSizeText(QFileInfo(path).size())),
+            mtWarning, mbOK, 0);
+    }
+    if (read != TLimitedRead::Read)
         return UStrings::ListStr();
-    return UStrings::ListStr(DecodeText(file.readAll()));
+    return UStrings::ListStr(DecodeText(bytes));
 }
 
 void TfrmMain::ActivateDataView(char view)

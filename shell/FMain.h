@@ -293,6 +293,7 @@ private:
 
     std::unique_ptr<TDockPanel> m_dockTop;
     bool m_busy = false;
+    bool m_countriesRefused = false; // a country list too large to read has been reported
 };
 
 extern TfrmMain* frmMain;

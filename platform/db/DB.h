@@ -89,6 +89,13 @@ public:
     // case). Reads the file only.
     static void CheckTableFile(const QString& file, const QString& tableName);
 
+    // How long a statement waits for a table file that another program holds locked before it fails:
+    // 5 seconds unless set. Applies to every session, open or not.
+    static int LockWait();
+    static void SetLockWait(int milliseconds);
+    // Whether a statement had to wait for such a lock since the last call.
+    static bool TakeWaitedForLock();
+
     QString Folder() const; // absolute, ending in '/'
 
     // The connection, opened on demand: every table file present in the folder is attached, found
@@ -418,8 +425,9 @@ protected:
     virtual bool InternalCanModify() const = 0;
 
     // Matches the fields to the columns: persistent fields keep their objects, otherwise one field a
-    // column (fields of the same name are kept). Returns each field's column index.
-    QList<int> BindFields(const QList<TColumnInfo>& columns);
+    // column (fields of the same name are kept). Returns each field's column index. A missing column is
+    // reported with `source` ("the table file '…'") when one is given.
+    QList<int> BindFields(const QList<TColumnInfo>& columns, const QString& source = QString());
     void NotifyRecordChanged();
     void NotifyRowsChanged();
     void CheckActive() const;

@@ -206,7 +206,7 @@ TField* TDataSet::AddField(const QString& fieldName, TFieldType type, int size)
     return field;
 }
 
-QList<int> TDataSet::BindFields(const QList<TColumnInfo>& columns)
+QList<int> TDataSet::BindFields(const QList<TColumnInfo>& columns, const QString& source)
 {
     auto columnOf = [&](const QString& name)
     {
@@ -224,7 +224,10 @@ QList<int> TDataSet::BindFields(const QList<TColumnInfo>& columns)
         {
             const int column = columnOf(field->FieldName());
             if (column < 0)
-                throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(field->FieldName()));
+                throw EDatabaseError(
+                    source.isEmpty()
+                        ? QStringLiteral("Field '%1' not found").arg(field->FieldName())
+                        : QStringLiteral("Field '%1' not found in %2.").arg(field->FieldName(), source));
             if (field->m_type == TFieldType::ftUnknown)
                 field->m_type = columns[column].type;
             if (field->m_type == TFieldType::ftString && field->m_size == 0)

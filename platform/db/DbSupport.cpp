@@ -1,12 +1,17 @@
 #include "platform/db/DbSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace DbSupport
 {
@@ -199,6 +204,9 @@ QString CutToCharacters(const QString& text, int size)
     int units = 0;
     for (int characters = 0; characters < size && units < text.size(); ++characters)
         units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    // A line break (CR LF, two characters as the column counts them) is kept whole or not at all.
+    if (units < text.size() && text[units] == QLatin1Char('\n') && text[units - 1] == QLatin1Char('\r'))
+        --units;
     return text.left(units);
 }
 
@@ -469,6 +477,81 @@ bool IsFileFailure(int code)
     }
 }
 
+// How firmly another program holds an SQLite lock on a file: its exclusive or pending lock keeps every
+// reader out, its reserved lock keeps writers out, its shared lock only holds up a commit.
+enum class LockHold
+{
+    Exclusive,
+    Reserved,
+    Shared,
+    None
+};
+
+// The locks other processes hold on `files`, read from the kernel's lock table; nothing is opened, so no
+// lock this program holds is touched (closing any descriptor of a file would drop them all).
+QList<LockHold> HoldsOfOthers(const QStringList& files)
+{
+    constexpr qint64 kPendingByte = 0x40000000;
+    constexpr qint64 kReservedByte = kPendingByte + 1;
+    constexpr qint64 kSharedFirst = kPendingByte + 2;
+    constexpr qint64 kSharedLast = kSharedFirst + 510 - 1;
+    QList<LockHold> holds(files.size(), LockHold::None);
+    QHash<QString, int> byInode; // "major:minor:inode" as the lock table writes it -> index in files
+    for (int i = 0; i < files.size(); ++i)
+    {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(files[i]).constData(), &info) == 0)
+            byInode.insert(QString::asprintf("%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                                             static_cast<unsigned long long>(info.st_ino)),
+                           i);
+    }
+    QFile table(QStringLiteral("/proc/locks"));
+    if (byInode.isEmpty() || !table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return holds;
+    const QString self = QString::number(::getpid());
+    // "1: POSIX  ADVISORY  WRITE 4242 08:01:1234 1073741824 1073741824"; waiting requests carry "->".
+    for (const QByteArray& raw : table.readAll().split('\n'))
+    {
+        const QStringList parts = QString::fromLatin1(raw).simplified().split(QLatin1Char(' '));
+        if (parts.size() < 8 || parts[1] == QLatin1String("->") || parts[1] != QLatin1String("POSIX") ||
+            parts[4] == self)
+            continue;
+        const int index = byInode.value(parts[5], -1);
+        if (index < 0)
+            continue;
+        const qint64 first = parts[6].toLongLong();
+        const qint64 last =
+            parts[7] == QLatin1String("EOF") ? std::numeric_limits<qint64>::max() : parts[7].toLongLong();
+        const auto covers = [&](qint64 from, qint64 to) { return first <= to && last >= from; };
+        const bool write = parts[3] == QLatin1String("WRITE");
+        LockHold hold = LockHold::None;
+        if (write && (covers(kPendingByte, kPendingByte) || covers(kSharedFirst, kSharedLast)))
+            hold = LockHold::Exclusive;
+        else if (write && covers(kReservedByte, kReservedByte))
+            hold = LockHold::Reserved;
+        else if (covers(kSharedFirst, kSharedLast))
+            hold = LockHold::Shared;
+        holds[index] = std::min(holds[index], hold);
+    }
+    return holds;
+}
+
+// Of the files a statement needed, those another program holds most firmly: the ones that kept it out.
+// Empty when no other program is seen holding any of them.
+QStringList LockedByOthers(const QStringList& files)
+{
+    const QList<LockHold> holds = HoldsOfOthers(files);
+    const LockHold firmest =
+        holds.isEmpty() ? LockHold::None : *std::min_element(holds.cbegin(), holds.cend());
+    QStringList locked;
+    if (firmest == LockHold::None)
+        return locked;
+    for (int i = 0; i < files.size(); ++i)
+        if (holds[i] == firmest)
+            locked << files[i];
+    return locked;
+}
+
 QString Quoted(const QString& path)
 {
     return QLatin1Char('\'') + QDir::toNativeSeparators(path) + QLatin1Char('\'');
@@ -561,6 +644,19 @@ QString FailureText(sqlite3* db, int code, const QString& engineText, const QStr
     QStringList files;
     for (const QString& schema : std::as_const(schemas))
         files << attached.value(schema);
+    if ((code & 0xff) == SQLITE_BUSY)
+    {
+        // Name only the files another program really holds; a commit names none itself, so look at all.
+        QStringList candidates = files;
+        if (candidates.isEmpty())
+        {
+            candidates = attached.values();
+            candidates.sort();
+        }
+        const QStringList locked = LockedByOthers(candidates);
+        if (!locked.isEmpty())
+            files = locked;
+    }
     QString folder;
     if (!attached.isEmpty())
         folder = QFileInfo(attached.cbegin().value()).absolutePath();

@@ -20,7 +20,8 @@ QStringList PrimaryKeyColumns(const QList<TColumnInfo>& columns);
 // "yyyy-MM-dd HH:mm:ss.zzz": text order is time order.
 QString DateTimeText(const QDateTime& value);
 QDateTime ParseDateTime(const QString& text);
-// The first `size` characters (code points, so a surrogate pair is never split); size 0 keeps all.
+// The first `size` characters (code points, so a surrogate pair is never split; CR LF counts two and is
+// never split either); size 0 keeps all.
 QString CutToCharacters(const QString& text, int size);
 // A value as stored (NULL, qlonglong, double, QString, QByteArray) turned into the type's text form:
 // NULL "", booleans "True"/"False", dates "yyyy-MM-dd HH:mm:ss.zzz".

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace DbSupport;
 
@@ -17,6 +20,30 @@ namespace
 // for SQLite to record them as one (its super-journal); the file holds nothing and goes when released.
 const QString kSessionFileName = QStringLiteral(".brenwick-session");
 const int kStatementCacheLimit = 200;
+// Why a table file that is a folder cannot be used.
+const QString kFolderNotFile = QStringLiteral("it is a folder, not a file");
+int lockWaitMs = 5000;
+bool waitedForLock = false;
+
+// SQLite's own waiting (short sleeps at first, then longer ones, for at most the lock wait in all), and a
+// note that the program was held up, so the input that came meanwhile can be looked after.
+int WaitForLock(void*, int count)
+{
+    static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static const int totals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int steps = int(std::size(delays));
+    waitedForLock = true;
+    int delay = delays[std::min(count, steps - 1)];
+    const int prior = count < steps ? totals[count] : totals[steps - 1] + delay * (count - (steps - 1));
+    if (prior + delay > lockWaitMs)
+    {
+        delay = lockWaitMs - prior;
+        if (delay <= 0)
+            return 0;
+    }
+    sqlite3_sleep(delay);
+    return 1;
+}
 
 struct Registry
 {
@@ -162,7 +189,7 @@ void TDatabaseSession::Private::connect()
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 #endif
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_handler(db, WaitForLock, nullptr);
         const int functionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function_v2(db, "brenwick_text", 2, functionFlags, nullptr, TextFunction, nullptr,
                                    nullptr, nullptr);
@@ -188,6 +215,15 @@ void TDatabaseSession::Private::connect()
             {
                 broken.insert(bare.toLower(), e.Message());
             }
+        }
+        // A folder where a table file belongs stops its table with a plain reason, not "no such table".
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                 {QStringLiteral("*.db")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        {
+            const QString bare = BareFileName(entry.fileName());
+            if (IsTableFileName(bare) && !seen.contains(bare.toLower()))
+                broken.insert(bare.toLower(),
+                              FileFailureText(SQLITE_CANTOPEN, kFolderNotFile, {entry.filePath()}, folder));
         }
         simpleExec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         loadTables();
@@ -238,7 +274,12 @@ void TDatabaseSession::Private::attach(const QString& file, const QString& schem
     if (sqlite3_step(raw) != SQLITE_DONE)
     {
         const int code = sqlite3_extended_errcode(db);
-        throw ESqlError(FileFailureText(code, ErrorText(db), {file}, folder), code);
+        // The engine names the file by the address it was handed; people know it by its path.
+        QString reason = ErrorText(db);
+        reason.replace(uri, QDir::toNativeSeparators(file));
+        if (QFileInfo(file).isDir())
+            reason = kFolderNotFile;
+        throw ESqlError(FileFailureText(code, reason, {file}, folder), code);
     }
 }
 
@@ -520,6 +561,21 @@ void TDatabaseSession::ReleaseAll()
 {
     for (TDatabaseSession* session : std::as_const(TheRegistry().sessions))
         session->Release();
+}
+
+int TDatabaseSession::LockWait()
+{
+    return lockWaitMs;
+}
+
+void TDatabaseSession::SetLockWait(int milliseconds)
+{
+    lockWaitMs = std::max(0, milliseconds);
+}
+
+bool TDatabaseSession::TakeWaitedForLock()
+{
+    return std::exchange(waitedForLock, false);
 }
 
 QString TDatabaseSession::Folder() const

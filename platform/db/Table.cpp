@@ -290,7 +290,8 @@ void TTable::InternalOpen()
                                  .arg(m_tableName, QDir::toNativeSeparators(d->session->Folder())));
     d->table = ref->name;
     const QList<TColumnInfo> columns = d->session->TableColumns(d->table);
-    const QList<int> map = BindFields(columns);
+    const QList<int> map =
+        BindFields(columns, QStringLiteral("the table file '%1'").arg(QDir::toNativeSeparators(ref->file)));
     d->fieldColumns.clear();
     d->fieldTypes.clear();
     for (int i = 0; i < map.size(); ++i)

@@ -1,6 +1,7 @@
 #include "platform/sys/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -63,4 +64,33 @@ QStringList FindFilesNoCase(const QString& folder, const QString& mask)
             found << dir.filePath(entry);
     }
     return found;
+}
+
+TLimitedRead ReadLimitedFile(const QString& path, qint64 limit, QByteArray& contents)
+{
+    contents.clear();
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return TLimitedRead::Unreadable;
+    if (file.size() > limit)
+        return TLimitedRead::TooLarge;
+    // The size a device reports may be wrong (a pipe, a file still being written): read one byte past it.
+    contents = file.read(limit + 1);
+    if (contents.size() > limit)
+    {
+        contents.clear();
+        return TLimitedRead::TooLarge;
+    }
+    return TLimitedRead::Read;
+}
+
+QString FileSizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 1);
+    if (bytes < 1024LL * 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(double(bytes) / (1024 * 1024 * 1024), 0, 'f', 1);
 }

@@ -13,3 +13,15 @@ QString ExtractFileName(const QString& path);
 QString FindFileNoCase(const QString& folder, const QString& name);
 // Files of a folder whose names match a wildcard mask ("*.DB") without regard to letter case.
 QStringList FindFilesNoCase(const QString& folder, const QString& mask);
+
+// Reads a whole file of at most `limit` bytes; a larger one is refused before any of it is read (a file
+// that grows while it is read is refused too).
+enum class TLimitedRead
+{
+    Read,
+    Unreadable, // missing, a folder, or not readable
+    TooLarge
+};
+TLimitedRead ReadLimitedFile(const QString& path, qint64 limit, QByteArray& contents);
+// A file size as people read it: "812 bytes", "4.2 KB", "273.0 MB".
+QString FileSizeText(qint64 bytes);

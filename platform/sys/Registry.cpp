@@ -1,7 +1,12 @@
 #include "platform/sys/Registry.h"
 
+#include "platform/sys/Files.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -32,13 +37,92 @@ QString RootName(TRootKey rootKey)
                                          : QStringLiteral("HKEY_CURRENT_USER");
 }
 
-// A missing, unreadable or damaged file reads as an empty tree, so settings never stop the program.
+// A settings file holds a few kilobytes. One past this size is not ours, and reading it on every call
+// would stall the program.
+constexpr qint64 kHiveSizeLimit = 16 * 1024 * 1024;
+
+std::function<void(const QString&)>& DamageNotice()
+{
+    static std::function<void(const QString&)> notice;
+    return notice;
+}
+
+void Notify(const QString& text)
+{
+    if (DamageNotice())
+        DamageNotice()(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
+}
+
+// Damaged files that could not be moved aside, as they were when found (size, time): never read again,
+// never written over.
+QHash<QString, QPair<qint64, QDateTime>>& StuckFiles()
+{
+    static QHash<QString, QPair<qint64, QDateTime>> stuck;
+    return stuck;
+}
+
+QPair<qint64, QDateTime> Stamp(const QString& path)
+{
+    const QFileInfo info(path);
+    return qMakePair(info.size(), info.lastModified());
+}
+
+bool IsStuck(const QString& path)
+{
+    const auto found = StuckFiles().constFind(path);
+    return found != StuckFiles().constEnd() && QFileInfo::exists(path) && *found == Stamp(path);
+}
+
+// Moves a damaged file out of the way, so that what the user had is kept rather than written over, and
+// says so once.
+void SetAside(const QString& path, const QString& fault)
+{
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-%1").arg(n);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFile::rename(path, aside))
+    {
+        Notify(
+            QStringLiteral("The settings file '%1' %2, so it was set aside as '%3'. The settings start again "
+                           "from their defaults.")
+                .arg(shown, fault, QDir::toNativeSeparators(aside)));
+        return;
+    }
+    StuckFiles().insert(path, Stamp(path));
+    Notify(
+        QStringLiteral("The settings file '%1' %2 and could not be set aside. The settings start from their "
+                       "defaults and are not stored until the file is moved away.")
+            .arg(shown, fault));
+}
+
+// A missing or unreadable file reads as an empty tree, so settings never stop the program; a damaged or
+// oversized one is set aside first.
 QJsonObject LoadHive(TRootKey rootKey)
 {
-    QFile file(TRegistry::HiveFile(rootKey));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = TRegistry::HiveFile(rootKey);
+    if (IsStuck(path))
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    QByteArray bytes;
+    const TLimitedRead read = ReadLimitedFile(path, kHiveSizeLimit, bytes);
+    if (read == TLimitedRead::Unreadable)
+        return {};
+    if (read == TLimitedRead::TooLarge)
+    {
+        SetAside(path, QStringLiteral("is far too large to be a settings file (%1)")
+                           .arg(FileSizeText(QFileInfo(path).size())));
+        return {};
+    }
+    if (bytes.trimmed().isEmpty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return document.object();
+    SetAside(path, QStringLiteral("is damaged"));
+    return {};
 }
 
 bool EnsureFolder(const QString& folder)
@@ -63,6 +147,9 @@ bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr
     };
     const QString unwritable =
         QStringLiteral("The settings file\r\n%1\r\ncannot be written").arg(QDir::toNativeSeparators(path));
+    // A damaged file that could not be moved aside is never written over.
+    if (IsStuck(path))
+        return fails(unwritable, QStringLiteral("it is damaged and could not be moved aside"));
     errno = 0;
     if (!EnsureFolder(ConfigFolder()))
         return fails(QStringLiteral("The settings folder\r\n%1\r\ncannot be made")
@@ -199,6 +286,11 @@ void TRegistry::SetRootKey(TRootKey rootKey)
 {
     CloseKey();
     m_rootKey = rootKey;
+}
+
+void TRegistry::SetDamageNotice(std::function<void(const QString&)> notice)
+{
+    DamageNotice() = std::move(notice);
 }
 
 QString TRegistry::HiveFile(TRootKey rootKey)

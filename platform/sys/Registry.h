@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 enum TRootKey
 {
@@ -48,6 +49,10 @@ public:
 
     // The file that holds a root key's tree.
     static QString HiveFile(TRootKey rootKey);
+    // Told, once, when a settings file is damaged or far too large to be one: the file is then set aside
+    // (renamed "….damaged") and the settings start from their defaults. Without a handler the text goes to
+    // the log.
+    static void SetDamageNotice(std::function<void(const QString&)> notice);
 
     // Opens a key: a path starting with '\' is taken from the root, any other from the open key (from the
     // root when none is open). canCreate creates the missing keys of the path. False when the key does not

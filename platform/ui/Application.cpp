@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/db/DB.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -128,6 +129,8 @@ void TApplication::Idle()
     if (m_inIdle || !m_eventsSinceIdle)
         return;
     m_eventsSinceIdle = false;
+    // A wait that ended well is over: the input that came meanwhile has been handled.
+    TDatabaseSession::TakeWaitedForLock();
     m_inIdle = true;
     if (OnIdle)
         Guarded(OnIdle);
@@ -137,8 +140,40 @@ void TApplication::Idle()
 
 void TApplication::HandleException(std::exception_ptr error)
 {
-    const auto deliver = [this](const Exception& e)
+    if (m_deliveringInput)
     {
+        m_heldErrors.append(error);
+        return;
+    }
+    // Keys typed while a statement waited for a table file that another program holds are still in the
+    // queue. An error box opened now would block their window and they would be lost: they go where
+    // they were typed first, without waiting again for each, and what they run into is shown with this
+    // error (once, however often it happened).
+    QList<std::exception_ptr> held;
+    if (TDatabaseSession::TakeWaitedForLock())
+    {
+        m_deliveringInput = true;
+        const int wait = TDatabaseSession::LockWait();
+        TDatabaseSession::SetLockWait(0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        TDatabaseSession::SetLockWait(wait);
+        TDatabaseSession::TakeWaitedForLock();
+        m_deliveringInput = false;
+        held.swap(m_heldErrors);
+    }
+    QStringList shown;
+    Deliver(error, shown);
+    for (const std::exception_ptr& later : std::as_const(held))
+        Deliver(later, shown);
+}
+
+void TApplication::Deliver(std::exception_ptr error, QStringList& shown)
+{
+    const auto deliver = [this, &shown](const Exception& e)
+    {
+        if (shown.contains(e.Message()))
+            return;
+        shown << e.Message();
         if (OnException)
             OnException(e);
         else

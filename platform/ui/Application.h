@@ -90,6 +90,8 @@ protected:
 private:
     void AdoptMainForm(TForm* form);
     void Idle();
+    // Shows one error, unless one with the same text is among `shown`; adds its text there.
+    void Deliver(std::exception_ptr error, QStringList& shown);
 
     QString m_title;
     QList<QPointer<QObject>> m_components;
@@ -99,6 +101,8 @@ private:
     bool m_initialized = false;
     bool m_eventsSinceIdle = true;
     bool m_inIdle = false;
+    bool m_deliveringInput = false;
+    QList<std::exception_ptr> m_heldErrors; // raised while held-up input was delivered
 };
 
 // The running application object; null when there is none.

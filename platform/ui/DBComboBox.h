@@ -20,6 +20,8 @@ public:
     void setCurrentIndex(int index);
     void setCurrentText(const QString& text);
     void setEditText(const QString& text);
+    // An editable box drops from what is typed or pasted the characters no field takes (TypeableText).
+    void setEditable(bool editable);
 
 signals:
     // The user picked an item or typed; never for the program's changes or a shown record.
@@ -31,4 +33,9 @@ private:
     void ShowValue(const QString& value);
     void UserChanged();
     void ProgramChanged();
+
+    friend class TComboTypingValidator;
+    QString m_shownText;              // the edit's text before the change being checked
+    int m_unfiltered = 0;             // inside a change by the program
+    bool m_typedTextFiltered = false; // the validator has just taken characters out of what the user typed
 };

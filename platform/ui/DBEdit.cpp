@@ -124,7 +124,7 @@ TTypedText FilterTypedText(const QString& before, const QString& after, int curs
     if (before == after)
         return {after, cursor};
     const TypedRange range = FindTypedRange(before, after, cursor);
-    QString typed = FilterByMode(after.mid(range.start, range.end - range.start), mode);
+    QString typed = FilterByMode(TypeableText(after.mid(range.start, range.end - range.start), false), mode);
     // The limit counts characters, as the field's size does: a character outside the basic plane counts
     // once.
     const int untouched = Characters(after.left(range.start)) + Characters(after.mid(range.end));

@@ -75,6 +75,16 @@ void TDBMemo::keyPressEvent(QKeyEvent* event)
     const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const QString typed = newLine ? QStringLiteral("\n") : event->text();
     const bool inserts = !isReadOnly() && !typed.isEmpty() && (newLine || typed.at(0).isPrint());
+    // A key whose text holds characters a field may not take (one an input method composed) puts in the
+    // rest only.
+    if (inserts && !newLine && TypeableText(typed, true) != typed)
+    {
+        event->accept();
+        const QString kept = TypeableText(typed, true);
+        if (!kept.isEmpty() && Room(kept) >= StoredLineBreaks(kept).size())
+            textCursor().insertText(kept);
+        return;
+    }
     if (inserts && Room(typed) < StoredLineBreaks(typed).size())
     {
         event->accept();
@@ -87,8 +97,9 @@ void TDBMemo::insertFromMimeData(const QMimeData* source)
 {
     if (!source || !source->hasText())
         return QPlainTextEdit::insertFromMimeData(source);
-    QString stored = StoredLineBreaks(source->text());
-    stored.truncate(Room(source->text()));
+    const QString pasted = TypeableText(source->text(), true);
+    QString stored = StoredLineBreaks(pasted);
+    stored.truncate(Room(pasted));
     // A line break cut in half would leave a lone CR.
     if (stored.endsWith(QLatin1Char('\r')))
         stored.chop(1);

@@ -214,8 +214,14 @@ bool TDataControl::NoteChange()
 int TDataControl::TypingLimit(int maxLength) const
 {
     // Typing never goes past what the field stores, whatever the form allows.
+    // A whole number is stored in 32 bits: "-2147483648" is the longest one there is.
+    constexpr int kIntegerLength = 11;
     const TField* field = m_link->FieldDefinition();
-    const int size = field && field->DataType() == TFieldType::ftString ? field->Size() : 0;
+    int size = 0;
+    if (field && field->DataType() == TFieldType::ftString)
+        size = field->Size();
+    else if (field && field->DataType() == TFieldType::ftInteger)
+        size = kIntegerLength;
     if (maxLength > 0 && size > 0)
         return qMin(maxLength, size);
     return maxLength > 0 ? maxLength : size;
@@ -301,6 +307,29 @@ void WriteFieldText(TField* field, const QString& text)
         break;
     }
     field->SetAsString(text);
+}
+
+QString TypeableText(const QString& typed, bool multiLine)
+{
+    QString kept;
+    kept.reserve(typed.size());
+    for (const QChar c : typed)
+    {
+        const char16_t u = c.unicode();
+        // Some programs copy a line break as a Unicode line or paragraph separator.
+        if (multiLine && (u == 0x2028 || u == 0x2029))
+        {
+            kept += QLatin1Char('\n');
+            continue;
+        }
+        const bool bidiControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        const bool lineBreakOrTab = u == u'\r' || u == u'\n' || u == u'\t';
+        const bool control = c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029;
+        if (bidiControl || (control && !(multiLine && lineBreakOrTab)))
+            continue;
+        kept += c;
+    }
+    return kept;
 }
 
 QColor ReadOnlyBackground()

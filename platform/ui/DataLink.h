@@ -126,6 +126,11 @@ bool HasCurrentRecord(const TDataSet* dataSet);
 // a number or date field; a text that is no number throws EDatabaseError for a number field.
 void WriteFieldText(TField* field, const QString& text);
 
+// What typing or pasting may put into a field: control characters go (a memo keeps its line breaks and
+// tabs), and so do the bidirectional embeddings, overrides and isolates, which make a value show other than
+// it is stored (a key read backwards). Characters of every script stay.
+QString TypeableText(const QString& typed, bool multiLine);
+
 // The background of a control that shows a value the user may not change.
 QColor ReadOnlyBackground();
 // Gives `control` the read-only background, or puts the normal one back.

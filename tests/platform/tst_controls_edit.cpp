@@ -141,6 +141,35 @@ private slots:
             << "abc" + smile + "d" << 6 << TDBEdit::imNormal << 4 << "abc" + smile << 5;
         QTest::newRow("no limit") << QString(300, 'x') << QString(301, 'x') << 301 << TDBEdit::imNormal << 0
                                   << QString(301, 'x') << 301;
+        // Characters a single-line value must not hold: they cut it short for SQL, ring, or show it other
+        // than it is stored. A loaded value keeps them; only what is typed or pasted loses them.
+        QTest::newRow("NUL, ESC and BEL pasted")
+            << "" << QString("a") + QChar(0) + "b\x1b" + "c\x07" << 6 << TDBEdit::imNormal << 0 << "abc" << 3;
+        QTest::newRow("a right-to-left override typed into a key")
+            << "A1" << QString("A1") + QChar(0x202E) << 3 << TDBEdit::imUpperCase << 0 << "A1" << 2;
+        QTest::newRow("embeddings and isolates pasted")
+            << "" << QString(QChar(0x202A)) + "x" + QChar(0x2066) + "y" + QChar(0x2069) + QChar(0x202C) << 6
+            << TDBEdit::imNormal << 0 << "xy" << 2;
+        QTest::newRow("line breaks and a tab pasted")
+            << ""
+            << "Marrow\r\nGate\tLtd\n"
+            << 16 << TDBEdit::imNormal << 0 << "MarrowGateLtd" << 13;
+        QTest::newRow("a line separator and DEL pasted")
+            << "" << QString("a") + QChar(0x2028) + "b\x7f" << 4 << TDBEdit::imNormal << 0 << "ab" << 2;
+        QTest::newRow("letters of other scripts stay")
+            << "" << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3") << 6 << TDBEdit::imNormal
+            << 0 << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3") << 6;
+        QTest::newRow("only a control character: nothing added")
+            << "ab"
+            << "ab\x1b" << 3 << TDBEdit::imNormal << 0 << "ab" << 2;
+        QTest::newRow("a loaded control character stays") << "a\x07"
+                                                             "b"
+                                                          << "a\x07"
+                                                             "bc"
+                                                          << 4 << TDBEdit::imNormal << 0
+                                                          << "a\x07"
+                                                             "bc"
+                                                          << 4;
     }
     void filterKeepsOnlyWhatTypingMayAdd()
     {
@@ -247,7 +276,7 @@ private slots:
         QTest::newRow("a shorter limit over a wider field") << "Maker" << 20 << 20;
         QTest::newRow("a limit of its own") << "Name" << 5 << 5;
         QTest::newRow("a wider limit than the field: the field's size") << "Name" << 30 << 20;
-        QTest::newRow("number fields have no size") << "Qty" << 0 << 25;
+        QTest::newRow("a whole-number field: the longest whole number") << "Qty" << 0 << 11;
     }
     void typingStopsAtTheLimit()
     {

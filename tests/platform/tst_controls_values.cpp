@@ -101,6 +101,47 @@ private slots:
         QCOMPARE(memo.text(), QString("abcd\r\ne"));
     }
 
+    // A memo keeps the line breaks and tabs of what is pasted or typed, never other control characters or
+    // bidirectional overrides; a line break still counts two towards the limit.
+    void memoTakesLineBreaksAndTabsOnly_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("line breaks and a tab")
+            << "one\r\ntwo\tthree\nfour" << 0 << "abcone\r\ntwo\tthree\r\nfour";
+        QTest::newRow("NUL, ESC, BEL") << QString("x") + QChar(0) + "y\x1bz\x07" << 0 << "abcxyz";
+        QTest::newRow("an override and an isolate")
+            << QString(QChar(0x202E)) + "AB12" + QChar(0x2067) + "C" << 0 << "abcAB12C";
+        QTest::newRow("a line separator is a line break")
+            << QString("x") + QChar(0x2028) + "y" + QChar(0x2029) + "z" << 0 << "abcx\r\ny\r\nz";
+        QTest::newRow("controls do not use up the room") << QString("\x1b\x1b\x1b\x1b"
+                                                                    "de\r\nf")
+                                                         << 8 << "abcde\r\nf";
+    }
+    void memoTakesLineBreaksAndTabsOnly()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(int, limit);
+        QFETCH(QString, kept);
+        m_sample->table().Edit();
+        m_sample->table().FieldByName("Notes")->SetAsString("abc");
+        TDBMemo memo;
+        memo.setMaxLength(limit);
+        bind(memo, "Notes");
+        memo.moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(pasted);
+        memo.paste();
+        QCOMPARE(memo.text(), kept);
+        // A key that brings such a character along puts in the rest.
+        memo.moveCursor(QTextCursor::End);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::NoModifier);
+        QKeyEvent composed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString("q") + QChar(0x202E));
+        QApplication::sendEvent(&memo, &composed);
+        if (limit == 0)
+            QCOMPARE(memo.text(), kept + "zq");
+    }
+
     // Check box -------------------------------------------------------------------------------------
 
     void checkBoxRoundTrip_data()
@@ -235,6 +276,29 @@ private slots:
         QVERIFY(spy.count() > 0);
         m_sample->table().Post();
         QCOMPARE(m_sample->stored("G1", "Maker").toString(), QString("Zed"));
+    }
+
+    // An editable box takes a paste without its control and override characters; a value loaded with one
+    // is shown and kept as it is.
+    void editableComboDropsControlCharactersTyped()
+    {
+        m_sample->table().Edit();
+        m_sample->table().FieldByName("Maker")->SetAsString(QString("Bell") + QChar(7));
+        TDBComboBox combo;
+        combo.setEditable(true);
+        combo.addItems(statuses());
+        bind(combo, "Maker");
+        QCOMPARE(combo.currentText(), QString("Bell") + QChar(7));
+        combo.lineEdit()->selectAll();
+        QApplication::clipboard()->setText(QString("Zed") + QChar(0) + QChar(0x202E) +
+                                           "\x1b"
+                                           "1\r\n");
+        QSignalSpy spy(&combo, &TDBComboBox::Change);
+        combo.lineEdit()->paste();
+        QCOMPARE(combo.currentText(), QString("Zed1"));
+        QCOMPARE(spy.count(), 1);
+        m_sample->table().Post();
+        QCOMPARE(m_sample->stored("G1", "Maker").toString(), QString("Zed1"));
     }
 
     // Date-time picker ------------------------------------------------------------------------------

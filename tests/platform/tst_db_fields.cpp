@@ -145,6 +145,12 @@ private slots:
         QTest::newRow("letters of two bytes")
             << QString("ÆØÅ").repeated(8) << QString("ÆØÅ").repeated(7).left(20);
         QTest::newRow("emoji is one character") << QString("😀").repeated(25) << QString("😀").repeated(20);
+        QTest::newRow("a line break counts two") << "Awaiting Parts\r\nand more"
+                                                 << "Awaiting Parts\r\nand ";
+        QTest::newRow("a line break is not cut in half") << "Awaiting Parts and\r\n!"
+                                                         << "Awaiting Parts and\r\n";
+        QTest::newRow("a line break at the cut goes whole") << "Awaiting Parts and!\r\nmore"
+                                                            << "Awaiting Parts and!";
     }
     void textIsCutToTheFieldsSizeInCharacters()
     {

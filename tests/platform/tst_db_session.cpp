@@ -258,6 +258,27 @@ private slots:
         QCOMPARE(RowCount(db, "Customer"), 0);
     }
 
+    // A folder where a table file belongs is named by its path, and said to be a folder, both when the table
+    // is used and when it is to be made.
+    void aFolderInPlaceOfATableFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("using the table") << "SELECT COUNT(*) FROM Call";
+        QTest::newRow("making the table") << SqlCreateCall;
+    }
+    void aFolderInPlaceOfATableFileIsNamed()
+    {
+        QFETCH(QString, statement);
+        TestDatabase db;
+        db.createTables({"Customer"});
+        db.session().Release();
+        const QString file = db.folder() + "Call.db";
+        QVERIFY(QDir().mkdir(file));
+        QCOMPARE(CaughtMessage([&] { db.session().Exec(statement); }),
+                 QString("The table file '%1' could not be opened (it is a folder, not a file).").arg(file));
+        QCOMPARE(RowCount(db, "Customer"), 0);
+    }
+
     // A file whose pages are damaged opens; reading them names the file among those the statement reads.
     void aDamagedPageNamesItsFile()
     {

@@ -530,15 +530,36 @@ private slots:
         QCOMPARE(email->AsString(), QString(40, 'e'));
     }
 
+    // The message names the file that lacks the column, so a foreign or outdated file can be found.
+    void aPersistentFieldWithoutAColumnFailsTheOpen_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("a column the table never had") << ""
+                                                      << "Item"
+                                                      << "Colour";
+        QTest::newRow("a worker file from another program")
+            << "CREATE TABLE Worker (ID INTEGER, FullName CHAR(40), PRIMARY KEY (ID))"
+            << "Worker"
+            << "WorkerNR";
+    }
     void aPersistentFieldWithoutAColumnFailsTheOpen()
     {
+        QFETCH(QString, create);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
         TestDatabase db;
-        db.createTables({"Item"});
+        if (create.isEmpty())
+            db.createTables({table});
+        else
+            db.exec(create);
         TTable items;
         items.SetDatabaseName(db.folder());
-        items.SetTableName("Item");
-        items.AddField("Colour", TFieldType::ftString, 10);
-        QCOMPARE(CaughtMessage([&] { items.Open(); }), QString("Field 'Colour' not found"));
+        items.SetTableName(table);
+        items.AddField(field, TFieldType::ftString, 10);
+        QCOMPARE(CaughtMessage([&] { items.Open(); }),
+                 QString("Field '%1' not found in the table file '%2%3.db'.").arg(field, db.folder(), table));
         QVERIFY(!items.Active());
     }
 

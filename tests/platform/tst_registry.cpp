@@ -402,6 +402,81 @@ private slots:
         QVERIFY(again.OpenKey(kGuiKey, false));
         QCOMPARE(again.ReadInteger(QStringLiteral("Open")), 1);
     }
+
+    // A damaged or oversized settings file is never written over: it is set aside (what it held kept
+    // byte for byte), the user is told once, and the settings go on from their defaults.
+    void aDamagedOrHugeFileIsSetAsideAndSaidOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("size"); // the file is made this long with zeros when content is empty
+        QTest::addColumn<bool>("earlierCopy");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("asideSuffix");
+        QTest::newRow("cut off") << QByteArray("{\"keys\": {\"Software\": ") << qint64(0) << false
+                                 << "is damaged"
+                                 << ".damaged";
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n garbage \x00\xff") << qint64(0) << false
+                                 << "is damaged"
+                                 << ".damaged";
+        QTest::newRow("JSON but no tree") << QByteArray("[1, 2, 3]") << qint64(0) << false << "is damaged"
+                                          << ".damaged";
+        QTest::newRow("an earlier damaged copy is kept too")
+            << QByteArray("not settings") << qint64(0) << true << "is damaged"
+            << ".damaged-2";
+        QTest::newRow("300 MB") << QByteArray() << qint64(300) * 1024 * 1024 << false
+                                << "is far too large to be a settings file (300.0 MB)"
+                                << ".damaged";
+    }
+    void aDamagedOrHugeFileIsSetAsideAndSaidOnce()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, size);
+        QFETCH(bool, earlierCopy);
+        QFETCH(QString, fault);
+        QFETCH(QString, asideSuffix);
+        TempProgramFolder folder;
+        QStringList notices;
+        TRegistry::SetDamageNotice([&](const QString& text) { notices << text; });
+        const QString path = TRegistry::HiveFile(HKEY_CURRENT_USER);
+        QDir().mkpath(QFileInfo(path).path());
+        if (earlierCopy)
+        {
+            QFile older(path + ".damaged");
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("an older one");
+        }
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            if (size > 0)
+                QVERIFY(file.resize(size));
+        }
+
+        TRegistry reg;
+        QVERIFY(!reg.KeyExists(QStringLiteral("Software")));
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteInteger(QStringLiteral("Open"), 1);
+        QCOMPARE(reg.ReadInteger(QStringLiteral("Open")), 1);
+        TRegistry::SetDamageNotice({});
+
+        QCOMPARE(notices,
+                 QStringList({QString("The settings file '%1' %2, so it was set aside as '%1%3'. The "
+                                      "settings start again from their defaults.")
+                                  .arg(path, fault, asideSuffix)}));
+        QFile aside(path + asideSuffix);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        if (size > 0)
+            QCOMPARE(aside.size(), size);
+        else
+            QCOMPARE(aside.readAll(), content);
+        if (earlierCopy)
+        {
+            QFile older(path + ".damaged");
+            QVERIFY(older.open(QIODevice::ReadOnly));
+            QCOMPARE(older.readAll(), QByteArray("an older one"));
+        }
+    }
 };
 
 QTEST_MAIN(TestRegistry)

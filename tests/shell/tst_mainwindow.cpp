@@ -143,6 +143,47 @@ private slots:
         QVERIFY(!shipped.contains(""));
     }
 
+    // A country list far beyond any real one is refused without being read, and said once; one just within
+    // the bound is still read.
+    void aHugeCountryListIsRefused_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("shownSize"); // empty: the file is read
+        QTest::newRow("273 MB") << qint64(273) * 1024 * 1024 << "273.0 MB";
+        QTest::newRow("one byte past 1 MB") << qint64(1024 * 1024 + 1) << "1.0 MB";
+        QTest::newRow("1 MB") << qint64(1024 * 1024) << "";
+    }
+    void aHugeCountryListIsRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, shownSize);
+        MainWindow main;
+        main.dialogs.realMessageBoxes = true;
+        QFile file(main.folder.path() + "Countries.dat");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("France\r\n");
+        QVERIFY(file.resize(size));
+        file.close();
+
+        const QStringList first = main.window->GetCountries().Strings();
+        const QStringList second = main.window->GetCountries().Strings();
+        if (shownSize.isEmpty())
+        {
+            QCOMPARE(first.value(0), QString("France"));
+            QCOMPARE(main.dialogs.shown.size(), 0);
+            return;
+        }
+        QCOMPARE(first, QStringList());
+        QCOMPARE(second, QStringList());
+        QCOMPARE(main.dialogs.shown.size(), 1);
+        QCOMPARE(main.dialogs.shown.first().type, mtWarning);
+        QCOMPARE(
+            main.dialogs.shown.first().text,
+            QString("The country list '%1' is far too large to be one (%2), so it was not read. The country "
+                    "lists stay empty.")
+                .arg(main.folder.path() + "Countries.dat", shownSize));
+    }
+
     void callStatusesAreHandedOutAsCopies()
     {
         MainWindow main;
