@@ -83,8 +83,10 @@ public:
     // Releases every session: finalises statements and closes connections (test teardown).
     static void ReleaseAll();
     // Raises EDatabaseError unless the file opens as an SQLite database that holds the table (any letter
-    // case). Reads the file only.
-    static void CheckTableFile(const QString& file, const QString& tableName);
+    // case) and nothing but it and its indexes, passes the engine's quick check, and has the columns, types
+    // and key that `createSql` gives the table. Reads the file only. The message is the reason alone, in
+    // plain words ("it is damaged (...)"): the caller names the file as the user knows it.
+    static void CheckTableFile(const QString& file, const QString& tableName, const QString& createSql);
 
     QString Folder() const; // absolute, ending in '/'
 
