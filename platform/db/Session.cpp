@@ -784,14 +784,14 @@ void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableN
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
                            -1, &raw, nullptr) != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("it is not a table file (%1)").arg(ErrorText(db)));
+        throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
     Statement query(raw);
     BindValue(raw, 1, tableName);
     const int rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE)
         throw EDatabaseError(QStringLiteral("it does not hold the table '%1'").arg(tableName));
     if (rc != SQLITE_ROW)
-        throw EDatabaseError(QStringLiteral("it is not a table file (%1)").arg(ErrorText(db)));
+        throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
     const QString damage = QuickCheckFindings(db);
     if (!damage.isEmpty())
         throw EDatabaseError(QStringLiteral("it is damaged (%1)").arg(damage));

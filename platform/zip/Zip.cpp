@@ -289,7 +289,9 @@ void TAbUnZipper::OpenArchive(const QString& fileName)
     int code = 0;
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive)
-        throw Exception(QStringLiteral("Unable to read the archive %1: %2").arg(fileName, ZipErrorText(code)));
+        throw Exception(QStringLiteral("Unable to read the archive %1: %2")
+                            .arg(fileName, code == ZIP_ER_EXISTS ? QStringLiteral("it holds two entries of the same name.")
+                                                                 : ZipErrorText(code)));
     d->archive = archive;
     d->fileName = fileName;
     const zip_int64_t count = zip_get_num_entries(archive, 0);

@@ -2,11 +2,13 @@
 #include "support/DataModuleFixture.h"
 #include "core/ErrorHandling.h"
 #include "core/UAbstract.h"
+#include "data/Queries.h"
 #include "platform/sys/Files.h"
 #include "platform/zip/Zip.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QtEndian>
 #include <QtTest>
 #include <functional>
 #include <sqlite3.h>
@@ -46,6 +48,35 @@ QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of a table file made by running the statements on a new database.
+QByteArray MadeTableFile(const QStringList& statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("made.db");
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    for (const QString& sql : statements)
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            qWarning() << sqlite3_errmsg(db) << sql;
+    sqlite3_close(db);
+    return ReadFile(path);
+}
+
+// Sets the size an entry declares, in its local header and in the central directory alike, to `size`.
+void DeclareSize(QByteArray& zip, const QByteArray& name, quint32 size)
+{
+    const auto patch = [&](const QByteArray& signature, int nameLengthAt, int nameAt, int sizeAt) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
+        {
+            const quint16 length = qFromLittleEndian<quint16>(zip.constData() + at + nameLengthAt);
+            if (zip.mid(at + nameAt, length) == name)
+                qToLittleEndian<quint32>(size, zip.data() + at + sizeAt);
+        }
+    };
+    patch(QByteArray("PK\x03\x04", 4), 26, 30, 22);
+    patch(QByteArray("PK\x01\x02", 4), 28, 46, 24);
 }
 
 // Every file under a folder, with a hash of its content.
@@ -264,6 +295,36 @@ private slots:
         QTest::newRow("wrong table") << "wrong table" << "does not hold the table 'Worker'";
         QTest::newRow("one missing") << "one missing" << "it lacks StateTimes.db.";
         QTest::newRow("bomb") << "bomb" << "The archive entry Customer.db is larger than a table file may be.";
+        QTest::newRow("damaged page") << "damaged page" << "the archive's Call.db is not a table file of this "
+                                                           "database: it is damaged (";
+        QTest::newRow("foreign columns")
+            << "foreign columns"
+            << "the archive's Worker.db is not a table file of this database: its table Worker lacks the columns "
+               "WorkerNR, Surname, Name, IDTypeIsPassport, CurrentlyEmployed, IDNr and has the columns Code, "
+               "FullName that this program does not know.";
+        QTest::newRow("missing column") << "missing column"
+                                        << "the archive's Worker.db is not a table file of this database: its "
+                                           "table Worker lacks the column IDNr.";
+        QTest::newRow("other width") << "other width"
+                                     << "the archive's Worker.db is not a table file of this database: its table "
+                                        "Worker declares Surname otherwise than this program.";
+        QTest::newRow("another table inside")
+            << "another table inside"
+            << "the archive's Call.db is not a table file of this database: it holds more than the table Call: "
+               "table Customer.";
+        QTest::newRow("trigger") << "trigger"
+                                 << "the archive's Worker.db is not a table file of this database: it holds more "
+                                    "than the table Worker: trigger Wipe.";
+        QTest::newRow("bomb, honest size") << "bomb, honest size"
+                                           << "the archive's Call.db is not a table file of this database: it "
+                                              "unpacks to 33554432";
+        QTest::newRow("bomb, lying size") << "bomb, lying size"
+                                          << "Unable to extract Call.db from the archive: the entry holds more "
+                                             "data than it declares.";
+        QTest::newRow("bomb, lying header") << "bomb, lying header"
+                                            << "the archive's Call.db is not a table file of this database: it cannot be read";
+        QTest::newRow("same name twice") << "same name twice" << "it holds two entries of the same name.";
+        QTest::newRow("traversal name") << "traversal name" << "holds the table file Call.db more than once";
     }
     void hostileArchiveChangesNothing()
     {
@@ -321,6 +382,65 @@ private slots:
             QVERIFY(QFileInfo(hostile).size() < 200000);
         }
 
+        else if (kind == "damaged page")
+        {
+            // The header and the schema on page 1 are sound; the table's first page is not.
+            const int pageSize = qFromBigEndian<quint16>(tables[0].second.constData() + 16);
+            tables[0].second.replace(pageSize, 64, QByteArray(64, '\xff'));
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "foreign columns" || kind == "missing column" || kind == "other width" || kind == "trigger")
+        {
+            const QMap<QString, QString> schemas{
+                {"foreign columns", "CREATE TABLE Worker (Code TEXT, FullName TEXT, PRIMARY KEY (Code))"},
+                {"missing column", "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(20), Name CHAR(20), "
+                                   "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, PRIMARY KEY (WorkerNR))"},
+                {"other width", "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(200), Name CHAR(20), "
+                                "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, IDNr CHAR(13), PRIMARY KEY "
+                                "(WorkerNR))"},
+                {"trigger", SqlCreateWorker}};
+            QStringList statements{schemas.value(kind)};
+            if (kind == "trigger")
+                statements << "CREATE TRIGGER Wipe AFTER INSERT ON Worker BEGIN DELETE FROM Worker; END";
+            tables[7].second = MadeTableFile(statements);
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "another table inside")
+        {
+            tables[0].second = MadeTableFile({SqlCreateCall, SqlCreateCustomer});
+            WriteZip(hostile, tables);
+        }
+        else if (kind.startsWith("bomb, "))
+        {
+            // The real table followed by zeros: 32 MB that pack into a few tens of kilobytes.
+            const qsizetype real = tables[0].second.size();
+            if (kind == "bomb, lying header")
+                qToBigEndian<quint32>(0x7fffffff, tables[0].second.data() + 28);
+            tables[0].second.append(QByteArray((32 << 20) - real, '\0'));
+            WriteZip(hostile, tables);
+            QVERIFY(QFileInfo(hostile).size() < 500000);
+            if (kind == "bomb, lying size")
+            {
+                QByteArray bytes = ReadFile(hostile);
+                DeclareSize(bytes, "Call.db", quint32(real));
+                QFile file(hostile);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(bytes);
+            }
+        }
+        else if (kind == "same name twice")
+        {
+            // The zip library will not write two entries of one name, so the second is renamed afterwards.
+            WriteZip(hostile, tables + QList<QPair<QString, QByteArray>>{{"Call.dX", tables[0].second}});
+            QByteArray bytes = ReadFile(hostile);
+            bytes.replace("Call.dX", "Call.db");
+            QFile file(hostile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        else if (kind == "traversal name")
+            WriteZip(hostile, tables + QList<QPair<QString, QByteArray>>{{"../../../Call.db", "evil"}});
+
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
         try
@@ -341,6 +461,47 @@ private slots:
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
         QVERIFY(!QFile::exists(QDir::tempPath() + "/x"));
+        QVERIFY(!QFile::exists(f.folder.path() + "../Call.db"));
+        // And the program goes on working on its tables.
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W10', 'Later')");
+        QCOMPARE(f.column("SELECT Surname FROM Worker WHERE WorkerNR = 'W10'"), QStringList{"Later"});
+    }
+
+    // The tables were checked, but they do not open once in place: the old files come back and the
+    // failure is an ordinary one, never the fatal error that ends the program.
+    void tablesThatDoNotOpenAfterTheSwapAreTakenOutAgain()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+        f.dm->OnRestoreSwapFile = [&](const QString& file) {
+            if (file != "Worker.db")
+                return;
+            QFile placed(f.folder.databasePath() + "Call.db");
+            QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            placed.write(QByteArray(8192, 'x'));
+        };
+        try
+        {
+            f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+            QFAIL("the restore went through");
+        }
+        catch (const EFatalError& e)
+        {
+            QFAIL(qPrintable(e.Message()));
+        }
+        catch (const Exception& e)
+        {
+            QVERIFY2(e.Message().startsWith("Unable to restore the database: the archive's tables could not be "
+                                            "opened, and the old ones are back in use: "),
+                     qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains("Call.db"), qPrintable(e.Message()));
+        }
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(Snapshot(f.folder.path()), before);
+        QCOMPARE(f.dump(), rows);
     }
 
     void namesInAnyCaseAndFolderMapOntoTheTables()
