@@ -1,5 +1,6 @@
 #include "support/Caught.h"
 #include "support/DataModuleFixture.h"
+#include "support/ZipFiles.h"
 #include "core/ErrorHandling.h"
 #include "core/UAbstract.h"
 #include "data/Queries.h"
@@ -27,23 +28,6 @@ QStringList TableFiles()
     return files;
 }
 
-// A zip file with exactly the given entries, written with the zip library itself so that the names and
-// contents can be anything.
-void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
-{
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    QVERIFY(archive);
-    QList<QByteArray> keep;
-    for (const auto& [name, data] : entries)
-    {
-        keep << data;
-        zip_source_t* source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(data.size()), 0);
-        QVERIFY(zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
-    }
-    QCOMPARE(zip_close(archive), 0);
-}
-
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
@@ -64,20 +48,6 @@ QByteArray MadeTableFile(const QStringList& statements)
     return ReadFile(path);
 }
 
-// Sets the size an entry declares, in its local header and in the central directory alike, to `size`.
-void DeclareSize(QByteArray& zip, const QByteArray& name, quint32 size)
-{
-    const auto patch = [&](const QByteArray& signature, int nameLengthAt, int nameAt, int sizeAt) {
-        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
-        {
-            const quint16 length = qFromLittleEndian<quint16>(zip.constData() + at + nameLengthAt);
-            if (zip.mid(at + nameAt, length) == name)
-                qToLittleEndian<quint32>(size, zip.data() + at + sizeAt);
-        }
-    };
-    patch(QByteArray("PK\x03\x04", 4), 26, 30, 22);
-    patch(QByteArray("PK\x01\x02", 4), 28, 46, 24);
-}
 
 // Every file under a folder, with a hash of its content.
 QMap<QString, QByteArray> Snapshot(const QString& folder)
