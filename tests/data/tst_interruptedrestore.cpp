@@ -189,6 +189,25 @@ private slots:
         QCOMPARE(outcomes, (QSet<QString>{kUndone, kFinished}));
     }
 
+    // Earlier versions swapped the files one by one and wrote no marker: what such a copy left when it
+    // was killed, its first tables in old/ and new ones in their place, can only be undone.
+    void aSwapLeftByAnEarlierVersionIsUndone()
+    {
+        DataModuleFixture f(DataModuleFixture::EmptyFolder);
+        const TwoStates states(f.folder.databasePath());
+        const QString staging = states.database + ".restore-Ab12Cd/";
+        QVERIFY(QDir().mkpath(staging + "old"));
+        QVERIFY(QFile::copy(states.database + "CallComments.db", staging + "CallComments.db"));
+        for (const QString& file : {"Call.db", "CallComments.db"})
+            QVERIFY(QFile::rename(states.database + file, staging + "old/" + file));
+        QFile(states.database + "Call.db").open(QIODevice::WriteOnly);
+        QVERIFY(QFile::rename(staging + "CallComments.db", states.database + "CallComments.db"));
+
+        QCOMPARE(f.dm->RecoverUnfinishedWork(), kUndone);
+        QCOMPARE(Snapshot(states.database), states.oldFiles);
+        QCOMPARE(StagingFolders(states.database), QStringList());
+    }
+
     void startUpPutsRightWhatKilledCopiesLeft_data()
     {
         QTest::addColumn<int>("stopAfter"); // 0: no restore was cut short
