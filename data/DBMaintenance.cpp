@@ -45,7 +45,8 @@ QString BareEntryName(const QString& name)
 
 [[noreturn]] void NotATableFile(const QString& entry, const QString& reason)
 {
-    RestoreFails(QStringLiteral("the archive's %1 is not a table file of this database: %2.").arg(entry, reason));
+    RestoreFails(
+        QStringLiteral("the archive's %1 is not a table file of this database: %2.").arg(entry, reason));
 }
 
 // An SQLite file states its own size in its first hundred bytes: the page size (two bytes at 16, 1 for
@@ -61,7 +62,8 @@ qint64 StatedTableSize(const QByteArray& head)
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return -1;
     const qint64 pages = qFromBigEndian<quint32>(head.constData() + 28);
-    if (pages == 0 || qFromBigEndian<quint32>(head.constData() + 24) != qFromBigEndian<quint32>(head.constData() + 92))
+    if (pages == 0 ||
+        qFromBigEndian<quint32>(head.constData() + 24) != qFromBigEndian<quint32>(head.constData() + 92))
         return -1;
     return pageSize * pages;
 }
@@ -93,8 +95,10 @@ void WriteMarker(const QString& staging, const QByteArray& way)
 {
     const QString temporary = staging + kMarker + QStringLiteral(".new");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(way) != way.size() || !file.flush())
-        throw Exception(QStringLiteral("Unable to write '%1': %2").arg(Native(temporary), file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(way) != way.size() ||
+        !file.flush())
+        throw Exception(
+            QStringLiteral("Unable to write '%1': %2").arg(Native(temporary), file.errorString()));
     file.close();
     SyncToDisk(temporary);
     MoveInPlace(temporary, staging + kMarker);
@@ -161,8 +165,8 @@ void SwapBack(const QString& folder, const QString& staging, const std::function
 }
 
 // Moves the new tables still in new/ into the folder; `moving` is told each file first.
-void SwapForward(const QString& folder, const QString& staging, const std::function<void(const QString&)>& moving,
-                 const std::function<void()>& stepDone)
+void SwapForward(const QString& folder, const QString& staging,
+                 const std::function<void(const QString&)>& moving, const std::function<void()>& stepDone)
 {
     const QString fresh = staging + kNewFolder;
     for (const auto& [table, createSql] : SqlTables)
@@ -324,7 +328,8 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     {
         const TAbArchiveItem item = cmpUnzipper->Item(extraction.index);
         if (item.UncompressedSize < 0 || item.UncompressedSize > RestoreEntrySizeLimit)
-            RestoreFails(QStringLiteral("The archive entry %1 is larger than a table file may be.").arg(item.FileName));
+            RestoreFails(QStringLiteral("The archive entry %1 is larger than a table file may be.")
+                             .arg(item.FileName));
         QByteArray head;
         try
         {
@@ -336,13 +341,15 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
         }
         const qint64 stated = StatedTableSize(head);
         if (stated < 0)
-            NotATableFile(item.FileName, QStringLiteral("it does not begin with the header of an SQLite database"));
+            NotATableFile(item.FileName,
+                          QStringLiteral("it does not begin with the header of an SQLite database"));
         extraction.sizeLimit = stated + kTableSizeAllowance;
         if (item.UncompressedSize > extraction.sizeLimit)
-            NotATableFile(item.FileName, QStringLiteral("it unpacks to %1 bytes, but its own header gives its size as "
-                                                        "%2 bytes")
-                                             .arg(item.UncompressedSize)
-                                             .arg(stated));
+            NotATableFile(item.FileName,
+                          QStringLiteral("it unpacks to %1 bytes, but its own header gives its size as "
+                                         "%2 bytes")
+                              .arg(item.UncompressedSize)
+                              .arg(stated));
         needed += item.UncompressedSize;
     }
 
@@ -355,12 +362,15 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     stagingDir.setAutoRemove(false);
     const QString staging = IncludeTrailingPathDelimiter(stagingDir.path());
     bool keepStaging = false;
-    const auto removeStaging = qScopeGuard([&] {
-        if (!keepStaging)
-            RemoveStaging(staging);
-    });
+    const auto removeStaging = qScopeGuard(
+        [&]
+        {
+            if (!keepStaging)
+                RemoveStaging(staging);
+        });
     if (!QDir().mkpath(staging + kNewFolder) || !QDir().mkpath(staging + kOldFolder))
-        RestoreFails(QStringLiteral("no room could be made for the restored tables in %1.").arg(Native(staging)));
+        RestoreFails(
+            QStringLiteral("no room could be made for the restored tables in %1.").arg(Native(staging)));
     const QStorageInfo disk(folder);
     if (disk.isValid() && needed > disk.bytesAvailable())
         RestoreFails(QStringLiteral("the tables in %1 need %2 bytes, and the disk has %3 bytes free.")
@@ -408,7 +418,8 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
 {
     const QString folder = DatabasePath.Str();
     int step = 0;
-    const auto stepDone = [&] {
+    const auto stepDone = [&]
+    {
         if (OnRestoreStep)
             OnRestoreStep(++step);
     };
@@ -434,7 +445,8 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         stepDone();
         SwapForward(
             folder, staging,
-            [this](const QString& file) {
+            [this](const QString& file)
+            {
                 if (OnRestoreSwapFile)
                     OnRestoreSwapFile(file);
             },
@@ -457,8 +469,9 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         failure = QStringLiteral("an unknown error occurred.");
     }
     if (opening)
-        failure = QStringLiteral("the archive's tables could not be opened, and the old ones are back in use: ") +
-                  failure;
+        failure =
+            QStringLiteral("the archive's tables could not be opened, and the old ones are back in use: ") +
+            failure;
     try
     {
         CloseDatabase();
@@ -479,9 +492,10 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         {
             // The files are a mix now: the program must not go on with them. The next start-up finds the
             // staging folder and puts the old files back.
-            throw EFatalError(QStringLiteral("Unable to restore the database: %1\r\n\r\nThe old tables could not be "
-                                             "put back (%2); they are kept in %3 until the program starts again.")
-                                  .arg(failure, e.Message(), Native(staging)));
+            throw EFatalError(
+                QStringLiteral("Unable to restore the database: %1\r\n\r\nThe old tables could not be "
+                               "put back (%2); they are kept in %3 until the program starts again.")
+                    .arg(failure, e.Message(), Native(staging)));
         }
     }
     SetDatabaseActive(true);
@@ -492,8 +506,8 @@ QString TdmlGlobals::RecoverUnfinishedWork()
 {
     const QString folder = DatabasePath.Str();
     QStringList told;
-    const QStringList stagings =
-        QDir(folder).entryList({kStagingPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList stagings = QDir(folder).entryList({kStagingPrefix + QStringLiteral("*")},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : stagings)
     {
         const QString staging = folder + name + QStringLiteral("/");
@@ -503,7 +517,8 @@ QString TdmlGlobals::RecoverUnfinishedWork()
         {
             if (way == TSwapWay::Forward)
             {
-                SwapForward(folder, staging, [](const QString&) {}, [] {});
+                SwapForward(
+                    folder, staging, [](const QString&) {}, [] {});
                 outcome = QStringLiteral("It has now been finished: the tables are those of the backup.");
                 for (const auto& [table, createSql] : SqlTables)
                 {
@@ -511,24 +526,27 @@ QString TdmlGlobals::RecoverUnfinishedWork()
                         continue;
                     WriteMarker(staging, kBack);
                     SwapBack(folder, staging, [] {});
-                    outcome = QStringLiteral("The restored tables could not be used, so it has been undone: the "
-                                             "tables are as they were before the restore.");
+                    outcome =
+                        QStringLiteral("The restored tables could not be used, so it has been undone: the "
+                                       "tables are as they were before the restore.");
                     break;
                 }
             }
-            // Without a marker, old files in old/ were left by an earlier version of the program, which swapped
-            // the files one by one: going back is the only safe way.
+            // Without a marker, old files in old/ were left by an earlier version of the program, which
+            // swapped the files one by one: going back is the only safe way.
             else if (way == TSwapWay::Back || !QDir(staging + kOldFolder).isEmpty(QDir::Files | QDir::Hidden))
             {
                 SwapBack(folder, staging, [] {});
-                outcome = QStringLiteral("It has been undone: the tables are as they were before the restore.");
+                outcome =
+                    QStringLiteral("It has been undone: the tables are as they were before the restore.");
             }
         }
         catch (const Exception& e)
         {
-            throw Exception(QStringLiteral("A restore of the database was cut short, and it can be neither finished "
-                                           "nor undone: %1\r\n\r\nIts files are kept in %2.")
-                                .arg(e.Message(), Native(staging)));
+            throw Exception(
+                QStringLiteral("A restore of the database was cut short, and it can be neither finished "
+                               "nor undone: %1\r\n\r\nIts files are kept in %2.")
+                    .arg(e.Message(), Native(staging)));
         }
         RemoveStaging(staging);
         if (!outcome.isEmpty() && !told.contains(outcome))
@@ -537,7 +555,8 @@ QString TdmlGlobals::RecoverUnfinishedWork()
     RemoveTemporaryArchives(UFiles::BackupPath());
     if (told.isEmpty())
         return {};
-    return QStringLiteral("A restore of the database was cut short when the program ended during it.\r\n\r\n") +
+    return QStringLiteral(
+               "A restore of the database was cut short when the program ended during it.\r\n\r\n") +
            told.join(QStringLiteral("\r\n\r\n"));
 }
 

@@ -677,8 +677,8 @@ struct DeclaredColumn
 QList<DeclaredColumn> DeclaredColumns(sqlite3* db, const QString& tableName)
 {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", -1, &raw, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", -1, &raw,
+                           nullptr) != SQLITE_OK)
         throw EDatabaseError(ErrorText(db));
     Statement query(raw);
     BindValue(raw, 1, tableName);
@@ -696,15 +696,19 @@ QList<DeclaredColumn> DeclaredColumns(sqlite3* db, const QString& tableName)
 }
 
 // How the file's columns differ from those `createSql` makes, in plain words; empty when they agree.
-QString ColumnDifferences(const QList<DeclaredColumn>& found, const QString& createSql, const QString& tableName)
+QString ColumnDifferences(const QList<DeclaredColumn>& found, const QString& createSql,
+                          const QString& tableName)
 {
     sqlite3* scratch = nullptr;
     sqlite3_open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE, nullptr);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(scratch, &sqlite3_close_v2);
-    if (!scratch || sqlite3_exec(scratch, createSql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("the table %1 cannot be described: %2").arg(tableName, ErrorText(scratch)));
+    if (!scratch ||
+        sqlite3_exec(scratch, createSql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(
+            QStringLiteral("the table %1 cannot be described: %2").arg(tableName, ErrorText(scratch)));
     const QList<DeclaredColumn> wanted = DeclaredColumns(scratch, tableName);
-    const auto find = [](const QList<DeclaredColumn>& columns, const QString& name) -> const DeclaredColumn* {
+    const auto find = [](const QList<DeclaredColumn>& columns, const QString& name) -> const DeclaredColumn*
+    {
         for (const DeclaredColumn& column : columns)
             if (column.name.compare(name, Qt::CaseInsensitive) == 0)
                 return &column;
@@ -724,7 +728,8 @@ QString ColumnDifferences(const QList<DeclaredColumn>& found, const QString& cre
             unknown << column.name;
     QStringList differences;
     if (!lacking.isEmpty())
-        differences << QStringLiteral("lacks the column%1 %2").arg(lacking.size() > 1 ? "s" : "", lacking.join(", "));
+        differences
+            << QStringLiteral("lacks the column%1 %2").arg(lacking.size() > 1 ? "s" : "", lacking.join(", "));
     if (!unknown.isEmpty())
         differences << QStringLiteral("has the column%1 %2 that this program does not know")
                            .arg(unknown.size() > 1 ? "s" : "", unknown.join(", "));
@@ -740,11 +745,12 @@ QString ColumnDifferences(const QList<DeclaredColumn>& found, const QString& cre
 QStringList ForeignObjects(sqlite3* db, const QString& tableName)
 {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-                           "AND NOT (type = 'table' AND name = ?1 COLLATE NOCASE) "
-                           "AND NOT (type = 'index' AND tbl_name = ?1 COLLATE NOCASE) ORDER BY 1",
-                           -1, &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+            "AND NOT (type = 'table' AND name = ?1 COLLATE NOCASE) "
+            "AND NOT (type = 'index' AND tbl_name = ?1 COLLATE NOCASE) ORDER BY 1",
+            -1, &raw, nullptr) != SQLITE_OK)
         throw EDatabaseError(ErrorText(db));
     Statement query(raw);
     BindValue(raw, 1, tableName);
@@ -800,5 +806,6 @@ void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableN
         throw EDatabaseError(differences);
     const QStringList foreign = ForeignObjects(db, tableName);
     if (!foreign.isEmpty())
-        throw EDatabaseError(QStringLiteral("it holds more than the table %1: %2").arg(tableName, foreign.join(", ")));
+        throw EDatabaseError(
+            QStringLiteral("it holds more than the table %1: %2").arg(tableName, foreign.join(", ")));
 }

@@ -81,8 +81,9 @@ void SyncToDisk(const QString& path)
     if (fd >= 0)
         ::close(fd);
     if (error)
-        throw Exception(QStringLiteral("Unable to write '%1' to the disk: %2")
-                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+        throw Exception(
+            QStringLiteral("Unable to write '%1' to the disk: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void MoveInPlace(const QString& from, const QString& to)

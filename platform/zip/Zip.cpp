@@ -290,8 +290,9 @@ void TAbUnZipper::OpenArchive(const QString& fileName)
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive)
         throw Exception(QStringLiteral("Unable to read the archive %1: %2")
-                            .arg(fileName, code == ZIP_ER_EXISTS ? QStringLiteral("it holds two entries of the same name.")
-                                                                 : ZipErrorText(code)));
+                            .arg(fileName, code == ZIP_ER_EXISTS
+                                               ? QStringLiteral("it holds two entries of the same name.")
+                                               : ZipErrorText(code)));
     d->archive = archive;
     d->fileName = fileName;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -358,9 +359,8 @@ void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimi
 {
     if (!d->archive)
         throw Exception(QStringLiteral("No archive is open."));
-    const auto limitOf = [sizeLimit](const TExtraction& extraction) {
-        return extraction.sizeLimit < 0 ? sizeLimit : qMin(extraction.sizeLimit, sizeLimit);
-    };
+    const auto limitOf = [sizeLimit](const TExtraction& extraction)
+    { return extraction.sizeLimit < 0 ? sizeLimit : qMin(extraction.sizeLimit, sizeLimit); };
     qint64 total = 0;
     for (const TExtraction& extraction : extractions)
     {

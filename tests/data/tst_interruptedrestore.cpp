@@ -63,7 +63,8 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
             continue;
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        files.insert(path.mid(folder.size()), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+        files.insert(path.mid(folder.size()),
+                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
     }
     return files;
 }
@@ -83,7 +84,8 @@ void FillNew(TDatabaseSession& session)
     session.Exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W1', 'Bell')");
     session.Exec("INSERT INTO Item (SerialNr, Owner) VALUES ('SN1', 'C1')");
     session.Exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr) VALUES ('000001', 'C1', 'W1')");
-    session.Exec("INSERT INTO CallComments (CallNr, ID, CommentLine) VALUES ('000001', '{A}', 'Call Created.')");
+    session.Exec(
+        "INSERT INTO CallComments (CallNr, ID, CommentLine) VALUES ('000001', '{A}', 'Call Created.')");
     session.Exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('{R}', 'C1', 'Rita')");
     session.Exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID) VALUES ('SN1', 'C1')");
     session.Exec("INSERT INTO StateTimes (CallNR, State) VALUES ('000001', 'New')");
@@ -93,8 +95,9 @@ void MakeOld(TDatabaseSession& session)
     for (const auto& [table, createSql] : SqlTables)
         session.Exec("DELETE FROM " + table);
     session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES ('C2', 'Later')");
-    session.Exec("INSERT INTO Call (CallNr, CustomerID) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                 "FROM n WHERE i < 300) SELECT printf('%06d', i), 'C2' FROM n");
+    session.Exec(
+        "INSERT INTO Call (CallNr, CustomerID) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n WHERE i < 300) SELECT printf('%06d', i), 'C2' FROM n");
 }
 
 // Every row of every table, read from the files themselves, in key order.
@@ -198,7 +201,7 @@ private slots:
         const QString staging = states.database + ".restore-Ab12Cd/";
         QVERIFY(QDir().mkpath(staging + "old"));
         QVERIFY(QFile::copy(states.database + "CallComments.db", staging + "CallComments.db"));
-        for (const QString& file : {"Call.db", "CallComments.db"})
+        for (const QString file : {"Call.db", "CallComments.db"})
             QVERIFY(QFile::rename(states.database + file, staging + "old/" + file));
         QFile(states.database + "Call.db").open(QIODevice::WriteOnly);
         QVERIFY(QFile::rename(staging + "CallComments.db", states.database + "CallComments.db"));
@@ -239,10 +242,12 @@ private slots:
         QFile(database + "notes.txt").open(QIODevice::WriteOnly);
 
         QStringList keys;
-        QVERIFY(program.Run([&] {
-            keys = Keys(database);
-            QVERIFY(dmlGlobals->DatabaseActive);
-        }));
+        QVERIFY(program.Run(
+            [&]
+            {
+                keys = Keys(database);
+                QVERIFY(dmlGlobals->DatabaseActive);
+            }));
 
         QCOMPARE(program.dialogs.texts(), told.isEmpty() ? QStringList() : QStringList{told});
         if (!told.isEmpty())
@@ -262,7 +267,8 @@ int main(int argc, char** argv)
     {
         const int stopAfter = QByteArray(argv[2]).toInt();
         TdmlGlobals dm;
-        dm.OnRestoreStep = [stopAfter](int step) {
+        dm.OnRestoreStep = [stopAfter](int step)
+        {
             if (step == stopAfter)
                 ::_exit(kStoppedCode);
         };

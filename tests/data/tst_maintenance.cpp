@@ -48,7 +48,6 @@ QByteArray MadeTableFile(const QStringList& statements)
     return ReadFile(path);
 }
 
-
 // Every file under a folder, with a hash of its content.
 QMap<QString, QByteArray> Snapshot(const QString& folder)
 {
@@ -265,36 +264,46 @@ private slots:
         QTest::newRow("wrong table") << "wrong table" << "does not hold the table 'Worker'";
         QTest::newRow("one missing") << "one missing" << "it lacks StateTimes.db.";
         QTest::newRow("bomb") << "bomb" << "The archive entry Customer.db is larger than a table file may be.";
-        QTest::newRow("damaged page") << "damaged page" << "the archive's Call.db is not a table file of this "
-                                                           "database: it is damaged (";
+        QTest::newRow("damaged page") << "damaged page"
+                                      << "the archive's Call.db is not a table file of this "
+                                         "database: it is damaged (";
         QTest::newRow("foreign columns")
             << "foreign columns"
-            << "the archive's Worker.db is not a table file of this database: its table Worker lacks the columns "
+            << "the archive's Worker.db is not a table file of this database: its table Worker lacks the "
+               "columns "
                "WorkerNR, Surname, Name, IDTypeIsPassport, CurrentlyEmployed, IDNr and has the columns Code, "
                "FullName that this program does not know.";
-        QTest::newRow("missing column") << "missing column"
-                                        << "the archive's Worker.db is not a table file of this database: its "
-                                           "table Worker lacks the column IDNr.";
-        QTest::newRow("other width") << "other width"
-                                     << "the archive's Worker.db is not a table file of this database: its table "
-                                        "Worker declares Surname otherwise than this program.";
-        QTest::newRow("another table inside")
-            << "another table inside"
-            << "the archive's Call.db is not a table file of this database: it holds more than the table Call: "
-               "table Customer.";
-        QTest::newRow("trigger") << "trigger"
-                                 << "the archive's Worker.db is not a table file of this database: it holds more "
-                                    "than the table Worker: trigger Wipe.";
-        QTest::newRow("bomb, honest size") << "bomb, honest size"
-                                           << "the archive's Call.db is not a table file of this database: it "
-                                              "unpacks to 33554432";
-        QTest::newRow("bomb, lying size") << "bomb, lying size"
-                                          << "Unable to extract Call.db from the archive: the entry holds more "
-                                             "data than it declares.";
-        QTest::newRow("bomb, lying header") << "bomb, lying header"
-                                            << "the archive's Call.db is not a table file of this database: it cannot be read";
-        QTest::newRow("same name twice") << "same name twice" << "it holds two entries of the same name.";
-        QTest::newRow("traversal name") << "traversal name" << "holds the table file Call.db more than once";
+        QTest::newRow("missing column")
+            << "missing column"
+            << "the archive's Worker.db is not a table file of this database: its "
+               "table Worker lacks the column IDNr.";
+        QTest::newRow("other width")
+            << "other width"
+            << "the archive's Worker.db is not a table file of this database: its table "
+               "Worker declares Surname otherwise than this program.";
+        QTest::newRow("another table inside") << "another table inside"
+                                              << "the archive's Call.db is not a table file of this "
+                                                 "database: it holds more than the table Call: "
+                                                 "table Customer.";
+        QTest::newRow("trigger")
+            << "trigger"
+            << "the archive's Worker.db is not a table file of this database: it holds more "
+               "than the table Worker: trigger Wipe.";
+        QTest::newRow("bomb, honest size")
+            << "bomb, honest size"
+            << "the archive's Call.db is not a table file of this database: it "
+               "unpacks to 33554432";
+        QTest::newRow("bomb, lying size")
+            << "bomb, lying size"
+            << "Unable to extract Call.db from the archive: the entry holds more "
+               "data than it declares.";
+        QTest::newRow("bomb, lying header")
+            << "bomb, lying header"
+            << "the archive's Call.db is not a table file of this database: it cannot be read";
+        QTest::newRow("same name twice") << "same name twice"
+                                         << "it holds two entries of the same name.";
+        QTest::newRow("traversal name") << "traversal name"
+                                        << "holds the table file Call.db more than once";
     }
     void hostileArchiveChangesNothing()
     {
@@ -359,15 +368,18 @@ private slots:
             tables[0].second.replace(pageSize, 64, QByteArray(64, '\xff'));
             WriteZip(hostile, tables);
         }
-        else if (kind == "foreign columns" || kind == "missing column" || kind == "other width" || kind == "trigger")
+        else if (kind == "foreign columns" || kind == "missing column" || kind == "other width" ||
+                 kind == "trigger")
         {
             const QMap<QString, QString> schemas{
                 {"foreign columns", "CREATE TABLE Worker (Code TEXT, FullName TEXT, PRIMARY KEY (Code))"},
-                {"missing column", "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(20), Name CHAR(20), "
-                                   "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, PRIMARY KEY (WorkerNR))"},
-                {"other width", "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(200), Name CHAR(20), "
-                                "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, IDNr CHAR(13), PRIMARY KEY "
-                                "(WorkerNR))"},
+                {"missing column",
+                 "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(20), Name CHAR(20), "
+                 "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, PRIMARY KEY (WorkerNR))"},
+                {"other width",
+                 "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(200), Name CHAR(20), "
+                 "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, IDNr CHAR(13), PRIMARY KEY "
+                 "(WorkerNR))"},
                 {"trigger", SqlCreateWorker}};
             QStringList statements{schemas.value(kind)};
             if (kind == "trigger")
@@ -446,7 +458,8 @@ private slots:
         f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
-        f.dm->OnRestoreSwapFile = [&](const QString& file) {
+        f.dm->OnRestoreSwapFile = [&](const QString& file)
+        {
             if (file != "Worker.db")
                 return;
             QFile placed(f.folder.databasePath() + "Call.db");
@@ -464,9 +477,10 @@ private slots:
         }
         catch (const Exception& e)
         {
-            QVERIFY2(e.Message().startsWith("Unable to restore the database: the archive's tables could not be "
-                                            "opened, and the old ones are back in use: "),
-                     qPrintable(e.Message()));
+            QVERIFY2(
+                e.Message().startsWith("Unable to restore the database: the archive's tables could not be "
+                                       "opened, and the old ones are back in use: "),
+                qPrintable(e.Message()));
             QVERIFY2(e.Message().contains("Call.db"), qPrintable(e.Message()));
         }
         QVERIFY(f.dm->DatabaseActive);

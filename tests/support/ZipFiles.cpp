@@ -14,7 +14,8 @@ void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
     for (const auto& [name, data] : entries)
     {
         keep << data;
-        zip_source_t* source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(data.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(data.size()), 0);
         QVERIFY(zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
     }
     QCOMPARE(zip_close(archive), 0);
@@ -22,7 +23,8 @@ void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
 
 void DeclareSize(QByteArray& zip, const QByteArray& name, quint32 size)
 {
-    const auto patch = [&](const QByteArray& signature, int nameLengthAt, int nameAt, int sizeAt) {
+    const auto patch = [&](const QByteArray& signature, int nameLengthAt, int nameAt, int sizeAt)
+    {
         for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4))
         {
             const quint16 length = qFromLittleEndian<quint16>(zip.constData() + at + nameLengthAt);
