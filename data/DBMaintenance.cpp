@@ -134,7 +134,7 @@ QStringList FilesOfTable(const QString& folder, const QString& table)
 
 // Puts the database folder back as it was: the new tables placed so far return to new/, then the old
 // files come back from old/, each over any file of its name in another letter case.
-void SwapBack(const QString& folder, const QString& staging, const std::function<void()>& stepDone)
+void SwapBack(const QString& folder, const QString& staging)
 {
     const QString fresh = staging + kNewFolder;
     if (QDir(fresh).exists())
@@ -149,7 +149,6 @@ void SwapBack(const QString& folder, const QString& staging, const std::function
             RemoveFile(folder + file + QStringLiteral("-journal"));
             if (QFile::exists(folder + file))
                 MoveInPlace(folder + file, fresh + file);
-            stepDone();
         }
     }
     const QString saved = staging + kOldFolder;
@@ -159,7 +158,6 @@ void SwapBack(const QString& folder, const QString& staging, const std::function
             if (other.compare(name, Qt::CaseInsensitive) == 0 && other != name)
                 RemoveFile(folder + other);
         MoveInPlace(saved + name, folder + name);
-        stepDone();
     }
     SyncToDisk(folder);
 }
@@ -485,7 +483,7 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         try
         {
             WriteMarker(staging, kBack);
-            SwapBack(folder, staging, [] {});
+            SwapBack(folder, staging);
             keepStaging = false;
         }
         catch (const Exception& e)
@@ -525,7 +523,7 @@ QString TdmlGlobals::RecoverUnfinishedWork()
                     if (TableFault(folder + TableFileName(table), table, createSql).isEmpty())
                         continue;
                     WriteMarker(staging, kBack);
-                    SwapBack(folder, staging, [] {});
+                    SwapBack(folder, staging);
                     outcome =
                         QStringLiteral("The restored tables could not be used, so it has been undone: the "
                                        "tables are as they were before the restore.");
@@ -536,7 +534,7 @@ QString TdmlGlobals::RecoverUnfinishedWork()
             // swapped the files one by one: going back is the only safe way.
             else if (way == TSwapWay::Back || !QDir(staging + kOldFolder).isEmpty(QDir::Files | QDir::Hidden))
             {
-                SwapBack(folder, staging, [] {});
+                SwapBack(folder, staging);
                 outcome =
                     QStringLiteral("It has been undone: the tables are as they were before the restore.");
             }
