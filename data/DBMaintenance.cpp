@@ -1,6 +1,8 @@
 // The data module's maintenance of the database as a whole: backup, restore, clearing and the removal
 // of rows with empty keys.
+#include "core/ErrorHandling.h"
 #include "core/UAbstract.h"
+#include "core/UFiles.h"
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "platform/sys/Files.h"
@@ -8,8 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <array>
 
 namespace
@@ -18,6 +24,11 @@ namespace
 QString TableFileName(const QString& table)
 {
     return table + QStringLiteral(".db");
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
 }
 
 // The name an archive entry has without any folder or drive, whichever separator it uses.
@@ -32,11 +43,174 @@ QString BareEntryName(const QString& name)
     throw Exception(QStringLiteral("Unable to restore the database: ") + reason);
 }
 
-void Rename(const QString& from, const QString& to)
+[[noreturn]] void NotATableFile(const QString& entry, const QString& reason)
 {
-    if (!QFile::rename(from, to))
-        throw Exception(QStringLiteral("Unable to move '%1' to '%2'.")
-                            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+    RestoreFails(
+        QStringLiteral("the archive's %1 is not a table file of this database: %2.").arg(entry, reason));
+}
+
+// An SQLite file states its own size in its first hundred bytes: the page size (two bytes at 16, 1 for
+// 65536) times the page count (four bytes at 28), which the engine keeps true as long as the change
+// counter (24) equals the number at 92. -1 when the bytes are no such header.
+constexpr qint64 kSqliteHeaderSize = 100;
+qint64 StatedTableSize(const QByteArray& head)
+{
+    if (head.size() < kSqliteHeaderSize || !head.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return -1;
+    const quint16 pageField = qFromBigEndian<quint16>(head.constData() + 16);
+    const qint64 pageSize = pageField == 1 ? 65536 : pageField;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return -1;
+    const qint64 pages = qFromBigEndian<quint32>(head.constData() + 28);
+    if (pages == 0 ||
+        qFromBigEndian<quint32>(head.constData() + 24) != qFromBigEndian<quint32>(head.constData() + 92))
+        return -1;
+    return pageSize * pages;
+}
+// What a table file may hold beyond the size its header states.
+constexpr qint64 kTableSizeAllowance = 65536;
+
+// A restore works in a staging folder beside the tables, "<database>/.restore-XXXXXX/":
+//   new/  the archive's tables, checked, each under its table's file name;
+//   old/  the current table files (with their journals) once they have been moved out;
+//   swap  written before the first file moves: "back" while going back is the safe way, replaced in one
+//         rename by "forward" once every old file is in old/ and the new ones are to take their place.
+// That rename is the one point where a restore commits. Whenever the program is killed, the next start-up
+// finds in the folder which way to go, and every step of either way can be repeated.
+const QString kStagingPrefix = QStringLiteral(".restore-");
+const QString kNewFolder = QStringLiteral("new/");
+const QString kOldFolder = QStringLiteral("old/");
+const QString kMarker = QStringLiteral("swap");
+const QByteArray kBack = "back\n";
+const QByteArray kForward = "forward\n";
+
+enum class TSwapWay
+{
+    Unmarked,
+    Back,
+    Forward
+};
+
+void WriteMarker(const QString& staging, const QByteArray& way)
+{
+    const QString temporary = staging + kMarker + QStringLiteral(".new");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(way) != way.size() ||
+        !file.flush())
+        throw Exception(
+            QStringLiteral("Unable to write '%1': %2").arg(Native(temporary), file.errorString()));
+    file.close();
+    SyncToDisk(temporary);
+    MoveInPlace(temporary, staging + kMarker);
+    SyncToDisk(staging);
+}
+
+TSwapWay ReadMarker(const QString& staging)
+{
+    QFile file(staging + kMarker);
+    if (!file.open(QIODevice::ReadOnly))
+        return TSwapWay::Unmarked;
+    return file.read(64) == kForward ? TSwapWay::Forward : TSwapWay::Back;
+}
+
+void RemoveFile(const QString& path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throw Exception(QStringLiteral("Unable to remove '%1': %2").arg(Native(path), file.errorString()));
+}
+
+// The files of the folder that belong to a table: its file and its journal, in any letter case.
+QStringList FilesOfTable(const QString& folder, const QString& table)
+{
+    const QString file = TableFileName(table);
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (name.compare(file, Qt::CaseInsensitive) == 0 ||
+            name.compare(file + QStringLiteral("-journal"), Qt::CaseInsensitive) == 0)
+            found << name;
+    return found;
+}
+
+// Puts the database folder back as it was: the new tables placed so far return to new/, then the old
+// files come back from old/, each over any file of its name in another letter case.
+void SwapBack(const QString& folder, const QString& staging)
+{
+    const QString fresh = staging + kNewFolder;
+    if (QDir(fresh).exists())
+    {
+        for (const auto& [table, createSql] : SqlTables)
+        {
+            const QString file = TableFileName(table);
+            if (QFile::exists(fresh + file))
+                continue;
+            // Every old file was in old/ before the first new one was placed, so what the folder has of
+            // this table now is the new file.
+            RemoveFile(folder + file + QStringLiteral("-journal"));
+            if (QFile::exists(folder + file))
+                MoveInPlace(folder + file, fresh + file);
+        }
+    }
+    const QString saved = staging + kOldFolder;
+    for (const QString& name : QDir(saved).entryList(QDir::Files | QDir::Hidden))
+    {
+        for (const QString& other : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (other.compare(name, Qt::CaseInsensitive) == 0 && other != name)
+                RemoveFile(folder + other);
+        MoveInPlace(saved + name, folder + name);
+    }
+    SyncToDisk(folder);
+}
+
+// Moves the new tables still in new/ into the folder; `moving` is told each file first.
+void SwapForward(const QString& folder, const QString& staging,
+                 const std::function<void(const QString&)>& moving, const std::function<void()>& stepDone)
+{
+    const QString fresh = staging + kNewFolder;
+    for (const auto& [table, createSql] : SqlTables)
+    {
+        const QString file = TableFileName(table);
+        if (!QFile::exists(fresh + file))
+            continue;
+        moving(file);
+        MoveInPlace(fresh + file, folder + file);
+        stepDone();
+    }
+    SyncToDisk(folder);
+}
+
+// Old files first, then the marker: a staging folder without a marker never holds an old file that
+// still counts, so whatever is left of one cut short here goes without a question.
+bool RemoveStaging(const QString& staging)
+{
+    QDir(staging + kOldFolder).removeRecursively();
+    QFile::remove(staging + kMarker);
+    return QDir(staging).removeRecursively();
+}
+
+// Why the table file is not one the program can use; empty when it is.
+QString TableFault(const QString& file, const QString& table, const QString& createSql)
+{
+    try
+    {
+        TDatabaseSession::CheckTableFile(file, table, createSql);
+    }
+    catch (const Exception& e)
+    {
+        return e.Message();
+    }
+    return {};
+}
+
+// The backup folder's temporary archives of backups that never finished: the zip library writes each
+// archive as "<archive>.XXXXXX" and renames it into place once it is whole.
+void RemoveTemporaryArchives(const QString& folder)
+{
+    static const QRegularExpression temporary(QStringLiteral("\\.zip\\.[A-Za-z0-9]{6}$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (temporary.match(name).hasMatch())
+            QFile::remove(folder + name);
 }
 
 } // namespace
@@ -103,7 +277,7 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
 {
     PrepareProgress(overall, current);
     const QString folder = DatabasePath.Str();
-    const QString archiveName = QDir::toNativeSeparators(archiveFile.Str());
+    const QString archiveName = Native(archiveFile.Str());
 
     // Everything that can be checked is checked while the current tables are still in use: the archive,
     // its entries, and each table file unpacked into a staging folder beside the tables.
@@ -118,8 +292,8 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     const auto closeArchive = qScopeGuard([this] { cmpUnzipper->CloseArchive(); });
 
     QList<TAbUnZipper::TExtraction> extractions;
+    QHash<QString, QString> entryOf; // the archive's name for each table's entry
     QStringList missing;
-    qint64 needed = 0;
     for (const auto& [table, createSql] : SqlTables)
     {
         const QString file = TableFileName(table);
@@ -138,18 +312,63 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
         else
         {
             extractions.append({found, file});
-            needed += qMax<qint64>(cmpUnzipper->Item(found).UncompressedSize, 0);
+            entryOf.insert(table, cmpUnzipper->Item(found).FileName);
         }
     }
     if (!missing.isEmpty())
         RestoreFails(QStringLiteral("the archive %1 is not a backup of this database: it lacks %2.")
                          .arg(archiveName, missing.join(QStringLiteral(", "))));
 
-    QTemporaryDir staging(folder + QStringLiteral(".restore-XXXXXX"));
-    if (!staging.isValid())
+    // A table file states its own size in its header, so an entry that would unpack to more is refused
+    // before anything is written, and none is let grow beyond it.
+    qint64 needed = 0;
+    for (TAbUnZipper::TExtraction& extraction : extractions)
+    {
+        const TAbArchiveItem item = cmpUnzipper->Item(extraction.index);
+        if (item.UncompressedSize < 0 || item.UncompressedSize > RestoreEntrySizeLimit)
+            RestoreFails(QStringLiteral("The archive entry %1 is larger than a table file may be.")
+                             .arg(item.FileName));
+        QByteArray head;
+        try
+        {
+            head = cmpUnzipper->ReadHead(extraction.index, kSqliteHeaderSize);
+        }
+        catch (const Exception& e)
+        {
+            RestoreFails(e.Message());
+        }
+        const qint64 stated = StatedTableSize(head);
+        if (stated < 0)
+            NotATableFile(item.FileName,
+                          QStringLiteral("it does not begin with the header of an SQLite database"));
+        extraction.sizeLimit = stated + kTableSizeAllowance;
+        if (item.UncompressedSize > extraction.sizeLimit)
+            NotATableFile(item.FileName,
+                          QStringLiteral("it unpacks to %1 bytes, but its own header gives its size as "
+                                         "%2 bytes")
+                              .arg(item.UncompressedSize)
+                              .arg(stated));
+        needed += item.UncompressedSize;
+    }
+
+    QTemporaryDir stagingDir(folder + kStagingPrefix + QStringLiteral("XXXXXX"));
+    if (!stagingDir.isValid())
         RestoreFails(QStringLiteral("no room could be made for the restored tables in %1: %2")
-                         .arg(QDir::toNativeSeparators(folder), staging.errorString()));
-    const QString stagingFolder = IncludeTrailingPathDelimiter(staging.path());
+                         .arg(Native(folder), stagingDir.errorString()));
+    // Removed here only while it holds nothing the current tables need; otherwise the next start-up
+    // finishes what is in it.
+    stagingDir.setAutoRemove(false);
+    const QString staging = IncludeTrailingPathDelimiter(stagingDir.path());
+    bool keepStaging = false;
+    const auto removeStaging = qScopeGuard(
+        [&]
+        {
+            if (!keepStaging)
+                RemoveStaging(staging);
+        });
+    if (!QDir().mkpath(staging + kNewFolder) || !QDir().mkpath(staging + kOldFolder))
+        RestoreFails(
+            QStringLiteral("no room could be made for the restored tables in %1.").arg(Native(staging)));
     const QStorageInfo disk(folder);
     if (disk.isValid() && needed > disk.bytesAvailable())
         RestoreFails(QStringLiteral("the tables in %1 need %2 bytes, and the disk has %3 bytes free.")
@@ -157,7 +376,7 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
                          .arg(needed)
                          .arg(disk.bytesAvailable()));
     for (TAbUnZipper::TExtraction& extraction : extractions)
-        extraction.target = stagingFolder + extraction.target;
+        extraction.target = staging + kNewFolder + extraction.target;
     try
     {
         TCursorGuard hourglass;
@@ -171,69 +390,172 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     {
         RestoreFails(e.Message());
     }
+    // Each table must be what the reopening will ask of it: sound, and with the program's columns.
     for (const auto& [table, createSql] : SqlTables)
     {
-        try
-        {
-            TDatabaseSession::CheckTableFile(stagingFolder + TableFileName(table), table);
-        }
-        catch (const Exception& e)
-        {
-            // The staging folder is gone by the time the message is read: it names the archive's entry.
-            const QString staged = stagingFolder + TableFileName(table);
-            QString entry = TableFileName(table);
-            for (const TAbUnZipper::TExtraction& extraction : std::as_const(extractions))
-                if (extraction.target == staged)
-                    entry = cmpUnzipper->Item(extraction.index).FileName;
-            RestoreFails(QStringLiteral("the archive's %1 is not a table file of this database (%2)")
-                             .arg(entry, QString(e.Message()).replace(QDir::toNativeSeparators(staged), entry)));
-        }
+        const QString fault = TableFault(staging + kNewFolder + TableFileName(table), table, createSql);
+        if (!fault.isEmpty())
+            NotATableFile(entryOf.value(table), fault);
     }
-
-    // The swap: each current file (and a journal left beside it, which would otherwise be played into the
-    // restored file) moves into the staging folder, the restored file takes its place. On any failure the
-    // restored files go and the old ones come back.
-    SetDatabaseActive(false);
-    const QString saved = stagingFolder + QStringLiteral("old/");
-    struct Move
-    {
-        QString from;
-        QString to;
-    };
-    QList<Move> moved;
-    QStringList placed;
     try
     {
-        if (!QDir().mkpath(saved))
-            throw Exception(QStringLiteral("Unable to create the folder '%1'.").arg(QDir::toNativeSeparators(saved)));
         for (const auto& [table, createSql] : SqlTables)
-        {
-            const QString file = TableFileName(table);
-            if (OnRestoreSwapFile)
-                OnRestoreSwapFile(file);
-            for (const QString& name : {file, file + QStringLiteral("-journal")})
-            {
-                const QString existing = FindFileNoCase(folder, name);
-                if (existing.isEmpty())
-                    continue;
-                const QString to = saved + ExtractFileName(existing);
-                Rename(existing, to);
-                moved.append({existing, to});
-            }
-            Rename(stagingFolder + file, folder + file);
-            placed << folder + file;
-        }
+            SyncToDisk(staging + kNewFolder + TableFileName(table));
+        for (const QString& path : {staging + kNewFolder, staging + kOldFolder, staging, folder})
+            SyncToDisk(path);
     }
     catch (const Exception& e)
     {
-        for (const QString& file : placed)
-            QFile::remove(file);
-        for (auto it = moved.crbegin(); it != moved.crend(); ++it)
-            QFile::rename(it->to, it->from);
-        SetDatabaseActive(true);
         RestoreFails(e.Message());
     }
+    cmpUnzipper->CloseArchive();
+    SwapTables(staging, keepStaging);
+}
+
+void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
+{
+    const QString folder = DatabasePath.Str();
+    int step = 0;
+    const auto stepDone = [&]
+    {
+        if (OnRestoreStep)
+            OnRestoreStep(++step);
+    };
+    SetDatabaseActive(false);
+    QString failure;
+    bool opening = false;
+    try
+    {
+        WriteMarker(staging, kBack);
+        keepStaging = true;
+        stepDone();
+        // The current files (with a journal left beside one, which would otherwise be played into the
+        // restored file) move out of the way.
+        for (const auto& [table, createSql] : SqlTables)
+            for (const QString& name : FilesOfTable(folder, table))
+            {
+                MoveInPlace(folder + name, staging + kOldFolder + name);
+                stepDone();
+            }
+        SyncToDisk(staging + kOldFolder);
+        SyncToDisk(folder);
+        WriteMarker(staging, kForward);
+        stepDone();
+        SwapForward(
+            folder, staging,
+            [this](const QString& file)
+            {
+                if (OnRestoreSwapFile)
+                    OnRestoreSwapFile(file);
+            },
+            stepDone);
+        opening = true;
+        OpenDatasets();
+        for (const auto& [table, createSql] : SqlTables)
+            IsQueryEmpty(UStrings::ListStr(QStringLiteral("SELECT 1 FROM ") + table));
+        stepDone();
+        // The old files go only now that the new ones have been opened and read.
+        keepStaging = false;
+        return;
+    }
+    catch (const Exception& e)
+    {
+        failure = e.Message();
+    }
+    catch (...)
+    {
+        failure = QStringLiteral("an unknown error occurred.");
+    }
+    if (opening)
+        failure =
+            QStringLiteral("the archive's tables could not be opened, and the old ones are back in use: ") +
+            failure;
+    try
+    {
+        CloseDatabase();
+    }
+    catch (...)
+    {
+        // The files are let go all the same; going back matters more than what an observer made of it.
+    }
+    if (keepStaging)
+    {
+        try
+        {
+            WriteMarker(staging, kBack);
+            SwapBack(folder, staging);
+            keepStaging = false;
+        }
+        catch (const Exception& e)
+        {
+            // The files are a mix now: the program must not go on with them. The next start-up finds the
+            // staging folder and puts the old files back.
+            throw EFatalError(
+                QStringLiteral("Unable to restore the database: %1\r\n\r\nThe old tables could not be "
+                               "put back (%2); they are kept in %3 until the program starts again.")
+                    .arg(failure, e.Message(), Native(staging)));
+        }
+    }
     SetDatabaseActive(true);
+    RestoreFails(failure);
+}
+
+QString TdmlGlobals::RecoverUnfinishedWork()
+{
+    const QString folder = DatabasePath.Str();
+    QStringList told;
+    const QStringList stagings = QDir(folder).entryList({kStagingPrefix + QStringLiteral("*")},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : stagings)
+    {
+        const QString staging = folder + name + QStringLiteral("/");
+        const TSwapWay way = ReadMarker(staging);
+        QString outcome;
+        try
+        {
+            if (way == TSwapWay::Forward)
+            {
+                SwapForward(
+                    folder, staging, [](const QString&) {}, [] {});
+                outcome = QStringLiteral("It has now been finished: the tables are those of the backup.");
+                for (const auto& [table, createSql] : SqlTables)
+                {
+                    if (TableFault(folder + TableFileName(table), table, createSql).isEmpty())
+                        continue;
+                    WriteMarker(staging, kBack);
+                    SwapBack(folder, staging);
+                    outcome =
+                        QStringLiteral("The restored tables could not be used, so it has been undone: the "
+                                       "tables are as they were before the restore.");
+                    break;
+                }
+            }
+            // Without a marker, old files in old/ were left by an earlier version of the program, which
+            // swapped the files one by one: going back is the only safe way.
+            else if (way == TSwapWay::Back || !QDir(staging + kOldFolder).isEmpty(QDir::Files | QDir::Hidden))
+            {
+                SwapBack(folder, staging);
+                outcome =
+                    QStringLiteral("It has been undone: the tables are as they were before the restore.");
+            }
+        }
+        catch (const Exception& e)
+        {
+            throw Exception(
+                QStringLiteral("A restore of the database was cut short, and it can be neither finished "
+                               "nor undone: %1\r\n\r\nIts files are kept in %2.")
+                    .arg(e.Message(), Native(staging)));
+        }
+        RemoveStaging(staging);
+        if (!outcome.isEmpty() && !told.contains(outcome))
+            told << outcome;
+    }
+    RemoveTemporaryArchives(UFiles::BackupPath());
+    if (told.isEmpty())
+        return {};
+    return QStringLiteral(
+               "A restore of the database was cut short when the program ended during it.\r\n\r\n") +
+           told.join(QStringLiteral("\r\n\r\n"));
 }
 
 void TdmlGlobals::ClearDatabase()

@@ -361,6 +361,23 @@ void TdmlGlobals::OpenDatabase()
 {
     try
     {
+        OpenDatasets();
+    }
+    catch (const Exception& e)
+    {
+        throw EFatalError(QStringLiteral("An error occurred while trying to activate the database:\r\n\r\n") +
+                          e.Message());
+    }
+    catch (...)
+    {
+        throw EFatalError(QStringLiteral("Some of the database tables could not be opened!"));
+    }
+}
+
+void TdmlGlobals::OpenDatasets()
+{
+    try
+    {
         if (!DirectoryExists(DatabasePath.Str()))
             throw Exception(QStringLiteral("The database path could not be found: \r\n") +
                             DatabasePath.Str());
@@ -372,16 +389,10 @@ void TdmlGlobals::OpenDatabase()
         DatabaseActive = true;
         DatabaseSubject.Notify();
     }
-    catch (const Exception& e)
-    {
-        DatabaseActive = false;
-        throw EFatalError(QStringLiteral("An error occurred while trying to activate the database:\r\n\r\n") +
-                          e.Message());
-    }
     catch (...)
     {
         DatabaseActive = false;
-        throw EFatalError(QStringLiteral("Some of the database tables could not be opened!"));
+        throw;
     }
 }
 

@@ -257,10 +257,18 @@ public:
     // cancel through either sink leaves no archive and raises nothing.
     void BackupDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall, UAbstract::IProgress* current);
     // Replaces the eight table files with those of a backup archive. The archive is checked, and its
-    // tables extracted and checked, before the database is closed; the files are then swapped, and put
-    // back as they were on any failure. The database is open again afterwards on every path; the current
-    // tables are untouched by any failure or a cancel (which raises nothing).
+    // tables extracted and checked (sound, with the program's columns, no bigger than their headers say),
+    // before the database is closed; the files are then swapped and the tables opened and read, and on any
+    // failure the old files are put back. The database is open again afterwards on every path; the
+    // current tables are untouched by any failure or a cancel (which raises nothing). The swap commits in
+    // one step: a program killed during it leaves what RecoverUnfinishedWork finishes or undoes.
     void RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall, UAbstract::IProgress* current);
+    // For the start-up, once the database lock is held and before any table is made: a restore that a
+    // killed copy left in the middle of its swap is finished or undone, so the tables are all old or all
+    // new; what killed restores and backups left behind (staging folders, temporary archives) is removed.
+    // Returns the one message that tells what was done, empty when nothing was half done. Throws when a
+    // half-done restore can be neither finished nor undone.
+    QString RecoverUnfinishedWork();
     // Empties every table but StateTimes; the failures are collected into one exception.
     void ClearDatabase();
     // Deletes the rows whose key fields are empty, with the comments of the calls among them; the
@@ -272,6 +280,9 @@ public:
     qint64 RestoreEntrySizeLimit = qint64(16) << 30;
     // Called before each table file is swapped in by a restore (lets a test break the swap halfway).
     std::function<void(const QString& fileName)> OnRestoreSwapFile;
+    // Called after each step of a restore's swap with the step's number from 1 (lets a test stop the
+    // program between any two steps).
+    std::function<void(int step)> OnRestoreStep;
 
     void DataModuleDestroy();
 
@@ -305,7 +316,12 @@ private:
     void RunDelete(std::initializer_list<DeleteStep> steps, const QVariantList& key,
                    std::initializer_list<TDataSet*> refreshed);
     void OpenDatabase();
+    // Opens every table and list query and tells the observers; a failure is an ordinary Exception.
+    void OpenDatasets();
     void CloseDatabase();
+    // The swap of a restore whose new tables are checked in `staging`; `keepStaging` is set while the
+    // staging folder holds old files that are not back in place.
+    void SwapTables(const QString& staging, bool& keepStaging);
     void ReleaseDatabaseFiles();
     void PrepareProgress(UAbstract::IProgress* overall, UAbstract::IProgress* current);
 };

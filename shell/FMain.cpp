@@ -604,6 +604,18 @@ void TfrmMain::FormShow()
         throw EFatalError(QStringLiteral("The database folder could not be created:\r\n%1\r\n\r\n%2")
                               .arg(QDir::toNativeSeparators(databaseFolder), WhyNoFolder(databaseFolder)));
     dmlGlobals->LockDatabase();
+    // Before any table is made: a restore cut short must find the folder as it left it.
+    QString recovered;
+    try
+    {
+        recovered = dmlGlobals->RecoverUnfinishedWork();
+    }
+    catch (const Exception& e)
+    {
+        throw EFatalError(e.Message());
+    }
+    if (!recovered.isEmpty())
+        ShowInfo("%s", qUtf8Printable(recovered));
     CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
     dmlGlobals->SetDatabaseActive(true);
     hideOnFailure.dismiss();

@@ -86,8 +86,10 @@ public:
     // Releases every session: finalises statements and closes connections (test teardown).
     static void ReleaseAll();
     // Raises EDatabaseError unless the file opens as an SQLite database that holds the table (any letter
-    // case). Reads the file only.
-    static void CheckTableFile(const QString& file, const QString& tableName);
+    // case) and nothing but it and its indexes, passes the engine's quick check, and has the columns, types
+    // and key that `createSql` gives the table. Reads the file only. The message is the reason alone, in
+    // plain words ("it is damaged (...)"): the caller names the file as the user knows it.
+    static void CheckTableFile(const QString& file, const QString& tableName, const QString& createSql);
 
     // How long a statement waits for a table file that another program holds locked before it fails:
     // 5 seconds unless set. Applies to every session, open or not.

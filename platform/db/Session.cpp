@@ -720,24 +720,148 @@ void TTransaction::Commit()
     m_done = true;
 }
 
-void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableName)
+namespace
 {
-    const QString display = QDir::toNativeSeparators(file);
+// One row of the engine's description of a table's columns, as it is compared between two files.
+struct DeclaredColumn
+{
+    QString name;
+    QString type; // upper case, without blanks
+    int keyPosition = 0;
+};
+
+QList<DeclaredColumn> DeclaredColumns(sqlite3* db, const QString& tableName)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", -1, &raw,
+                           nullptr) != SQLITE_OK)
+        throw EDatabaseError(ErrorText(db));
+    Statement query(raw);
+    BindValue(raw, 1, tableName);
+    QList<DeclaredColumn> columns;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+    {
+        QString type = ColumnValue(raw, 1).toString().toUpper();
+        type.remove(u' ');
+        columns.append({ColumnValue(raw, 0).toString(), type, ColumnValue(raw, 2).toInt()});
+    }
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(ErrorText(db));
+    return columns;
+}
+
+// How the file's columns differ from those `createSql` makes, in plain words; empty when they agree.
+QString ColumnDifferences(const QList<DeclaredColumn>& found, const QString& createSql,
+                          const QString& tableName)
+{
+    sqlite3* scratch = nullptr;
+    sqlite3_open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(scratch, &sqlite3_close_v2);
+    if (!scratch ||
+        sqlite3_exec(scratch, createSql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(
+            QStringLiteral("the table %1 cannot be described: %2").arg(tableName, ErrorText(scratch)));
+    const QList<DeclaredColumn> wanted = DeclaredColumns(scratch, tableName);
+    const auto find = [](const QList<DeclaredColumn>& columns, const QString& name) -> const DeclaredColumn*
+    {
+        for (const DeclaredColumn& column : columns)
+            if (column.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &column;
+        return nullptr;
+    };
+    QStringList lacking, unknown, changed;
+    for (const DeclaredColumn& column : wanted)
+    {
+        const DeclaredColumn* other = find(found, column.name);
+        if (!other)
+            lacking << column.name;
+        else if (other->type != column.type || (other->keyPosition > 0) != (column.keyPosition > 0))
+            changed << column.name;
+    }
+    for (const DeclaredColumn& column : found)
+        if (!find(wanted, column.name))
+            unknown << column.name;
+    QStringList differences;
+    if (!lacking.isEmpty())
+        differences
+            << QStringLiteral("lacks the column%1 %2").arg(lacking.size() > 1 ? "s" : "", lacking.join(", "));
+    if (!unknown.isEmpty())
+        differences << QStringLiteral("has the column%1 %2 that this program does not know")
+                           .arg(unknown.size() > 1 ? "s" : "", unknown.join(", "));
+    if (!changed.isEmpty())
+        differences << QStringLiteral("declares %1 otherwise than this program").arg(changed.join(", "));
+    if (differences.isEmpty())
+        return {};
+    return QStringLiteral("its table %1 %2").arg(tableName, differences.join(QStringLiteral(" and ")));
+}
+
+// The objects in the file that are neither the table nor an index on it: another table there would
+// stand in for a table of the same name in another file, a trigger would act on the program's writes.
+QStringList ForeignObjects(sqlite3* db, const QString& tableName)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+            "AND NOT (type = 'table' AND name = ?1 COLLATE NOCASE) "
+            "AND NOT (type = 'index' AND tbl_name = ?1 COLLATE NOCASE) ORDER BY 1",
+            -1, &raw, nullptr) != SQLITE_OK)
+        throw EDatabaseError(ErrorText(db));
+    Statement query(raw);
+    BindValue(raw, 1, tableName);
+    QStringList objects;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        objects << ColumnValue(raw, 0).toString();
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(ErrorText(db));
+    return objects;
+}
+
+// The first lines the engine's quick check reports; empty when it finds the file sound.
+QString QuickCheckFindings(sqlite3* db)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(3)", -1, &raw, nullptr) != SQLITE_OK)
+        return ErrorText(db);
+    Statement query(raw);
+    QStringList findings;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        findings << ColumnValue(raw, 0).toString();
+    if (rc != SQLITE_DONE)
+        return ErrorText(db);
+    return findings == QStringList{QStringLiteral("ok")} ? QString() : findings.join(QStringLiteral("; "));
+}
+} // namespace
+
+void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableName, const QString& createSql)
+{
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, &sqlite3_close_v2);
     if (opened != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+        throw EDatabaseError(QStringLiteral("it cannot be opened (%1)").arg(ErrorText(db)));
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
                            -1, &raw, nullptr) != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+        throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
     Statement query(raw);
     BindValue(raw, 1, tableName);
     const int rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE)
-        throw EDatabaseError(
-            QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, tableName));
+        throw EDatabaseError(QStringLiteral("it does not hold the table '%1'").arg(tableName));
     if (rc != SQLITE_ROW)
-        throw EDatabaseError(QStringLiteral("Cannot open the table file '%1': %2").arg(display, ErrorText(db)));
+        throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
+    const QString damage = QuickCheckFindings(db);
+    if (!damage.isEmpty())
+        throw EDatabaseError(QStringLiteral("it is damaged (%1)").arg(damage));
+    const QString differences = ColumnDifferences(DeclaredColumns(db, tableName), createSql, tableName);
+    if (!differences.isEmpty())
+        throw EDatabaseError(differences);
+    const QStringList foreign = ForeignObjects(db, tableName);
+    if (!foreign.isEmpty())
+        throw EDatabaseError(
+            QStringLiteral("it holds more than the table %1: %2").arg(tableName, foreign.join(", ")));
 }

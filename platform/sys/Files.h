@@ -25,3 +25,9 @@ enum class TLimitedRead
 TLimitedRead ReadLimitedFile(const QString& path, qint64 limit, QByteArray& contents);
 // A file size as people read it: "812 bytes", "4.2 KB", "273.0 MB".
 QString FileSizeText(qint64 bytes);
+// Makes what was written to a file, or the names in a folder, last through a crash of the system
+// (fsync). Throws Exception with the reason, naming the path.
+void SyncToDisk(const QString& path);
+// Gives the file or folder `from` the name `to` in one step, replacing a file `to` (rename(2): never a
+// copy). Throws Exception with the reason, naming both paths.
+void MoveInPlace(const QString& from, const QString& to);

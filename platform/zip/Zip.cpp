@@ -359,15 +359,43 @@ TAbArchiveItem TAbUnZipper::Item(int index) const
     return d->items.at(index);
 }
 
+QByteArray TAbUnZipper::ReadHead(int index, qint64 length)
+{
+    if (!d->archive)
+        throw Exception(QStringLiteral("No archive is open."));
+    const TAbArchiveItem& item = d->items.at(index);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(d->archive, zip_uint64_t(index), 0),
+                                                         &zip_fclose);
+    if (!in)
+        throw Exception(QStringLiteral("Unable to read %1 from the archive: %2")
+                            .arg(item.FileName, QString::fromUtf8(zip_strerror(d->archive))));
+    QByteArray head(length, Qt::Uninitialized);
+    qint64 read = 0;
+    while (read < length)
+    {
+        const zip_int64_t n = zip_fread(in.get(), head.data() + read, zip_uint64_t(length - read));
+        if (n < 0)
+            throw Exception(QStringLiteral("Unable to read %1 from the archive: %2")
+                                .arg(item.FileName, QString::fromUtf8(zip_file_strerror(in.get()))));
+        if (n == 0)
+            break;
+        read += n;
+    }
+    head.truncate(read);
+    return head;
+}
+
 void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimit)
 {
     if (!d->archive)
         throw Exception(QStringLiteral("No archive is open."));
+    const auto limitOf = [sizeLimit](const TExtraction& extraction)
+    { return extraction.sizeLimit < 0 ? sizeLimit : qMin(extraction.sizeLimit, sizeLimit); };
     qint64 total = 0;
     for (const TExtraction& extraction : extractions)
     {
         const TAbArchiveItem& item = d->items.at(extraction.index);
-        if (item.UncompressedSize < 0 || item.UncompressedSize > sizeLimit)
+        if (item.UncompressedSize < 0 || item.UncompressedSize > limitOf(extraction))
             throw Exception(QStringLiteral("The archive entry %1 is larger than a table file may be.").arg(item.FileName));
         total += item.UncompressedSize;
     }

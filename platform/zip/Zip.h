@@ -4,6 +4,7 @@
 // of the current entry, 0 to 100, through two events whose abort flag stops the work.
 #include "platform/sys/Exception.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -73,14 +74,20 @@ public:
     int Count() const;
     TAbArchiveItem Item(int index) const;
 
+    // The first `length` bytes of an entry's data (fewer when it is shorter). Only as much of the entry is
+    // unpacked as that takes.
+    QByteArray ReadHead(int index, qint64 length);
+
     struct TExtraction
     {
-        int index;      // the entry
-        QString target; // the file to create; it must not exist yet
+        int index;             // the entry
+        QString target;        // the file to create; it must not exist yet
+        qint64 sizeLimit = -1; // the most this entry may unpack to; -1: only the limit Extract is given
     };
-    // Extracts the entries into new files. An entry whose data is damaged, or longer than it declares or
-    // than `sizeLimit`, raises; so does an abort (EAbUserAbort). Files written before a failure stay: the
-    // caller extracts into a folder of its own.
+    // Extracts the entries into new files. An entry that declares more than its limit or `sizeLimit` is
+    // refused before anything is written; one whose data is damaged or longer than it declares raises as
+    // soon as it shows, so no file grows beyond its limit. An abort raises EAbUserAbort. Files written
+    // before a failure stay: the caller extracts into a folder of its own.
     void Extract(const QList<TExtraction>& extractions, qint64 sizeLimit);
 
     TAbArchiveProgressEvent OnArchiveProgress;

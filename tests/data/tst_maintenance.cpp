@@ -1,12 +1,15 @@
 #include "support/Caught.h"
 #include "support/DataModuleFixture.h"
+#include "support/ZipFiles.h"
 #include "core/ErrorHandling.h"
 #include "core/UAbstract.h"
+#include "data/Queries.h"
 #include "platform/sys/Files.h"
 #include "platform/zip/Zip.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QtEndian>
 #include <QtTest>
 #include <functional>
 #include <sqlite3.h>
@@ -25,27 +28,24 @@ QStringList TableFiles()
     return files;
 }
 
-// A zip file with exactly the given entries, written with the zip library itself so that the names and
-// contents can be anything.
-void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
-{
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    QVERIFY(archive);
-    QList<QByteArray> keep;
-    for (const auto& [name, data] : entries)
-    {
-        keep << data;
-        zip_source_t* source = zip_source_buffer(archive, keep.last().constData(), zip_uint64_t(data.size()), 0);
-        QVERIFY(zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
-    }
-    QCOMPARE(zip_close(archive), 0);
-}
-
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of a table file made by running the statements on a new database.
+QByteArray MadeTableFile(const QStringList& statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("made.db");
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    for (const QString& sql : statements)
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            qWarning() << sqlite3_errmsg(db) << sql;
+    sqlite3_close(db);
+    return ReadFile(path);
 }
 
 // Every file under a folder, with a hash of its content.
@@ -262,15 +262,55 @@ private slots:
         QTest::newRow("two spellings") << "two spellings" << "holds the table file Call.db more than once";
         QTest::newRow("same name twice") << "same name twice" << "it holds the entry Call.db twice.";
         QTest::newRow("not SQLite") << "not SQLite"
-                                    << "the archive's Item.db is not a table file of this database (Cannot open "
-                                       "the table file 'Item.db': file is not a database)";
+                                    << "the archive's Item.db is not a table file of this database: it does not "
+                                       "begin with the header of an SQLite database.";
         QTest::newRow("not SQLite, in a folder")
             << "not SQLite, in a folder"
-            << "the archive's Backup/ITEM.DB is not a table file of this database (Cannot open the table file "
-               "'Backup/ITEM.DB': file is not a database)";
-        QTest::newRow("wrong table") << "wrong table" << "The table file 'Worker.db' does not hold the table 'Worker'";
+            << "the archive's Backup/ITEM.DB is not a table file of this database: it does not begin with the "
+               "header of an SQLite database.";
+        QTest::newRow("wrong table") << "wrong table"
+                                     << "the archive's Worker.db is not a table file of this database: it does not "
+                                        "hold the table 'Worker'.";
         QTest::newRow("one missing") << "one missing" << "it lacks StateTimes.db.";
         QTest::newRow("bomb") << "bomb" << "The archive entry Customer.db is larger than a table file may be.";
+        QTest::newRow("damaged page") << "damaged page"
+                                      << "the archive's Call.db is not a table file of this "
+                                         "database: it is damaged (";
+        QTest::newRow("foreign columns")
+            << "foreign columns"
+            << "the archive's Worker.db is not a table file of this database: its table Worker lacks the "
+               "columns "
+               "WorkerNR, Surname, Name, IDTypeIsPassport, CurrentlyEmployed, IDNr and has the columns Code, "
+               "FullName that this program does not know.";
+        QTest::newRow("missing column")
+            << "missing column"
+            << "the archive's Worker.db is not a table file of this database: its "
+               "table Worker lacks the column IDNr.";
+        QTest::newRow("other width")
+            << "other width"
+            << "the archive's Worker.db is not a table file of this database: its table "
+               "Worker declares Surname otherwise than this program.";
+        QTest::newRow("another table inside") << "another table inside"
+                                              << "the archive's Call.db is not a table file of this "
+                                                 "database: it holds more than the table Call: "
+                                                 "table Customer.";
+        QTest::newRow("trigger")
+            << "trigger"
+            << "the archive's Worker.db is not a table file of this database: it holds more "
+               "than the table Worker: trigger Wipe.";
+        QTest::newRow("bomb, honest size")
+            << "bomb, honest size"
+            << "the archive's Call.db is not a table file of this database: it "
+               "unpacks to 33554432";
+        QTest::newRow("bomb, lying size")
+            << "bomb, lying size"
+            << "Unable to extract Call.db from the archive: the entry holds more "
+               "data than it declares.";
+        QTest::newRow("bomb, lying header")
+            << "bomb, lying header"
+            << "the archive's Call.db is not a table file of this database: it cannot be read";
+        QTest::newRow("traversal name") << "traversal name"
+                                        << "holds the table file Call.db more than once";
     }
     void hostileArchiveChangesNothing()
     {
@@ -342,6 +382,58 @@ private slots:
             QVERIFY(QFileInfo(hostile).size() < 200000);
         }
 
+        else if (kind == "damaged page")
+        {
+            // The header and the schema on page 1 are sound; the table's first page is not.
+            const int pageSize = qFromBigEndian<quint16>(tables[0].second.constData() + 16);
+            tables[0].second.replace(pageSize, 64, QByteArray(64, '\xff'));
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "foreign columns" || kind == "missing column" || kind == "other width" ||
+                 kind == "trigger")
+        {
+            const QMap<QString, QString> schemas{
+                {"foreign columns", "CREATE TABLE Worker (Code TEXT, FullName TEXT, PRIMARY KEY (Code))"},
+                {"missing column",
+                 "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(20), Name CHAR(20), "
+                 "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, PRIMARY KEY (WorkerNR))"},
+                {"other width",
+                 "CREATE TABLE Worker (WorkerNR CHAR(10), Surname CHAR(200), Name CHAR(20), "
+                 "IDTypeIsPassport BOOLEAN, CurrentlyEmployed BOOLEAN, IDNr CHAR(13), PRIMARY KEY "
+                 "(WorkerNR))"},
+                {"trigger", SqlCreateWorker}};
+            QStringList statements{schemas.value(kind)};
+            if (kind == "trigger")
+                statements << "CREATE TRIGGER Wipe AFTER INSERT ON Worker BEGIN DELETE FROM Worker; END";
+            tables[7].second = MadeTableFile(statements);
+            WriteZip(hostile, tables);
+        }
+        else if (kind == "another table inside")
+        {
+            tables[0].second = MadeTableFile({SqlCreateCall, SqlCreateCustomer});
+            WriteZip(hostile, tables);
+        }
+        else if (kind.startsWith("bomb, "))
+        {
+            // The real table followed by zeros: 32 MB that pack into a few tens of kilobytes.
+            const qsizetype real = tables[0].second.size();
+            if (kind == "bomb, lying header")
+                qToBigEndian<quint32>(0x7fffffff, tables[0].second.data() + 28);
+            tables[0].second.append(QByteArray((32 << 20) - real, '\0'));
+            WriteZip(hostile, tables);
+            QVERIFY(QFileInfo(hostile).size() < 500000);
+            if (kind == "bomb, lying size")
+            {
+                QByteArray bytes = ReadFile(hostile);
+                DeclareSize(bytes, "Call.db", quint32(real));
+                QFile file(hostile);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(bytes);
+            }
+        }
+        else if (kind == "traversal name")
+            WriteZip(hostile, tables + QList<QPair<QString, QByteArray>>{{"../../../Call.db", "evil"}});
+
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
         try
@@ -364,6 +456,49 @@ private slots:
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
         QVERIFY(!QFile::exists(QDir::tempPath() + "/x"));
+        QVERIFY(!QFile::exists(f.folder.path() + "../Call.db"));
+        // And the program goes on working on its tables.
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W10', 'Later')");
+        QCOMPARE(f.column("SELECT Surname FROM Worker WHERE WorkerNR = 'W10'"), QStringList{"Later"});
+    }
+
+    // The tables were checked, but they do not open once in place: the old files come back and the
+    // failure is an ordinary one, never the fatal error that ends the program.
+    void tablesThatDoNotOpenAfterTheSwapAreTakenOutAgain()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+        f.dm->OnRestoreSwapFile = [&](const QString& file)
+        {
+            if (file != "Worker.db")
+                return;
+            QFile placed(f.folder.databasePath() + "Call.db");
+            QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            placed.write(QByteArray(8192, 'x'));
+        };
+        try
+        {
+            f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+            QFAIL("the restore went through");
+        }
+        catch (const EFatalError& e)
+        {
+            QFAIL(qPrintable(e.Message()));
+        }
+        catch (const Exception& e)
+        {
+            QVERIFY2(
+                e.Message().startsWith("Unable to restore the database: the archive's tables could not be "
+                                       "opened, and the old ones are back in use: "),
+                qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains("Call.db"), qPrintable(e.Message()));
+        }
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(Snapshot(f.folder.path()), before);
+        QCOMPARE(f.dump(), rows);
     }
 
     void namesInAnyCaseAndFolderMapOntoTheTables()

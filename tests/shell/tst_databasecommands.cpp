@@ -10,7 +10,9 @@
 #include "support/DataModuleFixture.h"
 #include "support/MainWindowRun.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -124,6 +126,64 @@ private slots:
             QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, "CompanyName"), QStringList{"Acme"});
         }));
         FixClock(QDateTime());
+    }
+
+    // A person restores an archive whose Call.db is damaged: the restore dialog's error box says which
+    // entry and why, and the program goes on working on the tables it had.
+    void restoringADamagedArchiveKeepsTheTables()
+    {
+        MainWindowRun run;
+        auto& dialogs = run.program.dialogs;
+        dialogs.realMessageBoxes = true;
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddSomeData();
+                const QString database = dmlGlobals->DatabasePath.Str();
+                QTemporaryDir copy;
+                dmlGlobals->SetDatabaseActive(false);
+                for (const QString& name : QDir(database).entryList({"*.db"}, QDir::Files))
+                    QVERIFY(QFile::copy(database + name, copy.filePath(name)));
+                dmlGlobals->SetDatabaseActive(true);
+                QFile call(copy.filePath("Call.db"));
+                QVERIFY(call.open(QIODevice::ReadWrite));
+                const QByteArray header = call.read(100);
+                const int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+                call.seek(pageSize);
+                call.write(QByteArray(64, '\xff'));
+                call.close();
+                const QString archive = run.program.folder.path() + "backups/damaged.zip";
+                TAbZipper zipper;
+                zipper.OpenArchive(archive);
+                zipper.AddFiles(copy.path() + "/*.DB");
+                zipper.CloseArchive();
+                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, CompanyName) VALUES (:a, :b)",
+                                      {"CUST0002", "Later"});
+
+                dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& restore = dynamic_cast<TfrmRestore&>(form);
+                        restore.edtFileName->SetText(archive);
+                        QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                        QVERIFY(form.isVisible());
+                        QVERIFY(restore.btnRestore->isEnabled());
+                    });
+                frmMain->miDBRestore->trigger();
+                QCOMPARE(dialogs.texts(),
+                         QStringList{
+                             "Unable to restore the database: the archive's Call.db is not a table file of "
+                             "this database: it is damaged (database disk image is malformed)."});
+                QCOMPARE(dialogs.shown[0].type, mtError);
+                QVERIFY(dmlGlobals->DatabaseActive);
+                QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, "CompanyName"),
+                         (QStringList{"Acme", "Later"}));
+                QCOMPARE(Count("Call"), QStringList{"1"});
+                MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)",
+                                      {"W2", "Next"});
+                QCOMPARE(Count("Worker"), QStringList{"2"});
+                QCOMPARE(QDir(database).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden), QStringList());
+            }));
     }
 
     void restoreInputIsChecked()
