@@ -113,8 +113,6 @@ void WalkTabChain(QWidget* window, QSet<QWidget*>& reached)
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
         reached.insert(focus);
-        if (qEnvironmentVariableIsSet("KEYS_TRACE"))
-            qDebug() << "tab" << NameOf(focus);
         QTest::keyClick(focus, Qt::Key_Tab);
         if (QApplication::focusWidget() == start)
             return;
@@ -593,6 +591,28 @@ private slots:
                 open(run);
                 QCOMPARE(byEscape, mrCancel);
                 QCOMPARE(count(), before);
+            }));
+    }
+
+    // Without a window manager nothing gives the keyboard back once a dialog closes; the program does, so
+    // the main window's shortcuts work again at once.
+    void theKeyboardComesBackAfterADialog()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                WhileModal(run,
+                           [&](TForm& form)
+                           {
+                               AwaitFocus(form);
+                               QApplication::setActiveWindow(nullptr);
+                               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                           });
+                frmMain->actNewWorker->Execute();
+                QTRY_COMPARE(QApplication::activeWindow(), frmMain->window());
+                QTest::keyClick(frmMain->window(), Qt::Key_F, Qt::ControlModifier);
+                QCOMPARE(QApplication::focusWidget(), frmCallsList->edtSearch->edit());
             }));
     }
 
