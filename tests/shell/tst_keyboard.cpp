@@ -546,6 +546,42 @@ private slots:
             }));
     }
 
+    // The month and priority pickers take Enter as OK.
+    void pickersAnswerEnterWithOk_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::newRow("month picker") << Opener([](MainWindowRun&) { QVERIFY(frmMonthPicker->Execute()); });
+        QTest::newRow("priority picker")
+            << Opener([](MainWindowRun&) { QVERIFY(frmPriorityPicker->Execute()); });
+    }
+    void pickersAnswerEnterWithOk()
+    {
+        QFETCH(Opener, open);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                TModalResult byEnter = mrNone;
+                WhileModal(run,
+                           [&](TForm& form)
+                           {
+                               AwaitFocus(form);
+                               // In the choice itself, not on a button.
+                               for (QWidget* stop : TabStops(&form))
+                                   if (!qobject_cast<QAbstractButton*>(stop))
+                                   {
+                                       stop->setFocus();
+                                       break;
+                                   }
+                               QVERIFY(!qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+                               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                               byEnter = form.ModalResult();
+                           });
+                open(run);
+                QCOMPARE(byEnter, mrOk);
+            }));
+    }
+
     // Escape leaves every editor and dialog as Cancel does: nothing is stored.
     void escapeCancels_data()
     {
