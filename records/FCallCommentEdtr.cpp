@@ -16,6 +16,14 @@ TfrmCallCommentEdtr::TfrmCallCommentEdtr(QObject* owner)
     SetButtonModalResult(btnOk, mrOk);
     SetButtonModalResult(btnCancel, mrCancel);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The comment is what one comes to change, and Enter stores it.
+    btnOk->setDefault(true);
+    SetCancelButton(btnCancel);
+    OnShow = [this]
+    {
+        edtComment->setFocus();
+        edtComment->edit()->selectAll();
+    };
 }
 
 TfrmCallCommentEdtr::~TfrmCallCommentEdtr() = default;

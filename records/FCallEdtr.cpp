@@ -233,10 +233,13 @@ void TfrmCallEdtr::ConnectEvents()
     Connect(SpeedButton1, &QToolButton::clicked, this, &TfrmCallEdtr::edtItemSerialNrClickBtn);
     Connect(SpeedButton2, &QToolButton::clicked, this, &TfrmCallEdtr::edtCustomerIDClickBtn);
     Connect(edtWorkerNr, &TDBLabeledEdit::ClickBtn, this, &TfrmCallEdtr::edtWorkerNrClickBtn);
+    AttachPickKey(edtItemSerialNr->edit(), SpeedButton1);
+    AttachPickKey(edtCustomerID->edit(), SpeedButton2);
 
     Connect(lnkAdd, &TLinkLabel::Click, this, &TfrmCallEdtr::lnkAddClick);
     Connect(lnkEdit, &TLinkLabel::Click, this, &TfrmCallEdtr::lnkEditClick);
     Connect(lnkDelete, &TLinkLabel::Click, this, &TfrmCallEdtr::lnkDeleteClick);
+    grdComments->OnDeleteKey = [this](TDBGrid*) { lnkDeleteClick(); };
     grdComments->OnDblClick = [this](TDBGrid* grid)
     {
         const QModelIndex cell = grid->indexAt(grid->viewport()->mapFromGlobal(QCursor::pos()));

@@ -196,21 +196,21 @@ void TfrmCallsList::BuildActions()
             action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
         return action;
     };
-    actAdd = makeAction(QStringLiteral("New"), &TfrmCallsList::actAddExecute, nullptr);
+    actAdd = makeAction(QStringLiteral("&New"), &TfrmCallsList::actAddExecute, nullptr);
     actEdit =
-        makeAction(QStringLiteral("Edit"), &TfrmCallsList::actEditExecute, &TfrmCallsList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("Delete"), &TfrmCallsList::actDeleteExecute,
+        makeAction(QStringLiteral("&Edit"), &TfrmCallsList::actEditExecute, &TfrmCallsList::actEditUpdate);
+    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmCallsList::actDeleteExecute,
                            &TfrmCallsList::actDeleteUpdate);
-    actGotoCustomer = makeAction(QStringLiteral("Customer"), &TfrmCallsList::actGotoCustomerExecute,
+    actGotoCustomer = makeAction(QStringLiteral("&Customer"), &TfrmCallsList::actGotoCustomerExecute,
                                  &TfrmCallsList::actGotoCustomerUpdate);
-    actGotoItem = makeAction(QStringLiteral("Item"), &TfrmCallsList::actGotoItemExecute,
+    actGotoItem = makeAction(QStringLiteral("&Item"), &TfrmCallsList::actGotoItemExecute,
                              &TfrmCallsList::actGotoItemUpdate);
     actGotoServiceContract =
-        makeAction(QStringLiteral("Service Contract"), &TfrmCallsList::actGotoServiceContractExecute,
+        makeAction(QStringLiteral("&Service Contract"), &TfrmCallsList::actGotoServiceContractExecute,
                    &TfrmCallsList::actGotoServiceContractUpdate);
-    actGotoWorker = makeAction(QStringLiteral("Worker"), &TfrmCallsList::actGotoWorkerExecute,
+    actGotoWorker = makeAction(QStringLiteral("&Worker"), &TfrmCallsList::actGotoWorkerExecute,
                                &TfrmCallsList::actGotoWorkerUpdate);
-    actViewCallCard = makeAction(QStringLiteral("View Call Card"), &TfrmCallsList::actViewCallCardExecute,
+    actViewCallCard = makeAction(QStringLiteral("&View Call Card"), &TfrmCallsList::actViewCallCardExecute,
                                  &TfrmCallsList::actViewCallCardUpdate);
 }
 
@@ -224,7 +224,7 @@ void TfrmCallsList::BuildMenus()
     pmnuCallOptions->addAction(actEdit);
     pmnuCallOptions->addAction(actDelete);
     pmnuCallOptions->addSeparator();
-    QMenu* goTo = pmnuCallOptions->addMenu(QStringLiteral("Go to"));
+    QMenu* goTo = pmnuCallOptions->addMenu(QStringLiteral("&Go to"));
     for (TAction* action : gotoActions)
         goTo->addAction(action);
     pmnuCallOptions->addAction(actViewCallCard);
@@ -235,7 +235,7 @@ void TfrmCallsList::BuildMenus()
     mnuCalls = new QMenu(QStringLiteral("&Calls"), this);
     mnuCalls->setObjectName(QStringLiteral("mnuCalls"));
     mnuCalls->setProperty("groupIndex", 1);
-    QMenu* mainGoTo = mnuCalls->addMenu(QStringLiteral("Goto"));
+    QMenu* mainGoTo = mnuCalls->addMenu(QStringLiteral("&Goto"));
     for (TAction* action : gotoActions)
         mainGoTo->addAction(action);
     mnuCalls->addAction(actViewCallCard);

@@ -96,15 +96,17 @@ void TfrmCustomerEdtr::BuildRepresentativeActions()
         auto* action = new TAction(caption, this);
         action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
         action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
+        // The button shows the caption with its mnemonic, which an icon text taken from it would drop.
+        action->setIconText(caption);
         button->setDefaultAction(action);
         return action;
     };
-    actNewRepr = makeAction(QStringLiteral("New"), btnNewRepr, &TfrmCustomerEdtr::actNewReprExecute,
+    actNewRepr = makeAction(QStringLiteral("&New"), btnNewRepr, &TfrmCustomerEdtr::actNewReprExecute,
                             &TfrmCustomerEdtr::actNewReprUpdate);
-    actEditRepr = makeAction(QStringLiteral("Edit"), btnEditRepr, &TfrmCustomerEdtr::actEditReprExecute,
+    actEditRepr = makeAction(QStringLiteral("&Edit"), btnEditRepr, &TfrmCustomerEdtr::actEditReprExecute,
                              &TfrmCustomerEdtr::actEditReprUpdate);
     actDeleteRepr =
-        makeAction(QStringLiteral("Delete"), btnDeleteRepr, &TfrmCustomerEdtr::actDeleteReprExecute,
+        makeAction(QStringLiteral("&Delete"), btnDeleteRepr, &TfrmCustomerEdtr::actDeleteReprExecute,
                    &TfrmCustomerEdtr::actDeleteReprUpdate);
 }
 

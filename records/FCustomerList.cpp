@@ -167,10 +167,10 @@ void TfrmCustomerList::BuildActions()
             action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
         return action;
     };
-    actAdd = makeAction(QStringLiteral("New"), &TfrmCustomerList::actAddExecute, nullptr);
-    actEdit = makeAction(QStringLiteral("Edit"), &TfrmCustomerList::actEditExecute,
+    actAdd = makeAction(QStringLiteral("&New"), &TfrmCustomerList::actAddExecute, nullptr);
+    actEdit = makeAction(QStringLiteral("&Edit"), &TfrmCustomerList::actEditExecute,
                          &TfrmCustomerList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("Delete"), &TfrmCustomerList::actDeleteExecute,
+    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmCustomerList::actDeleteExecute,
                            &TfrmCustomerList::actDeleteUpdate);
 }
 
@@ -178,7 +178,7 @@ void TfrmCustomerList::BuildMenu()
 {
     pmnuCustomerOptions = new QMenu(this);
     pmnuCustomerOptions->setObjectName(QStringLiteral("pmnuCustomerOptions"));
-    miSelect = pmnuCustomerOptions->addAction(QStringLiteral("Select"));
+    miSelect = pmnuCustomerOptions->addAction(QStringLiteral("&Select"));
     miSelect->setObjectName(QStringLiteral("miSelect"));
     miSelect->setVisible(m_bPopup);
     connect(miSelect, &QAction::triggered, this, [this] { miSelectClick(); });

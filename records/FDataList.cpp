@@ -158,6 +158,12 @@ void TfrmDataList::BuildLayout()
     Connect(cbxSearchBy, &QComboBox::activated, this, &TfrmDataList::cbxSearchByChange);
     dbcGrid->OnClick = [this](TDBGrid* sender) { dbcGridClick(sender); };
     dbcGrid->OnDblClick = [this](TDBGrid* sender) { dbcGridDblClick(sender); };
+    // Del in a list deletes its current record, after the list's own question; a pick list deletes nothing.
+    dbcGrid->OnDeleteKey = [this](TDBGrid*)
+    {
+        if (!m_bPopup && CanDelete())
+            DeleteCurrentRecord();
+    };
     dbcGrid->OnCanSort = [this](TDBGrid* sender, int column, bool& allow)
     { dbcGridCanSort(sender, column, allow); };
     dbcGrid->OnClickSort = [this](TDBGrid* sender, int column) { dbcGridClickSort(sender, column); };
@@ -169,6 +175,11 @@ void TfrmDataList::MakePopup()
     SetPosition(poMainFormCenter);
     btnOK->setVisible(true);
     btnCancel->setVisible(true);
+    // Enter picks the current row, from the grid or the search box; Escape cancels.
+    btnOK->setDefault(true);
+    btnOK->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    SetCancelButton(btnCancel);
 }
 
 void TfrmDataList::ApplySearchByEntries()

@@ -195,14 +195,15 @@ void TfrmItemList::BuildActions()
             action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
         return action;
     };
-    actNew = makeAction(QStringLiteral("New"), &TfrmItemList::actNewExecute, nullptr);
-    actEdit = makeAction(QStringLiteral("Edit"), &TfrmItemList::actEditExecute, &TfrmItemList::actEditUpdate);
-    actDelete =
-        makeAction(QStringLiteral("Delete"), &TfrmItemList::actDeleteExecute, &TfrmItemList::actDeleteUpdate);
-    actGotoCustomer = makeAction(QStringLiteral("Customer"), &TfrmItemList::actGotoCustomerExecute,
+    actNew = makeAction(QStringLiteral("&New"), &TfrmItemList::actNewExecute, nullptr);
+    actEdit =
+        makeAction(QStringLiteral("&Edit"), &TfrmItemList::actEditExecute, &TfrmItemList::actEditUpdate);
+    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmItemList::actDeleteExecute,
+                           &TfrmItemList::actDeleteUpdate);
+    actGotoCustomer = makeAction(QStringLiteral("&Customer"), &TfrmItemList::actGotoCustomerExecute,
                                  &TfrmItemList::actGotoCustomerUpdate);
     actGotoServiceContract =
-        makeAction(QStringLiteral("Service Contract"), &TfrmItemList::actGotoServiceContractExecute,
+        makeAction(QStringLiteral("&Service Contract"), &TfrmItemList::actGotoServiceContractExecute,
                    &TfrmItemList::actGotoServiceContractUpdate);
 }
 
@@ -210,7 +211,7 @@ void TfrmItemList::BuildMenus()
 {
     pmnuItemOptions = new QMenu(this);
     pmnuItemOptions->setObjectName(QStringLiteral("pmnuItemOptions"));
-    miSelect = pmnuItemOptions->addAction(QStringLiteral("Select"));
+    miSelect = pmnuItemOptions->addAction(QStringLiteral("&Select"));
     miSelect->setObjectName(QStringLiteral("miSelect"));
     miSelect->setVisible(false);
     connect(miSelect, &QAction::triggered, this, [this] { miSelectClick(); });
@@ -220,9 +221,9 @@ void TfrmItemList::BuildMenus()
     pmnuItemOptions->addAction(miEdit);
     pmnuItemOptions->addAction(actDelete);
     pmnuItemOptions->addSeparator();
-    QMenu* goTo = pmnuItemOptions->addMenu(QStringLiteral("Go to"));
+    QMenu* goTo = pmnuItemOptions->addMenu(QStringLiteral("&Go to"));
     // The owner is the customer command under another caption: it follows that command's state.
-    QAction* owner = goTo->addAction(QStringLiteral("Owner"));
+    QAction* owner = goTo->addAction(QStringLiteral("&Owner"));
     owner->setEnabled(actGotoCustomer->isEnabled());
     connect(actGotoCustomer, &QAction::changed, owner,
             [this, owner] { owner->setEnabled(actGotoCustomer->isEnabled()); });
@@ -237,7 +238,7 @@ void TfrmItemList::BuildMenus()
     mnuItems = new QMenu(QStringLiteral("&Items"), this);
     mnuItems->setObjectName(QStringLiteral("mnuItems"));
     mnuItems->setProperty("groupIndex", 1);
-    QMenu* mainGoTo = mnuItems->addMenu(QStringLiteral("Goto"));
+    QMenu* mainGoTo = mnuItems->addMenu(QStringLiteral("&Goto"));
     mainGoTo->addAction(actGotoCustomer);
     mainGoTo->addAction(actGotoServiceContract);
     TAction::UpdateBeforeShow(mnuItems);

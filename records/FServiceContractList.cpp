@@ -151,17 +151,18 @@ void TfrmServiceContractList::BuildActions()
             action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
         return action;
     };
-    actAdd = makeAction(QStringLiteral("New"), &TfrmServiceContractList::actAddExecute, nullptr);
-    actEdit = makeAction(QStringLiteral("Edit"), &TfrmServiceContractList::actEditExecute,
+    actAdd = makeAction(QStringLiteral("&New"), &TfrmServiceContractList::actAddExecute, nullptr);
+    actEdit = makeAction(QStringLiteral("&Edit"), &TfrmServiceContractList::actEditExecute,
                          &TfrmServiceContractList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("Delete"), &TfrmServiceContractList::actDeleteExecute,
+    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmServiceContractList::actDeleteExecute,
                            &TfrmServiceContractList::actDeleteUpdate);
-    actGotoCustomer = makeAction(QStringLiteral("Customer"), &TfrmServiceContractList::actGotoCustomerExecute,
-                                 &TfrmServiceContractList::actGotoCustomerUpdate);
-    actGotoItem = makeAction(QStringLiteral("Item"), &TfrmServiceContractList::actGotoItemExecute,
+    actGotoCustomer =
+        makeAction(QStringLiteral("&Customer"), &TfrmServiceContractList::actGotoCustomerExecute,
+                   &TfrmServiceContractList::actGotoCustomerUpdate);
+    actGotoItem = makeAction(QStringLiteral("&Item"), &TfrmServiceContractList::actGotoItemExecute,
                              &TfrmServiceContractList::actGotoItemUpdate);
-    actGotoWorker = makeAction(QStringLiteral("Worker"), nullptr, nullptr);
-    actGotoServiceContract = makeAction(QStringLiteral("Service Contract"), nullptr, nullptr);
+    actGotoWorker = makeAction(QStringLiteral("&Worker"), nullptr, nullptr);
+    actGotoServiceContract = makeAction(QStringLiteral("&Service Contract"), nullptr, nullptr);
 }
 
 void TfrmServiceContractList::BuildMenus()
@@ -172,10 +173,10 @@ void TfrmServiceContractList::BuildMenus()
     pmnuServiceContractOptions->addAction(actEdit);
     pmnuServiceContractOptions->addAction(actDelete);
     pmnuServiceContractOptions->addSeparator();
-    QMenu* goTo = pmnuServiceContractOptions->addMenu(QStringLiteral("Go To"));
+    QMenu* goTo = pmnuServiceContractOptions->addMenu(QStringLiteral("&Go To"));
     goTo->addAction(actGotoCustomer);
     goTo->addAction(actGotoItem);
-    miViewContractCard = pmnuServiceContractOptions->addAction(QStringLiteral("View Contract Card"));
+    miViewContractCard = pmnuServiceContractOptions->addAction(QStringLiteral("&View Contract Card"));
     miViewContractCard->setObjectName(QStringLiteral("miViewContractCard"));
     miViewContractCard->setVisible(false);
     pmnuServiceContractOptions->setDefaultAction(actEdit);
@@ -185,7 +186,7 @@ void TfrmServiceContractList::BuildMenus()
     mnuServiceContracts = new QMenu(QStringLiteral("Se&rviceContracts"), this);
     mnuServiceContracts->setObjectName(QStringLiteral("mnuServiceContracts"));
     mnuServiceContracts->setProperty("groupIndex", 1);
-    QMenu* mainGoTo = mnuServiceContracts->addMenu(QStringLiteral("Goto"));
+    QMenu* mainGoTo = mnuServiceContracts->addMenu(QStringLiteral("&Goto"));
     mainGoTo->addAction(actGotoCustomer);
     mainGoTo->addAction(actGotoItem);
     TAction::UpdateBeforeShow(mnuServiceContracts);

@@ -68,11 +68,11 @@ void TfrmWorkerList::BuildMenu()
         Connect(item, &QAction::triggered, this, click);
         return item;
     };
-    miSelect = addItem("miSelect", QStringLiteral("Select"), &TfrmWorkerList::miSelectClick);
+    miSelect = addItem("miSelect", QStringLiteral("&Select"), &TfrmWorkerList::miSelectClick);
     pmnuWorkerOptions->addSeparator();
-    miNew = addItem("miNew", QStringLiteral("New"), &TfrmWorkerList::miNewClick);
-    miEdit = addItem("miEdit", QStringLiteral("Edit"), &TfrmWorkerList::miEditClick);
-    Delete1 = addItem("Delete1", QStringLiteral("Delete"), &TfrmWorkerList::Delete1Click);
+    miNew = addItem("miNew", QStringLiteral("&New"), &TfrmWorkerList::miNewClick);
+    miEdit = addItem("miEdit", QStringLiteral("&Edit"), &TfrmWorkerList::miEditClick);
+    Delete1 = addItem("Delete1", QStringLiteral("&Delete"), &TfrmWorkerList::Delete1Click);
     miSelect->setVisible(false);
     pmnuWorkerOptions->setDefaultAction(miEdit);
     dbcGrid->SetPopupMenu(pmnuWorkerOptions);

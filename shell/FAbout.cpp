@@ -5,6 +5,7 @@
 #include "platform/ui/Html.h"
 
 #include <QLinearGradient>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,21 @@ bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)
             Guarded([this] { txtInfoClick(); });
     }
     return TForm::eventFilter(watched, event);
+}
+
+void TfrmAbout::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    const bool closes =
+        key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (plain && closes && !IsSplash)
+    {
+        event->accept();
+        Close();
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TfrmAbout::Image1Click()

@@ -24,6 +24,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The About box closes on Escape, Enter or Space, as on a click; the splash does not.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormShow();

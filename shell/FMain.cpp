@@ -49,6 +49,8 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -274,6 +276,10 @@ void TfrmMain::BuildNavigation()
             new QTreeWidgetItem(root, {QString::fromUtf8(child)});
     }
     tvNavigation->viewport()->installEventFilter(this);
+    // The keyboard runs the selected node with Enter or Space, as a click does; moving through the tree
+    // with the arrows runs nothing, so no picker opens on the way.
+    tvNavigation->setFocusPolicy(Qt::StrongFocus);
+    tvNavigation->installEventFilter(this);
     toolpanelNavigation = new TToolPanel(QStringLiteral("Navigation"));
     toolpanelNavigation->setObjectName(QStringLiteral("toolpanelNavigation"));
     toolpanelNavigation->AddPanel(tvNavigation);
@@ -325,7 +331,7 @@ void TfrmMain::BuildActions()
 
     actNewCall = MakeAction("actNewCall", New, "&Call", &TfrmMain::actNewCallExecute);
     actNewCustomer = MakeAction("actNewCustomer", New, "Cus&tomer", &TfrmMain::actNewCustomerExecute);
-    actNewItem = MakeAction("actNewItem", New, "Item", &TfrmMain::actNewItemExecute);
+    actNewItem = MakeAction("actNewItem", New, "&Item", &TfrmMain::actNewItemExecute);
     actNewServiceContract = MakeAction("actNewServiceContract", New, "&Service Contract",
                                        &TfrmMain::actNewServiceContractExecute);
     actNewWorker = MakeAction("actNewWorker", New, "&Worker", &TfrmMain::actNewWorkerExecute);
@@ -333,23 +339,24 @@ void TfrmMain::BuildActions()
     actChangeUser = MakeAction("actChangeUser", QString(), "Change User");
     actViewCompanyInfo = MakeAction("actViewCompanyInfo", QStringLiteral("View"), "Company Info");
     actExport = MakeAction("actExport", DataList, "Export");
-    actAddNewRec = MakeAction("actAddNewRec", DataList, "Add New Record", &TfrmMain::actAddNewRecExecute,
+    actAddNewRec = MakeAction("actAddNewRec", DataList, "&Add New Record", &TfrmMain::actAddNewRecExecute,
                               &TfrmMain::actAddNewRecUpdate);
-    actEditCurrentRec = MakeAction("actEditCurrentRec", DataList, "Edit Record",
+    actEditCurrentRec = MakeAction("actEditCurrentRec", DataList, "&Edit Record",
                                    &TfrmMain::actEditCurrentRecExecute, &TfrmMain::actEditCurrentRecUpdate);
     actDeleteCurrentRec =
-        MakeAction("actDeleteCurrentRec", DataList, "Delete Record", &TfrmMain::actDeleteCurrentRecExecute,
+        MakeAction("actDeleteCurrentRec", DataList, "&Delete Record", &TfrmMain::actDeleteCurrentRecExecute,
                    &TfrmMain::actDeleteCurrentRecUpdate);
     actPrint =
-        MakeAction("actPrint", DataList, "Print", &TfrmMain::actPrintExecute, &TfrmMain::actPrintUpdate);
-    actPrinterSetup = MakeAction("actPrinterSetup", File, "Printer Setup", &TfrmMain::actPrinterSetupExecute);
+        MakeAction("actPrint", DataList, "&Print", &TfrmMain::actPrintExecute, &TfrmMain::actPrintUpdate);
+    actPrinterSetup =
+        MakeAction("actPrinterSetup", File, "Printer Set&up", &TfrmMain::actPrinterSetupExecute);
     actQuit = MakeAction("actQuit", File, "E&xit", &TfrmMain::actQuitExecute);
-    actImportWAB = MakeAction("actImportWAB", File, "Outlook Contacts", &TfrmMain::actImportWABExecute);
-    actExportToXML = MakeAction("actExportToXML", File, "XML", &TfrmMain::actExportToXMLExecute);
-    actHelpContents = MakeAction("actHelpContents", Help, "Contents", &TfrmMain::actHelpContentsExecute);
-    actHelpIndex = MakeAction("actHelpIndex", Help, "Index", &TfrmMain::actHelpIndexExecute);
-    actAbout = MakeAction("actAbout", Help, "About", &TfrmMain::actAboutExecute);
-    actAboutLife = MakeAction("actAboutLife", Help, "About Life", &TfrmMain::actAboutLifeExecute);
+    actImportWAB = MakeAction("actImportWAB", File, "&Outlook Contacts", &TfrmMain::actImportWABExecute);
+    actExportToXML = MakeAction("actExportToXML", File, "&XML", &TfrmMain::actExportToXMLExecute);
+    actHelpContents = MakeAction("actHelpContents", Help, "&Contents", &TfrmMain::actHelpContentsExecute);
+    actHelpIndex = MakeAction("actHelpIndex", Help, "&Index", &TfrmMain::actHelpIndexExecute);
+    actAbout = MakeAction("actAbout", Help, "&About", &TfrmMain::actAboutExecute);
+    actAboutLife = MakeAction("actAboutLife", Help, "About &Life", &TfrmMain::actAboutLifeExecute);
     actViewNavigationPanel =
         MakeAction("actViewNavigationPanel", QStringLiteral("View"), "Navigation Panel",
                    &TfrmMain::actViewNavigationPanelExecute, &TfrmMain::actViewNavigationPanelUpdate);
@@ -374,6 +381,24 @@ void TfrmMain::BuildActions()
     actDeleteCurrentRec->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_D));
     actPrint->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_P));
     actHelpContents->SetShortCut(QKeySequence(Qt::Key_F1));
+    // The desktop's usual keys beside the program's own: Ctrl+N adds to the current list as Ctrl+Insert
+    // does, Del in a list's grid deletes as Ctrl+D does, Ctrl+Q ends the program.
+    actAddNewRec->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_N)});
+    actAddNewRec->SetShortCutText(QStringLiteral("Ctrl+Ins, Ctrl+N"));
+    actDeleteCurrentRec->SetShortCutText(QStringLiteral("Ctrl+D, Del"));
+    actQuit->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actSearch =
+        MakeAction("actSearch", DataList, "&Search", &TfrmMain::actSearchExecute, &TfrmMain::actSearchUpdate);
+    actSearch->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // F6 and Ctrl+Tab go round the navigation tree, the list's Search box and its grid; with Shift, back.
+    actNextPane =
+        MakeAction("actNextPane", QStringLiteral("View"), "Next Pane", &TfrmMain::actNextPaneExecute);
+    actNextPane->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    actPreviousPane = MakeAction("actPreviousPane", QStringLiteral("View"), "Previous Pane",
+                                 &TfrmMain::actPreviousPaneExecute);
+    actPreviousPane->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F6),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
 
     actPrinterSetup->SetVisible(false);
     actViewNavigationPanel->SetAutoCheck(true);
@@ -424,7 +449,7 @@ void TfrmMain::BuildActions()
 void TfrmMain::BuildMenus()
 {
     mnuFile = AddMainMenu(this, QStringLiteral("mnuFile"), QStringLiteral("&File"), 0);
-    QMenu* miNew = AddSubMenu(mnuFile, QStringLiteral("miNew"), QStringLiteral("New"));
+    QMenu* miNew = AddSubMenu(mnuFile, QStringLiteral("miNew"), QStringLiteral("&New"));
     miNew->addActions({actNewCall, actNewCustomer, actNewItem, actNewServiceContract, actNewWorker});
     mnuFile->addSeparator();
     mnuFile->addActions({actPrint, actPrinterSetup});
@@ -437,7 +462,9 @@ void TfrmMain::BuildMenus()
     mnuEdit->addSeparator();
     mnuEdit->addActions({actEditCurrentRec, actDeleteCurrentRec, actAddNewRec});
     mnuEdit->addSeparator();
-    miRefresh = AddMenuItem(mnuEdit, QStringLiteral("miRefresh"), QStringLiteral("Refresh Data"));
+    miRefresh = AddMenuItem(mnuEdit, QStringLiteral("miRefresh"), QStringLiteral("&Refresh Data"));
+    miRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    mnuEdit->addAction(actSearch);
     Connect(miRefresh, &QAction::triggered, this, &TfrmMain::miRefreshClick);
 
     SMS1 = AddMainMenu(this, QStringLiteral("SMS1"), QStringLiteral("&SMS"), 2);
@@ -464,19 +491,19 @@ void TfrmMain::BuildMenus()
     mnuView->menuAction()->setVisible(false);
 
     mnuTools = AddMainMenu(this, QStringLiteral("mnuTools"), QStringLiteral("&Tools"), 2);
-    QMenu* database = AddSubMenu(mnuTools, QStringLiteral("miDatabase"), QStringLiteral("Database"));
-    miDBBackup = AddMenuItem(database, QStringLiteral("miDBBackup"), QStringLiteral("Backup"));
-    miDBRestore = AddMenuItem(database, QStringLiteral("miDBRestore"), QStringLiteral("Restore"));
+    QMenu* database = AddSubMenu(mnuTools, QStringLiteral("miDatabase"), QStringLiteral("&Database"));
+    miDBBackup = AddMenuItem(database, QStringLiteral("miDBBackup"), QStringLiteral("&Backup"));
+    miDBRestore = AddMenuItem(database, QStringLiteral("miDBRestore"), QStringLiteral("&Restore"));
     database->addSeparator();
-    Clear1 = AddMenuItem(database, QStringLiteral("Clear1"), QStringLiteral("Clear all data"));
-    miFix = AddMenuItem(database, QStringLiteral("miFix"), QStringLiteral("Remove inconsistent data"));
+    Clear1 = AddMenuItem(database, QStringLiteral("Clear1"), QStringLiteral("&Clear all data"));
+    miFix = AddMenuItem(database, QStringLiteral("miFix"), QStringLiteral("Remove &inconsistent data"));
     Connect(miDBBackup, &QAction::triggered, this, [this] { miDBBackupClick(); });
     Connect(miDBRestore, &QAction::triggered, this, [this] { miDBRestoreClick(); });
     Connect(Clear1, &QAction::triggered, this, [this] { Clear1Click(); });
     Connect(miFix, &QAction::triggered, this, [this] { miFixClick(); });
     database->addSeparator();
-    AddSubMenu(database, QStringLiteral("miImport"), QStringLiteral("Import"))->addAction(actImportWAB);
-    AddSubMenu(database, QStringLiteral("miExport"), QStringLiteral("Export"))->addAction(actExportToXML);
+    AddSubMenu(database, QStringLiteral("miImport"), QStringLiteral("I&mport"))->addAction(actImportWAB);
+    AddSubMenu(database, QStringLiteral("miExport"), QStringLiteral("&Export"))->addAction(actExportToXML);
 
     mnuWindow = AddMainMenu(this, QStringLiteral("mnuWindow"), QStringLiteral("&Window"), 2);
     mnuWindow->addActions({actTileHorizontal, actTileVertical, actCascade, actMinimizeAll});
@@ -485,7 +512,7 @@ void TfrmMain::BuildMenus()
 
     mnuHelp = AddMainMenu(this, QStringLiteral("mnuHelp"), QStringLiteral("&Help"), 2);
     mnuHelp->addActions({actHelpContents, actHelpIndex});
-    miWhatsThis = AddMenuItem(mnuHelp, QStringLiteral("miWhatsThis"), QStringLiteral("What's This?"));
+    miWhatsThis = AddMenuItem(mnuHelp, QStringLiteral("miWhatsThis"), QStringLiteral("&What's This?"));
     miWhatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     Connect(miWhatsThis, &QAction::triggered, this, [] { TWhatsThis::EnterMode(); });
     mnuHelp->addSeparator();
@@ -560,6 +587,28 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == tvNavigation->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Guarded([this] { tvNavigationClick(); });
+    if (watched == tvNavigation && event->type() == QEvent::KeyPress)
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space))
+        {
+            Guarded([this] { tvNavigationClick(); });
+            return true;
+        }
+        // Tab goes on into the list in front, not into one of those behind it.
+        const bool back = key->key() == Qt::Key_Backtab ||
+                          (key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+        const bool tab = key->key() == Qt::Key_Tab || back;
+        const QList<QWidget*> stops = g_pActiveDataList ? TabStops(g_pActiveDataList) : QList<QWidget*>();
+        if (tab && !(key->modifiers() & Qt::ControlModifier) && !stops.isEmpty())
+        {
+            (back ? stops.last() : stops.first())
+                ->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    }
     return TForm::eventFilter(watched, event);
 }
 
@@ -891,6 +940,60 @@ void TfrmMain::actPrintExecute(TAction*)
 void TfrmMain::actPrintUpdate(TAction* Sender)
 {
     Sender->SetEnabled(g_pActiveDataList && g_pActiveDataList->CanPrint());
+}
+
+void TfrmMain::actSearchExecute(TAction*)
+{
+    if (!g_pActiveDataList)
+        return;
+    g_pActiveDataList->edtSearch->setFocus(Qt::ShortcutFocusReason);
+    g_pActiveDataList->edtSearch->edit()->selectAll();
+}
+
+void TfrmMain::actSearchUpdate(TAction* Sender)
+{
+    Sender->SetEnabled(g_pActiveDataList != nullptr);
+}
+
+QList<QWidget*> TfrmMain::Panes() const
+{
+    QList<QWidget*> panes{tvNavigation};
+    if (g_pActiveDataList)
+        panes << g_pActiveDataList->edtSearch->edit() << g_pActiveDataList->dbcGrid;
+    return panes;
+}
+
+void TfrmMain::MovePane(int step)
+{
+    const QList<QWidget*> panes = Panes();
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < panes.size() && at < 0; ++i)
+    {
+        if (focus && (focus == panes.at(i) || panes.at(i)->isAncestorOf(focus)))
+            at = i;
+    }
+    // From anywhere else the way starts at the tree (forward) or the grid (back).
+    const qsizetype count = panes.size();
+    const qsizetype next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    // A closed navigation panel opens to take the focus.
+    if (panes.at(next) == tvNavigation && !tvNavigation->isVisible())
+    {
+        cmpToolbox->SetPanelVisible(toolpanelNavigation, true);
+        cmpToolbox->SetActivePanel(toolpanelNavigation);
+        cmpToolbox->SetOpen(true);
+    }
+    panes.at(next)->setFocus(Qt::TabFocusReason);
+}
+
+void TfrmMain::actNextPaneExecute(TAction*)
+{
+    MovePane(1);
+}
+
+void TfrmMain::actPreviousPaneExecute(TAction*)
+{
+    MovePane(-1);
 }
 
 void TfrmMain::actPrinterSetupExecute(TAction*)

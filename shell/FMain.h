@@ -174,6 +174,10 @@ public:
     void actSMSSendExecute(TAction* Sender);
     void actSMSStatusExecute(TAction* Sender);
     void actSMSSettingsExecute(TAction* Sender);
+    void actSearchExecute(TAction* Sender);
+    void actSearchUpdate(TAction* Sender);
+    void actNextPaneExecute(TAction* Sender);
+    void actPreviousPaneExecute(TAction* Sender);
     void actViewNavigationPanelExecute(TAction* Sender);
     void actViewNavigationPanelUpdate(TAction* Sender);
     void miDBBackupClick();
@@ -264,6 +268,11 @@ public:
     TAction* actCascade;
     TAction* actMinimizeAll;
     TAction* actArrange;
+    // Ctrl+F: to the current list's Search box.
+    TAction* actSearch;
+    // F6 / Ctrl+Tab and back: round the navigation tree, the Search box and the grid.
+    TAction* actNextPane;
+    TAction* actPreviousPane;
 
     TWhatsThis* cmpWhatsThis;
 
@@ -273,6 +282,9 @@ protected:
 private:
     class TBusyLock;
     void BuildNavigation();
+    // The panes F6 goes round, in order: the navigation tree, the current list's Search box and grid.
+    QList<QWidget*> Panes() const;
+    void MovePane(int step);
     void BuildStatusBar();
     void BuildImages();
     void BuildActions();

@@ -20,6 +20,8 @@ PickerButtons MakePickerButtons(TForm* form)
     PickerButtons buttons{MakeButton(form, QStringLiteral("btnOK"), QStringLiteral("&OK"), mrOk),
                           MakeButton(form, QStringLiteral("btnCancel"), QStringLiteral("&Cancel"), mrCancel),
                           new QHBoxLayout};
+    buttons.ok->setDefault(true);
+    TForm::SetCancelButton(buttons.cancel);
     buttons.row->addStretch();
     buttons.row->addWidget(buttons.ok);
     buttons.row->addWidget(buttons.cancel);

@@ -1,6 +1,6 @@
 #pragma once
-// The OK and Cancel buttons of the small picker dialogs: neither is a default or cancel button, so Enter
-// and Escape press nothing.
+// The OK and Cancel buttons of the small picker dialogs: Enter picks (OK is the default button) and Escape
+// cancels.
 #include "platform/ui/Forms.h"
 
 class QHBoxLayout;

@@ -40,6 +40,43 @@ void SaveAsPdf(const TPreparedReport& report)
         throw Exception(QStringLiteral("Unable to save %1").arg(fileName));
 }
 
+// The preview's own toolbar buttons take no focus and Print has no key: Print and "Save as PDF" become
+// the first Tab stops, on Ctrl+P and Ctrl+S.
+void MakePreviewKeyboardReachable(QToolBar& toolBar, QAction* pdf)
+{
+    QAction* print = nullptr;
+    for (QAction* action : toolBar.actions())
+    {
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Print"))
+            print = action;
+    }
+    if (print)
+    {
+        print->setObjectName(QStringLiteral("actPrint"));
+        print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        print->setToolTip(QStringLiteral("Print (Ctrl+P)"));
+    }
+    // At the front, where a narrow window never folds them away into the toolbar's overflow.
+    QAction* first = toolBar.actions().value(0);
+    if (print && first && first != print)
+    {
+        toolBar.insertAction(first, print);
+        toolBar.insertAction(first, pdf);
+        toolBar.insertSeparator(first);
+    }
+    QWidget* previous = nullptr;
+    for (QAction* action : {print, pdf})
+    {
+        QWidget* button = action ? toolBar.widgetForAction(action) : nullptr;
+        if (!button)
+            continue;
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
 } // namespace
 
 void ShowPrintPreview(const TPreparedReport& report)
@@ -66,12 +103,13 @@ void ShowPrintPreview(const TPreparedReport& report)
                      [&report](QPrinter* target) { report.Render(target); });
     if (auto* toolBar = dialog.findChild<QToolBar*>())
     {
-        toolBar->addSeparator();
         QAction* pdf = toolBar->addAction(QStringLiteral("Save as &PDF..."));
         pdf->setObjectName(QStringLiteral("actSaveAsPdf"));
-        pdf->setToolTip(QStringLiteral("Save the pages as a PDF file"));
+        pdf->setToolTip(QStringLiteral("Save the pages as a PDF file (Ctrl+S)"));
+        pdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
         QObject::connect(pdf, &QAction::triggered, &dialog,
                          [&report] { Guarded([&] { SaveAsPdf(report); }); });
+        MakePreviewKeyboardReachable(*toolBar, pdf);
     }
     // A whole page should be readable at once: most of the screen, centred on the window that asked.
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())

@@ -202,6 +202,18 @@ TAction::TAction(const QString& caption, QWidget* owner) : QAction(caption, owne
 
 TAction::~TAction() = default;
 
+void TAction::SetCaption(const QString& caption)
+{
+    setText(m_shortCutText.isEmpty() ? caption : caption + QLatin1Char('\t') + m_shortCutText);
+}
+
+void TAction::SetShortCutText(const QString& keys)
+{
+    const QString caption = Caption();
+    m_shortCutText = keys;
+    SetCaption(caption);
+}
+
 void TAction::SetHint(const QString& hint)
 {
     m_hint = hint;

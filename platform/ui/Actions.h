@@ -48,8 +48,11 @@ public:
 
     QString Category() const { return m_category; }
     void SetCategory(const QString& category) { m_category = category; }
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    QString Caption() const { return text().section(QLatin1Char('\t'), 0, 0); }
+    void SetCaption(const QString& caption);
+    // The keys a menu shows beside the caption when they are more than the shortcut, "Ctrl+D, Del";
+    // empty: the shortcut alone. Keys handled elsewhere (a grid's Delete key) are named here too.
+    void SetShortCutText(const QString& keys);
     // "Short|Long": the short part is the tooltip of the buttons; the long part is not shown anywhere.
     QString Hint() const { return m_hint; }
     void SetHint(const QString& hint);
@@ -101,6 +104,7 @@ private:
     QPointer<TActionList> m_list;
     QString m_category;
     QString m_hint;
+    QString m_shortCutText;
     int m_imageIndex = -1;
     bool m_checked = false;
     bool m_autoCheck = false;

@@ -5,7 +5,9 @@
 #include "platform/ui/Forms.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 TApplication* Application = nullptr;
 
@@ -121,7 +123,23 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event)
     // Whatever the idle step itself sends does not make the next empty queue a new idle moment.
     if (!m_inIdle)
         m_eventsSinceIdle = true;
+    if (event->type() == QEvent::Hide)
+        if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
+            QTimer::singleShot(0, this, [] { ReactivateAfterClose(); });
     return QObject::eventFilter(watched, event);
+}
+
+void TApplication::ReactivateAfterClose()
+{
+    // A window system without a window manager gives the keyboard to no window once a dialog closes: the
+    // window beneath, the dialog still open or else the main form, takes it back, so its keys work again.
+    if (QApplication::activeWindow() || QApplication::activePopupWidget())
+        return;
+    QWidget* beneath = QApplication::activeModalWidget();
+    if (!beneath && Application && Application->MainForm())
+        beneath = Application->MainForm()->window();
+    if (beneath && beneath->isVisible())
+        beneath->activateWindow();
 }
 
 void TApplication::Idle()

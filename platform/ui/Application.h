@@ -86,6 +86,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // After a window closed: gives the keyboard back to a window when none holds it.
+    static void ReactivateAfterClose();
 
 private:
     void AdoptMainForm(TForm* form);

@@ -1,5 +1,6 @@
 #include "platform/ui/BrowseEdit.h"
 
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
@@ -18,6 +19,7 @@ TBrowseEdit::TBrowseEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
     // The button does not take the focus from the field, as a browse button beside a field should not.
     m_button->setFocusPolicy(Qt::NoFocus);
     setFocusProxy(m_edit);
+    AttachPickKey(m_edit, m_button);
     connect(m_button, &QToolButton::clicked, this, [this] {
         const QString chosen = Browse();
         if (!chosen.isEmpty())

@@ -4,13 +4,19 @@
 
 #include <QLocale>
 
+bool TDateTimeEdit::focusNextPrevChild(bool next)
+{
+    // The date-time edit's own Tab walks its sections; here Tab goes on to the next control.
+    return QWidget::focusNextPrevChild(next);
+}
+
 namespace
 {
 // The day the class library counts dates from; the picker shows it as blank, standing for an empty field.
 const QDateTime BlankValue(QDate(1899, 12, 30), QTime(0, 0));
 } // namespace
 
-TDBDateTimePicker::TDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent), TDataControl(this)
+TDBDateTimePicker::TDBDateTimePicker(QWidget* parent) : TDateTimeEdit(parent), TDataControl(this)
 {
     setCalendarPopup(true);
     const QLocale locale;

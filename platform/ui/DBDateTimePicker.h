@@ -5,7 +5,20 @@
 
 #include <QDateTimeEdit>
 
-class TDBDateTimePicker : public QDateTimeEdit, public TDataControl
+// A date-time field that is one Tab stop: Tab leaves it for the next control, while the arrow keys and
+// typing move between its sections (day, month, year, hour...).
+class TDateTimeEdit : public QDateTimeEdit
+{
+    Q_OBJECT
+
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+};
+
+class TDBDateTimePicker : public TDateTimeEdit, public TDataControl
 {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)

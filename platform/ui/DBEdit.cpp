@@ -5,6 +5,8 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMap>
@@ -375,6 +377,7 @@ TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
     m_button->hide();
     connect(m_button, &QToolButton::clicked, this, &TDBLabeledEdit::ClickBtn);
     m_edit->installEventFilter(this);
+    AttachPickKey(m_edit, m_button);
 }
 
 TDBLabeledEdit::~TDBLabeledEdit()
@@ -388,6 +391,8 @@ void TDBLabeledEdit::setButtonWidth(int width)
 {
     m_buttonWidth = qMax(0, width);
     m_button->setVisible(m_buttonWidth > 0);
+    if (m_edit->toolTip().isEmpty() || m_edit->toolTip() == PickKeyHint())
+        m_edit->setToolTip(m_buttonWidth > 0 ? PickKeyHint() : QString());
     m_edit->setTextMargins(0, 0, m_buttonWidth, 0);
     PlaceButton();
 }
@@ -503,4 +508,60 @@ void AlignLabelledEdits(QWidget* form)
             }
         }
     }
+}
+
+namespace
+{
+
+const char* const kPickKeyProperty = "brenwickPickKey";
+
+// Clicks the pick button when its key is pressed in the field.
+class TPickKeyFilter : public QObject
+{
+public:
+    TPickKeyFilter(QWidget* field, QAbstractButton* button) : QObject(field), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool pick = (key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+                          (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
+        if (!pick || !m_button || !m_button->isVisible() || !m_button->isEnabled())
+            return QObject::eventFilter(watched, event);
+        // The field keeps the key from the window's shortcuts, then the press clicks the button.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_button->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
+
+} // namespace
+
+QString PickKeyHint()
+{
+    return QStringLiteral("Pick from the list (F4 or Alt+Down)");
+}
+
+void AttachPickKey(QWidget* field, QAbstractButton* button)
+{
+    if (!field || !button)
+        return;
+    field->installEventFilter(new TPickKeyFilter(field, button));
+    button->setProperty(kPickKeyProperty, true);
+    button->setToolTip(PickKeyHint());
+    if (field->toolTip().isEmpty() && !button->isHidden())
+        field->setToolTip(PickKeyHint());
+}
+
+bool HasPickKey(const QAbstractButton* button)
+{
+    return button && button->property(kPickKeyProperty).toBool();
 }

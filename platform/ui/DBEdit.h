@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QBoxLayout;
 class QToolButton;
@@ -172,6 +173,15 @@ private:
     LabelPosition m_labelPosition = lpLeft;
     int m_buttonWidth = 0;
 };
+
+// Lets the keyboard reach a pick button that stands beside or inside `field` without being a Tab stop of
+// its own: F4 or Alt+Down in the field clicks it (while it is shown and enabled), and the button's and the
+// field's tooltips say so. The filter is owned by the field.
+void AttachPickKey(QWidget* field, QAbstractButton* button);
+// The tooltip that names the keys.
+QString PickKeyHint();
+// True when `button` can be clicked from its field by AttachPickKey's keys.
+bool HasPickKey(const QAbstractButton* button);
 
 struct TTypedText
 {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QLocale>
 #include <QMenu>
@@ -694,4 +695,16 @@ void TDBGrid::SortByColumn(int column)
         });
     if (dataSet->Active())
         SelectRow(dataSet->RecNo());
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Delete && OnDeleteKey)
+    {
+        event->accept();
+        Guarded([this] { OnDeleteKey(this); });
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -134,8 +134,11 @@ public:
     std::function<void(TDBGrid*, int oldRow, int newRow)> OnRowChanging;
     std::function<void(TDBGrid*, int column, bool& allow)> OnCanSort;
     std::function<void(TDBGrid*, int column)> OnClickSort;
+    // The Delete key in the grid: the command that deletes the current row (after its own question).
+    std::function<void(TDBGrid*)> OnDeleteKey;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

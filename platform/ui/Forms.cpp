@@ -479,6 +479,12 @@ void TForm::keyPressEvent(QKeyEvent* event)
             button->click();
             return;
         }
+        // A dialog without a cancel button still takes Escape as its close box: Cancel.
+        if (!enter && (m_modalLoop || (isWindow() && windowType() == Qt::Dialog)))
+        {
+            Close();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
@@ -504,6 +510,57 @@ QAbstractButton* TForm::FindButton(bool cancel) const
             return button;
     }
     return nullptr;
+}
+
+namespace
+{
+
+bool IsTabStop(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() &&
+           (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy();
+}
+
+// The first Tab stop of the frame after (or before) the MDI area, outside it; null when there is none.
+QWidget* TabStopBeside(QMdiArea* area, bool next)
+{
+    QWidget* frame = area->window();
+    for (QWidget* w = next ? area->nextInFocusChain() : area->previousInFocusChain(); w && w != area;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain())
+    {
+        if (w->window() == frame && !area->isAncestorOf(w) && IsTabStop(w))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QList<QWidget*> TabStops(QWidget* within)
+{
+    QList<QWidget*> stops;
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
+    {
+        if (within->isAncestorOf(w) && IsTabStop(w))
+            stops.append(w);
+    }
+    return stops;
+}
+
+bool TForm::focusNextPrevChild(bool next)
+{
+    if (m_formStyle == fsMDIChild && m_mdiArea)
+    {
+        const QList<QWidget*> stops = TabStops(this);
+        QWidget* focus = QApplication::focusWidget();
+        const bool atEnd = !stops.isEmpty() && focus == (next ? stops.last() : stops.first());
+        if (QWidget* beside = atEnd ? TabStopBeside(m_mdiArea, next) : nullptr)
+        {
+            beside->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void TForm::changeEvent(QEvent* event)

@@ -106,11 +106,14 @@ public:
     // A button that carries a modal result closes a modal form with it. Buttons may also carry the result
     // in a "modalResult" property (from the form's layout file); they are wired when the form is shown.
     static void SetButtonModalResult(QAbstractButton* button, TModalResult result);
-    // Escape clicks the form's cancel button; without one, Escape does nothing. Enter clicks the focused
+    // Escape clicks the form's cancel button; without one, Escape closes a dialog or a modal form as its
+    // close box does (Cancel), and does nothing in other windows. Enter clicks the focused
     // push button, else the default push button (QPushButton::isDefault); without one, nothing.
     static void SetCancelButton(QAbstractButton* button, bool cancel = true);
 
 protected:
+    // An MDI child hands Tab on to its frame at either end of its own controls, rather than going round them.
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -144,6 +147,9 @@ private:
     QPoint m_placedCentre;
     bool m_active = false;
 };
+
+// The controls inside `within` that Tab stops at, in the order Tab visits them.
+QList<QWidget*> TabStops(QWidget* within);
 
 // Switches a widget's drawing off while it lives and back on, with the whole window repainted, when it
 // ends: many changes then show at once.

@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    // The label is its own buddy: its mnemonic is shown underlined and comes to this label.
+    setBuddy(this);
     const QPalette palette = QApplication::palette();
     m_normal = palette.color(QPalette::Link);
     m_hover = palette.color(QPalette::Highlight);
@@ -28,7 +32,7 @@ void TLinkLabel::ShowState()
     shown.setColor(QPalette::WindowText, ShownColor());
     setPalette(shown);
     QFont shownFont = font();
-    shownFont.setUnderline(m_over);
+    shownFont.setUnderline(m_over || hasFocus());
     setFont(shownFont);
 }
 
@@ -75,4 +79,43 @@ void TLinkLabel::changeEvent(QEvent* event)
         m_down = false;
         ShowState();
     }
+}
+
+bool TLinkLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut)
+    {
+        if (isEnabled())
+        {
+            setFocus(Qt::ShortcutFocusReason);
+            emit Click();
+        }
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void TLinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && isEnabled())
+    {
+        event->accept();
+        emit Click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TLinkLabel::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    ShowState();
+}
+
+void TLinkLabel::focusOutEvent(QFocusEvent* event)
+{
+    QLabel::focusOutEvent(event);
+    ShowState();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A caption that works as a command: it shows as a link, takes a colour of its own while the mouse is over
-// it and while it is pressed, and clicks when the mouse is released over it.
+// it and while it is pressed, and clicks when the mouse is released over it. The keyboard reaches it too:
+// it is a Tab stop that clicks on Space or Enter, and its mnemonic ("&Add") clicks it from anywhere in its
+// window.
 #include <QColor>
 #include <QLabel>
 
@@ -22,6 +24,10 @@ signals:
     void Click();
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

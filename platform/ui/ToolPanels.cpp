@@ -211,7 +211,8 @@ void TToolPanelTab::AddToolPanel(TToolPanel* panel)
     tab->setText(panel->Caption());
     tab->setCheckable(true);
     tab->setAutoRaise(true);
-    tab->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop, so the keyboard opens and closes the panel too (Space).
+    tab->setFocusPolicy(Qt::TabFocus);
     panel->SetOrientation(Vertical() ? Qt::Vertical : Qt::Horizontal);
     m_stack->addWidget(panel);
     m_tabStrip->insertWidget(m_entries.size(), tab);

@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(got, mrOk);
     }
 
-    void enterAndEscapeNeedADefaultOrCancelButton_data()
+    void enterNeedsADefaultButtonEscapeCancels_data()
     {
         QTest::addColumn<bool>("hasDefault");
         QTest::addColumn<bool>("hasCancel");
@@ -276,9 +276,10 @@ private slots:
         QTest::newRow("keypad enter, default button") << true << false << int(Qt::Key_Enter) << mrOk;
         QTest::newRow("enter, no default button") << false << true << int(Qt::Key_Return) << mrNone;
         QTest::newRow("escape, cancel button") << false << true << int(Qt::Key_Escape) << mrCancel;
-        QTest::newRow("escape, no cancel button") << true << false << int(Qt::Key_Escape) << mrNone;
+        // Escape is a modal form's close box: it cancels also where no button is the cancel button.
+        QTest::newRow("escape, no cancel button") << true << false << int(Qt::Key_Escape) << mrCancel;
     }
-    void enterAndEscapeNeedADefaultOrCancelButton()
+    void enterNeedsADefaultButtonEscapeCancels()
     {
         QFETCH(bool, hasDefault);
         QFETCH(bool, hasCancel);

@@ -258,8 +258,9 @@ void TestBaseEditor::closeSequences_data()
         << true << QStringList{"close"} << true << false << browse << none << "W3" << false;
     QTest::newRow("add, changed, close box, invalid")
         << true << steps(typed, {"close"}) << false << false << browse << none << "W3" << false;
+    // Escape is the close box: the new record is dropped.
     QTest::newRow("add, changed, Escape")
-        << true << steps(typed, {"esc"}) << true << true << insert << none << "W3" << false;
+        << true << steps(typed, {"esc"}) << true << false << browse << none << "W3" << false;
 
     // Editing: OK stores only a changed or applied record; an untouched one is left as it was.
     QTest::newRow("edit, changed, OK")

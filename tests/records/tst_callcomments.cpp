@@ -400,10 +400,10 @@ void TestCallComments::dialogLayout()
     QCOMPARE(dialog.edtDate->displayFormat(), QStringLiteral("ddd dd MMM yyyy "));
     QCOMPARE(dialog.edtTime->displayFormat(), QStringLiteral("hh'h'mm AP"));
     QCOMPARE(dialog.edtComment->maxLength(), 255);
-    // The comment log's links take the mouse like links.
-    QCOMPARE(f.editor->lnkAdd->text(), QStringLiteral("Add"));
-    QCOMPARE(f.editor->lnkEdit->text(), QStringLiteral("Edit"));
-    QCOMPARE(f.editor->lnkDelete->text(), QStringLiteral("Delete"));
+    // The comment log's links take the mouse like links, and the keyboard by their mnemonics.
+    QCOMPARE(f.editor->lnkAdd->text(), QStringLiteral("A&dd"));
+    QCOMPARE(f.editor->lnkEdit->text(), QStringLiteral("&Edit"));
+    QCOMPARE(f.editor->lnkDelete->text(), QStringLiteral("Dele&te"));
     // The comment line fills the grid: the log never needs scrolling sideways.
     int length = 0, width = -1;
     QStringList headings;

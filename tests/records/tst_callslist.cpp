@@ -102,7 +102,8 @@ QStringList MenuTexts(const QMenu* menu)
     QStringList texts;
     for (const QAction* action : menu->actions())
     {
-        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+        // The words, without the mnemonic's marker.
+        QString text = action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(u'&');
         if (action->menu())
             text += " > " + MenuTexts(action->menu()).join(", ");
         texts << text;

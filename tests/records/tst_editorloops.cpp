@@ -36,11 +36,7 @@ struct EditorCase
 
 int Count(const QString& sql)
 {
-    TQuery query;
-    query.SetDatabaseName(dmlGlobals->DatabasePath.Str());
-    query.SetSQL(sql);
-    query.Open();
-    return query.FieldValue(0).toInt();
+    return MainWindowRun::Count(sql);
 }
 
 TDBLabeledEdit* Edit(TfrmBaseEditor& editor, const char* name)

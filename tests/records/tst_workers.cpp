@@ -125,7 +125,8 @@ QStringList MenuTexts(const QMenu* menu)
     {
         if (!action->isVisible())
             continue;
-        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        // The words, without the mnemonic's marker.
+        texts << (action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(u'&'));
     }
     return texts;
 }

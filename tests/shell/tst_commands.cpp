@@ -156,24 +156,24 @@ private slots:
         { QTest::newRow(name) << name << category << caption << hint << shortcut << image; };
         row("actNewCall", "New", "&Call", "Add a new Call", "", 2);
         row("actNewCustomer", "New", "Cus&tomer", "Add a new Customer", "", 1);
-        row("actNewItem", "New", "Item", "Add a new Item", "", 6);
+        row("actNewItem", "New", "&Item", "Add a new Item", "", 6);
         row("actNewServiceContract", "New", "&Service Contract", "Add a new Service Contract", "", 3);
         row("actNewWorker", "New", "&Worker", "Add a new Worker", "", 4);
         row("actNewUser", "New", "New User", "Add a new User", "", 0);
         row("actChangeUser", "", "Change User", "", "", 5);
         row("actExport", "DataList", "Export", "Export the selection", "", -1);
-        row("actAddNewRec", "DataList", "Add New Record", "Add a new record", "Ctrl+Ins", -1);
-        row("actEditCurrentRec", "DataList", "Edit Record", "Edit the selected record", "Ctrl+E", -1);
-        row("actDeleteCurrentRec", "DataList", "Delete Record", "Delete the selected record", "Ctrl+D", -1);
-        row("actPrint", "DataList", "Print", "Print the selection", "Ctrl+P", -1);
-        row("actPrinterSetup", "File", "Printer Setup", "", "", -1);
-        row("actQuit", "File", "E&xit", "", "", -1);
-        row("actImportWAB", "File", "Outlook Contacts", "", "", -1);
-        row("actExportToXML", "File", "XML", "", "", -1);
-        row("actHelpContents", "Help", "Contents", "", "F1", -1);
-        row("actHelpIndex", "Help", "Index", "", "", -1);
-        row("actAbout", "Help", "About", "", "", -1);
-        row("actAboutLife", "Help", "About Life", "", "", -1);
+        row("actAddNewRec", "DataList", "&Add New Record", "Add a new record", "Ctrl+Ins", -1);
+        row("actEditCurrentRec", "DataList", "&Edit Record", "Edit the selected record", "Ctrl+E", -1);
+        row("actDeleteCurrentRec", "DataList", "&Delete Record", "Delete the selected record", "Ctrl+D", -1);
+        row("actPrint", "DataList", "&Print", "Print the selection", "Ctrl+P", -1);
+        row("actPrinterSetup", "File", "Printer Set&up", "", "", -1);
+        row("actQuit", "File", "E&xit", "", "Ctrl+Q", -1);
+        row("actImportWAB", "File", "&Outlook Contacts", "", "", -1);
+        row("actExportToXML", "File", "&XML", "", "", -1);
+        row("actHelpContents", "Help", "&Contents", "", "F1", -1);
+        row("actHelpIndex", "Help", "&Index", "", "", -1);
+        row("actAbout", "Help", "&About", "", "", -1);
+        row("actAboutLife", "Help", "About &Life", "", "", -1);
         row("actSMSSend", "SMS", "Send", "", "", -1);
         row("actSMSStatus", "SMS", "Status", "", "", -1);
         row("actSMSSettings", "SMS", "Settings", "", "", -1);
@@ -310,28 +310,36 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File")
             << "mnuFile"
-            << QStringList{"New>",      "  &Call", "  Cus&tomer", "  Item",         "  &Service Contract",
-                           "  &Worker", "-",       "Print",       "!Printer Setup", "-",
+            << QStringList{"&New>",     "  &Call", "  Cus&tomer", "  &Item",         "  &Service Contract",
+                           "  &Worker", "-",       "&Print",      "!Printer Set&up", "-",
                            "-",         "E&xit"};
         QTest::newRow("Edit") << "mnuEdit"
-                              << QStringList{"Cu&t",        "&Copy",         "&Paste",         "-",
-                                             "Edit Record", "Delete Record", "Add New Record", "-",
-                                             "Refresh Data"};
+                              << QStringList{"Cu&t",
+                                             "&Copy",
+                                             "&Paste",
+                                             "-",
+                                             "&Edit Record",
+                                             "&Delete Record\tCtrl+D, Del",
+                                             "&Add New Record\tCtrl+Ins, Ctrl+N",
+                                             "-",
+                                             "&Refresh Data",
+                                             "&Search"};
         QTest::newRow("SMS") << "SMS1" << QStringList{"Send", "-", "Status", "Settings"};
         QTest::newRow("View") << "mnuView" << QStringList{"Company Info", "-",          "Toolbars>",
                                                           "  New Items",  "  Standard", "  -",
                                                           "  Show All",   "  Hide All", "-",
                                                           "Settings"};
         QTest::newRow("Tools") << "mnuTools"
-                               << QStringList{"Database>", "  Backup",         "  Restore",
-                                              "  -",       "  Clear all data", "  Remove inconsistent data",
-                                              "  -",       "  Import>",        "    Outlook Contacts",
-                                              "  Export>", "    XML"};
+                               << QStringList{
+                                      "&Database>", "  &Backup",         "  &Restore",
+                                      "  -",        "  &Clear all data", "  Remove &inconsistent data",
+                                      "  -",        "  I&mport>",        "    &Outlook Contacts",
+                                      "  &Export>", "    &XML"};
         QTest::newRow("Window") << "mnuWindow"
                                 << QStringList{"Tile &Horizontally", "&Tile Vertically", "&Cascade",
                                                "&Minimize All", "-"};
-        QTest::newRow("Help") << "mnuHelp"
-                              << QStringList{"Contents", "Index", "What's This?", "-", "About", "About Life"};
+        QTest::newRow("Help") << "mnuHelp" << QStringList{"&Contents", "&Index", "&What's This?",
+                                                          "-",         "&About", "About &Life"};
     }
     void theMenus()
     {

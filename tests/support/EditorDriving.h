@@ -62,7 +62,8 @@ inline QStringList MenuTexts(const QMenu* menu)
     {
         if (!action->isVisible())
             continue;
-        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+        // The words, without the mnemonic's marker.
+        QString text = action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(u'&');
         if (action->menu())
             text += " > " + MenuTexts(action->menu()).join(", ");
         texts << text;

@@ -2,6 +2,7 @@
 
 #include "core/Debugctrl.h"
 #include "data/DMGlobals.h"
+#include "platform/db/DB.h"
 #include "platform/sys/Exception.h"
 #include "platform/ui/Application.h"
 #include "shell/FMain.h"
@@ -39,6 +40,15 @@ void MainWindowRun::Insert(const QString& sql, const QVariantList& values)
 {
     dmlGlobals->ExecuteSQL(sql, values);
     dmlGlobals->RefreshQueries();
+}
+
+int MainWindowRun::Count(const QString& sql)
+{
+    TQuery query;
+    query.SetDatabaseName(dmlGlobals->DatabasePath.Str());
+    query.SetSQL(sql);
+    query.Open();
+    return query.FieldValue(0).toInt();
 }
 
 void MainWindowRun::IdlePass()

@@ -22,6 +22,8 @@ public:
 
     // Adds a row to a table (named parameters for `values`, in order), then reads the list queries again.
     static void Insert(const QString& sql, const QVariantList& values);
+    // The first value of the first row `sql` answers, read afresh from the database files.
+    static int Count(const QString& sql);
     // The idle pass of the application: the actions bring their state up to date.
     static void IdlePass();
 
