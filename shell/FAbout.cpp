@@ -75,7 +75,24 @@ TfrmAbout::TfrmAbout(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frm
     txtInfo->setText(HtmlToRichText(InfoHtml.Text()));
     Image1->installEventFilter(this);
     txtInfo->installEventFilter(this);
+    // Over the foot of the text side, where the info text leaves room.
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setGeometry(131, 178, 274, 34);
+    lblProgress->setAlignment(Qt::AlignCenter);
+    lblProgress->setWordWrap(true);
+    lblProgress->setStyleSheet(QStringLiteral("color: #00759D; background: transparent;"));
+    lblProgress->hide();
     OnShow = [this] { FormShow(); };
+}
+
+void TfrmAbout::ShowProgress(const QString& text)
+{
+    lblProgress->setText(text);
+    lblProgress->setVisible(!text.isEmpty());
+    lblProgress->raise();
+    if (isVisible())
+        repaint();
 }
 
 TfrmAbout::~TfrmAbout() = default;

@@ -25,6 +25,11 @@ public:
 
     QLabel* Image1;
     QLabel* txtInfo;
+    // A line along the splash's foot saying what the start-up is doing; hidden until there is something
+    // to say. Setting it paints the splash at once, as the start-up does not return to the event loop
+    // while it works.
+    QLabel* lblProgress;
+    void ShowProgress(const QString& text);
     // The HTML text of txtInfo, one line an entry.
     UStrings::ListStr InfoHtml;
 

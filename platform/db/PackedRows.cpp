@@ -1,5 +1,6 @@
 #include "platform/db/PackedRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DbSupport
@@ -172,9 +173,19 @@ std::string_view PackedRows::rowBytes(int at) const
 {
     if (at < 0 || at >= size())
         return {};
-    const qsizetype start = m_starts[at];
-    const qsizetype end = at + 1 < size() ? m_starts[at + 1] : qsizetype(m_bytes.size());
-    return std::string_view(m_bytes.data() + start, size_t(end - start));
+    // A row ends where its last value does: rows need not lie in order in the buffer.
+    const char* start = m_bytes.data() + m_starts[at];
+    const int count = int(Read<quint32>(start));
+    const char* end = start + 4;
+    for (int i = 0; i < count; ++i)
+        end = skip(end);
+    return std::string_view(start, size_t(end - start));
+}
+
+void PackedRows::reverse()
+{
+    std::reverse(m_starts.begin(), m_starts.end());
+    changed();
 }
 
 int PackedRows::find(const QVariantList& values) const

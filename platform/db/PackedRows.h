@@ -26,6 +26,8 @@ public:
     void insert(int at, const QVariantList& row);
     void replace(int at, const QVariantList& row);
     void removeAt(int at);
+    // The rows in the opposite order, without copying their values.
+    void reverse();
 
     // What ColumnValue gives for a stored value: NULL, qlonglong, double, QString or QByteArray.
     // Out of range: an invalid variant, an empty row.

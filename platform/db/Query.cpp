@@ -878,17 +878,31 @@ bool TQuery::OpenWindowed(const QString& inner, const QVariantMap& params, const
     d->filterValues = filterValues;
     d->windowKeys = keyColumns;
     d->keyIndexes = keyIndexes;
-    const QString direction = m_sortField.isEmpty() || m_sortAscending ? QString() : QStringLiteral(" DESC");
-    QStringList order;
-    if (!m_sortField.isEmpty())
-        order << QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index()))) +
-                     direction;
-    for (const QString& column : std::as_const(keyColumns))
-        order << column + direction;
-    d->keyOrder = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    d->keyOrder = WindowOrder(m_sortAscending);
     d->loadKeys();
     d->setCurrent(0);
     return true;
+}
+
+// " ORDER BY ..." of a windowed query: the sort field's column in that direction, then the key's.
+QString TQuery::WindowOrder(bool ascending) const
+{
+    const QString direction = m_sortField.isEmpty() || ascending ? QString() : QStringLiteral(" DESC");
+    // The key breaks ties within the sort column; a key column that is the sort column already stands in
+    // the order, and naming it twice would keep the engine from reading the order from an index.
+    QStringList order;
+    QString sortColumn;
+    if (!m_sortField.isEmpty())
+    {
+        sortColumn = QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index())));
+        order << sortColumn + direction;
+    }
+    for (const QString& column : std::as_const(d->windowKeys))
+    {
+        if (column != sortColumn)
+            order << column + direction;
+    }
+    return QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 }
 
 void TQuery::SetWindowKey(const QString& keyFields)
@@ -1105,6 +1119,17 @@ void TQuery::InternalRefresh()
 
 void TQuery::InternalApplyView(bool keepRecord)
 {
+    // The same column the other way round, with nothing written since the keys were read: the key breaks
+    // every tie, so the new order is exactly the old one reversed, and the engine need not read it again.
+    if (keepRecord && d->windowed && !m_sortField.isEmpty() && d->openedAt == d->session->ChangeCount() &&
+        d->keyOrder == WindowOrder(!m_sortAscending))
+    {
+        d->keys.reverse();
+        d->windows.clear();
+        d->keyOrder = WindowOrder(m_sortAscending);
+        d->setCurrent(d->current < 0 ? 0 : int(d->keys.size()) - 1 - d->current);
+        return;
+    }
     if (keepRecord)
     {
         InternalRefresh();
