@@ -299,9 +299,9 @@ void Run(const QString& folder)
             const QString before = ascending ? " < " : " > ";
             const bool byKey = QString(field) == "CallNr";
             const QString order = byKey ? "CallNr" + direction : QString(field) + direction + ", CallNr" + direction;
+            // As a row value, which SQLite answers from the column's index.
             const QString place = byKey ? "CallNr" + before + Quoted(kept)
-                                        : QString("%1%2%3 OR (%1 = %3 AND CallNr%4%5)")
-                                              .arg(field, before, literal, before, Quoted(kept));
+                                        : QString("(%1, CallNr)%2(%3, %4)").arg(field, before, literal, Quoted(kept));
             WriteScript(folder, name,
                         "SELECT * FROM (\n" + listSql + ") ORDER BY " + order + " LIMIT 40;\nSELECT COUNT(*) FROM (\n" +
                             listSql + ") WHERE " + place);

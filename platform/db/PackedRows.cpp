@@ -53,6 +53,21 @@ void PackedRows::clear()
     changed();
 }
 
+void PackedRows::reserve(int rows, qsizetype bytes)
+{
+    m_starts.reserve(size_t(rows));
+    m_bytes.reserve(size_t(bytes));
+}
+
+void PackedRows::squeeze()
+{
+    // Giving back copies the rows, holding both buffers for a moment: only worth it for much to spare.
+    if (m_starts.capacity() - m_starts.size() > m_starts.size() / 8)
+        m_starts.shrink_to_fit();
+    if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 8)
+        m_bytes.shrink_to_fit();
+}
+
 void PackedRows::appendFromStatement(sqlite3_stmt* stmt, const QList<int>& columns)
 {
     m_starts.push_back(qsizetype(m_bytes.size()));

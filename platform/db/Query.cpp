@@ -225,6 +225,9 @@ struct TQuery::Private : TCursorClient
     QString keyOrder;          // " ORDER BY ..." giving the list's order
     QString filterSql;         // the filter's condition, empty when none
     PackedRows keys;
+    // How many keys the last reading gave, and their bytes; closing the query keeps these.
+    int keysRead = 0;
+    qsizetype keyBytesRead = 0;
     // Windows read, by their first row: a row once read keeps its values until the query runs again,
     // as a streamed row does.
     QCache<int, QList<QVariantList>> windows{kWindowsKept};
@@ -442,12 +445,18 @@ void TQuery::Private::loadKeys()
                         (filterSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filterSql) + keyOrder;
     CachedStatement stmt = session->d->prepare(sql);
     BindParameters(stmt.get(), params, filterValues);
+    // A list read again (a sort, a refresh) mostly holds as many rows as before: the room for them is
+    // taken at once, with a little to spare, after the old keys are given back.
     keys.clear();
+    keys.reserve(keysRead + keysRead / 64, keyBytesRead + keyBytesRead / 64);
     QList<int> columns;
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
     while (stmt.Step())
         keys.appendFromStatement(stmt.get(), columns);
+    keys.squeeze();
+    keysRead = keys.size();
+    keyBytesRead = keys.byteSize();
     windows.clear();
     openedAt = session->ChangeCount();
 }
