@@ -91,8 +91,11 @@ void TfrmAbout::ShowProgress(const QString& text)
     lblProgress->setText(text);
     lblProgress->setVisible(!text.isEmpty());
     lblProgress->raise();
-    if (isVisible())
-        repaint();
+    if (!isVisible())
+        return;
+    // The main window shows behind the splash while the start-up works.
+    raise();
+    repaint();
 }
 
 TfrmAbout::~TfrmAbout() = default;
