@@ -78,7 +78,7 @@ TfrmAbout::TfrmAbout(QObject* owner) : TForm(owner), ui(std::make_unique<Ui::frm
     // Over the foot of the text side, where the info text leaves room.
     lblProgress = new QLabel(this);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    lblProgress->setGeometry(131, 178, 274, 34);
+    lblProgress->setGeometry(133, 171, 270, 34);
     lblProgress->setAlignment(Qt::AlignCenter);
     lblProgress->setWordWrap(true);
     lblProgress->setStyleSheet(QStringLiteral("color: #00759D; background: transparent;"));
