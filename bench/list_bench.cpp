@@ -1,8 +1,9 @@
 // Times the lists a user works in at 10,000, 100,000 and 1,000,000 calls. Asserts nothing about time.
 //
-//   brenwick_bench_lists create FOLDER CALLS   makes FOLDER/database/ with CALLS calls, five comments a call,
-//                                              20,000 customers, 30,000 items and 50 workers, indexed as
-//                                              the program indexes them
+//   brenwick_bench_lists create FOLDER CALLS   makes FOLDER/database/ with CALLS calls, five comments a call
+//                                              and 500,000 more on the first call, 20,000 customers,
+//                                              30,000 items and 50 workers, indexed as the program
+//                                              indexes them
 //   brenwick_bench_lists run FOLDER            times each operation on that data, a line each:
 //                                              "name <TAB> milliseconds <TAB> what it found", and writes
 //                                              FOLDER/sqlite3/<name>.sql, the same answer asked of sqlite3
@@ -12,9 +13,11 @@
 //                                              connection of its own and prints the best of three times in
 //                                              milliseconds (the ATTACHes not counted)
 //   brenwick_bench_lists program FOLDER        runs the whole program on that data, as a user starts it:
-//                                              the time until the calls list is painted, opening the last
-//                                              call's editor, and the peak memory once the list was scrolled
-//                                              end to end; then it ends
+//                                              the time until the main window and the calls list are
+//                                              painted, opening the last call's editor and the first call's
+//                                              on its comments, the peak memory once the list was scrolled
+//                                              end to end, the memory held after header clicks and
+//                                              navigation views; then it ends
 //
 // The data is made by the engine itself with recursive common table expressions, so a million calls and
 // five million comments take well under a minute.
