@@ -2,19 +2,29 @@
 // list's print command to the PDF file, without a window. Prints the fastest and the median of the runs.
 //
 //   brenwick_bench_history [CALLS] [RUNS]
+//   brenwick_bench_history CALLS RUNS preview   the program's own print preview instead of the PDF file: the
+//                                               time until its first page is painted, and the memory the
+//                                               process holds before the first run and after the last
+//                                               preview closed
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "records/RHistory.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,14 +55,31 @@ private:
     QString m_fileName;
 };
 
+long ResidentKB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakKB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The program's application object, with its way of keeping memory.
+    TQtApplication app(argc, argv);
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    const bool preview = argc > 3 && QByteArray(argv[3]) == "preview";
 
     QTemporaryDir home;
     qputenv("BRENWICK_HOME", home.path().toUtf8());
@@ -87,8 +114,14 @@ int main(int argc, char* argv[])
 
     const QString pdf = home.filePath(QStringLiteral("history.pdf"));
     PdfHost host(pdf);
-    SetDialogHost(&host);
-    SetPreviewHost(&host);
+    if (!preview)
+    {
+        SetDialogHost(&host);
+        SetPreviewHost(&host);
+    }
+    // In the preview: as soon as the dialog shows, its page is painted and the dialog closed.
+    QTimer closer;
+    const long before = ResidentKB();
     const QString sql = QStringLiteral(
         "Select C.CallNr, C.JobcardNumber, C.OrderNumber, C.WorkerNr, C.Date_Time, C.ProblemDescr, (W.Name || ' ' "
         "|| W.Surname) AS WorkerFullName\r\nFROM Call C\r\nLEFT OUTER JOIN Worker W ON (W.WorkerNr = "
@@ -98,13 +131,45 @@ int main(int argc, char* argv[])
     {
         QElapsedTimer timer;
         timer.start();
+        qint64 firstPage = -1;
+        if (preview)
+        {
+            QObject::disconnect(&closer, nullptr, nullptr, nullptr);
+            QObject::connect(&closer, &QTimer::timeout, &closer,
+                             [&]
+                             {
+                                 auto* dialog =
+                                     qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                                 if (!dialog || !dialog->isVisible())
+                                     return;
+                                 dialog->repaint();
+                                 firstPage = timer.nsecsElapsed() / 1000;
+                                 if (auto* pages = dialog->findChild<QPrintPreviewWidget*>())
+                                     host.pages = pages->pageCount();
+                                 dialog->reject();
+                             });
+            closer.start(1);
+        }
         rptHistory->ShowHistory(sql, QStringLiteral("A1, Canon IR2016 (Copier)"), QStringLiteral("Sam Doe"),
                                 QStringLiteral("Acme"));
-        times << timer.nsecsElapsed() / 1000;
+        closer.stop();
+        times << (preview ? firstPage : timer.nsecsElapsed() / 1000);
     }
     SetPreviewHost(nullptr);
     SetDialogHost(nullptr);
     std::sort(times.begin(), times.end());
+    if (preview)
+    {
+        std::printf("history of %d calls in the preview: %d pages; first page painted: fastest %.1f ms, median "
+                    "%.1f ms (%d runs); memory held %.1f MB before, %.1f MB after the preview closed, peak "
+                    "%.1f MB\n",
+                    calls, host.pages, times.first() / 1000.0, times[times.size() / 2] / 1000.0, runs,
+                    before / 1024.0, ResidentKB() / 1024.0, PeakKB() / 1024.0);
+        delete rptHistory;
+        dm.reset();
+        TDatabaseSession::ReleaseAll();
+        return 0;
+    }
     std::printf("history of %d calls to PDF: %d pages, %lld KB; fastest %.1f ms, median %.1f ms (%d runs)\n",
                 calls, host.pages, QFileInfo(pdf).size() / 1024, times.first() / 1000.0,
                 times[times.size() / 2] / 1000.0, runs);

@@ -1,18 +1,23 @@
 // Times the lists a user works in at 10,000, 100,000 and 1,000,000 calls. Asserts nothing about time.
 //
-//   brenwick_bench_lists create FOLDER CALLS   makes FOLDER/database/ with CALLS calls, five comments a call,
-//                                              20,000 customers, 30,000 items and 50 workers, indexed as
-//                                              the program indexes them
+//   brenwick_bench_lists create FOLDER CALLS   makes FOLDER/database/ with CALLS calls, five comments a call
+//                                              and 500,000 more on the first call, 20,000 customers,
+//                                              30,000 items and 50 workers, indexed as the program
+//                                              indexes them
 //   brenwick_bench_lists run FOLDER            times each operation on that data, a line each:
 //                                              "name <TAB> milliseconds <TAB> what it found", and writes
 //                                              FOLDER/sqlite3/<name>.sql, the same answer asked of sqlite3
+//   brenwick_bench_lists strip FOLDER          takes the program's indexes off the tables, as an older copy
+//                                              of the program left them (the next start makes them again)
 //   brenwick_bench_lists sqlite SCRIPT         runs a written script's statements with SQLite itself on a
 //                                              connection of its own and prints the best of three times in
 //                                              milliseconds (the ATTACHes not counted)
 //   brenwick_bench_lists program FOLDER        runs the whole program on that data, as a user starts it:
-//                                              the time until the calls list is painted, opening the last
-//                                              call's editor, and the peak memory once the list was scrolled
-//                                              end to end; then it ends
+//                                              the time until the main window and the calls list are
+//                                              painted, opening the last call's editor and the first call's
+//                                              on its comments, the peak memory once the list was scrolled
+//                                              end to end, the memory held after header clicks and
+//                                              navigation views; then it ends
 //
 // The data is made by the engine itself with recursive common table expressions, so a million calls and
 // five million comments take well under a minute.
@@ -25,6 +30,8 @@
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
 #include "shell/Brenwick.h"
+#include "shell/FMain.h"
+#include "platform/ui/StatusBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,10 +43,13 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QMouseEvent>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,6 +58,7 @@ const int kCustomers = 20000;
 const int kItems = 30000;
 const int kWorkers = 50;
 const int kPage = 40; // rows a grid shows at once
+const int kManyComments = 500000; // the first call's comments besides its five
 const TLocateOptions kSearch = loCaseInsensitive | loPartialKey;
 
 void Create(const QString& folder, int calls)
@@ -94,6 +105,12 @@ void Create(const QString& folder, int calls)
                      "SELECT printf('%07d', 1 + (x - 1) / 5), printf('%040d', x), "
                      "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 120, 'unixepoch'), 'Comment line ' || x "
                      "FROM n");
+        // The first call also has a long history of its own, written in no order of time.
+        session.Exec(numbers.arg(kManyComments) +
+                     "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+                     "SELECT '0000001', printf('M%039d', x), "
+                     "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + (x * 7919) % " +
+                     QString::number(kManyComments) + " * 60, 'unixepoch'), 'Note ' || x FROM n");
         transaction.Commit();
     }
     std::printf("rows made in %.1f s\n", timer.nsecsElapsed() / 1e9);
@@ -101,6 +118,15 @@ void Create(const QString& folder, int calls)
     for (const auto& index : SqlCreateIndexes)
         session.Exec(index.second);
     std::printf("indexes made in %.1f s\n", timer.nsecsElapsed() / 1e9);
+    TDatabaseSession::ReleaseAll();
+}
+
+// Takes the program's indexes off the tables, as the files of an older copy of the program have them.
+void Strip(const QString& folder)
+{
+    TDatabaseSession& session = TDatabaseSession::ForFolder(DatabaseFolder(folder));
+    for (const auto& index : SqlCreateIndexes)
+        session.Exec("DROP INDEX IF EXISTS " + index.second.section(' ', 5, 5));
     TDatabaseSession::ReleaseAll();
 }
 
@@ -188,6 +214,16 @@ long PeakMemoryKB()
     return usage.ru_maxrss;
 }
 
+// What the process holds in memory now.
+long ResidentKB()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 void Run(const QString& folder)
 {
     const QString list = SqlCallsList;
@@ -238,23 +274,41 @@ void Run(const QString& folder)
                     "SELECT CallNr FROM (\n" + listSql + ") WHERE " + field + " LIKE 'NOBODY%' LIMIT 1");
     }
 
-    // A header click: the list in that column's order, the grid's page around the record it stood on.
-    for (const char* field : {"CompanyName", "Item", "Worker", "CustomerID", "Date_Time", "Status"})
+    // Header clicks: the list in a column's order, the grid's page around the record it stood on; then a
+    // second click on the same header, the reverse order. SQLite answers the same question: the first
+    // page in that order and the place of the record in it.
+    for (const char* field : {"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr", "Item", "JobcardNumber",
+                              "Worker", "OrderNumber", "Status", "Priority", "Date_Time"})
     {
         calls->SetRecNo(count / 3);
         const QString kept = calls->FieldByName("CallNr")->AsString();
-        const double sort = Time(
-            [&]
-            {
-                calls->SetSortField(field);
-                Paint(model, qMax(0, calls->RecNo() - kPage / 2));
-            });
-        const QString name = QString("header sort by ") + field;
-        Report(qPrintable(name), sort,
-               QString("kept %1 at row %2")
-                   .arg(calls->FieldByName("CallNr")->AsString() == kept ? "the record" : "ANOTHER RECORD")
-                   .arg(calls->RecNo()));
-        WriteScript(folder, name, "SELECT * FROM (\n" + listSql + ") ORDER BY " + QString(field) + " LIMIT 40");
+        const TField* sorted = calls->FieldByName(field);
+        const QString literal =
+            sorted->DataType() == TFieldType::ftInteger ? sorted->AsString() : Quoted(sorted->AsString());
+        for (const bool ascending : {true, false})
+        {
+            const double sort = Time(
+                [&]
+                {
+                    calls->SetSortField(field, ascending);
+                    Paint(model, qMax(0, calls->RecNo() - kPage / 2));
+                });
+            const QString name = QString("header sort by ") + field + (ascending ? "" : ", descending");
+            Report(qPrintable(name), sort,
+                   QString("kept %1 at row %2")
+                       .arg(calls->FieldByName("CallNr")->AsString() == kept ? "the record" : "ANOTHER RECORD")
+                       .arg(calls->RecNo()));
+            const QString direction = ascending ? "" : " DESC";
+            const QString before = ascending ? " < " : " > ";
+            const bool byKey = QString(field) == "CallNr";
+            const QString order = byKey ? "CallNr" + direction : QString(field) + direction + ", CallNr" + direction;
+            // As a row value, which SQLite answers from the column's index.
+            const QString place = byKey ? "CallNr" + before + Quoted(kept)
+                                        : QString("(%1, CallNr)%2(%3, %4)").arg(field, before, literal, Quoted(kept));
+            WriteScript(folder, name,
+                        "SELECT * FROM (\n" + listSql + ") ORDER BY " + order + " LIMIT 40;\nSELECT COUNT(*) FROM (\n" +
+                            listSql + ") WHERE " + place);
+        }
         calls->SetSortField(QString());
     }
 
@@ -338,10 +392,14 @@ class PaintWatch : public QObject
 public:
     QElapsedTimer* clock = nullptr;
     double paintedMs = -1;
+    double mainPaintedMs = -1; // the main window's first paint
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (mainPaintedMs < 0 && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window()->inherits("TfrmMain"))
+            mainPaintedMs = clock->nsecsElapsed() / 1e6;
         if (paintedMs < 0 && event->type() == QEvent::Paint && dmlGlobals)
         {
             auto* grid = qobject_cast<TDBGrid*>(watched->parent());
@@ -383,6 +441,8 @@ int RunProgram(const QString& folder, QElapsedTimer& clock)
             TQuery* calls = dmlGlobals->sqlCall;
             Report("start-up until the calls list is painted", watch.paintedMs,
                    QString("%1 calls").arg(calls->RecordCount()));
+            Report("start-up until the main window is painted", watch.mainPaintedMs,
+                   frmMain->sbMain->PanelText(4));
             WriteScript(folder, "start-up until the calls list is painted",
                         QString(SqlCallsList).replace("\r\n", "\n") + "ORDER BY C.CallNr LIMIT 40");
 
@@ -399,6 +459,26 @@ int RunProgram(const QString& folder, QElapsedTimer& clock)
             opening.start();
             frmCallsList->EditCurrentRecord();
             Report("open the last call's editor", openMs, last);
+
+            // The first call has half a million comments: its editor until the comments' page is painted.
+            calls->First();
+            QString firstShown;
+            QTimer::singleShot(0, frmCallEdtr,
+                               [&]
+                               {
+                                   frmCallEdtr->pgcMain->setCurrentWidget(frmCallEdtr->AdvTabSheet4);
+                                   frmCallEdtr->grdComments->viewport()->repaint();
+                                   openMs = opening.nsecsElapsed() / 1e6;
+                                   firstShown = frmCallEdtr->grdComments->model()->index(0, 1).data().toString();
+                                   frmCallEdtr->pgcMain->setCurrentIndex(0);
+                                   frmCallEdtr->btnCancel->click();
+                               });
+            opening.restart();
+            frmCallsList->EditCurrentRecord();
+            Report("open the first call's editor on its comments (500,005 comments)", openMs, firstShown);
+            WriteScript(folder, "open the first call's editor on its comments (500,005 comments)",
+                        "SELECT C.ID, C.DateTime, C.DateTime AS TAG, C.CommentLine AS LINE FROM CallComments C "
+                        "WHERE C.CallNr = '0000001' ORDER BY C.DateTime LIMIT 40");
 
             // Scrolled end to end with the grid's own scroll bar, painting each place.
             TDBGrid* grid = nullptr;
@@ -424,6 +504,32 @@ int RunProgram(const QString& folder, QElapsedTimer& clock)
             Report("scroll-bar jump, slowest of 100 across the list", slowest, grid ? "grid" : "no grid");
             Report("peak memory, program with the list scrolled end to end (MB)", PeakMemoryKB() / 1024.0,
                    QString());
+
+            // List actions: a click on every header, twice, then the calls views of the navigation tree
+            // that ask nothing.
+            if (grid)
+            {
+                for (int column = 0; column < grid->model()->columnCount(); ++column)
+                {
+                    grid->SortByColumn(column);
+                    grid->viewport()->repaint();
+                    grid->SortByColumn(column);
+                    grid->viewport()->repaint();
+                }
+            }
+            QTreeWidgetItem* allCalls = frmMain->tvNavigation->topLevelItem(0);
+            for (int child = 0; child <= allCalls->childCount() && child < 4; ++child)
+            {
+                frmMain->tvNavigation->setCurrentItem(child < allCalls->childCount() && child < 3
+                                                          ? allCalls->child(child)
+                                                          : allCalls);
+                QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(frmMain->tvNavigation->viewport(), &release);
+                QCoreApplication::processEvents();
+            }
+            Report("memory after every header sort and navigation clicks (MB, now)", ResidentKB() / 1024.0,
+                   QString("peak %1 MB").arg(PeakMemoryKB() / 1024.0, 0, 'f', 1));
 
             // Idle for a moment, then an outside sqlite3 takes each table file for itself.
             QEventLoop idle;
@@ -467,7 +573,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
     {
-        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER | sqlite SCRIPT\n");
+        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER | strip FOLDER | sqlite SCRIPT\n");
         return 2;
     }
     const QString folder = QDir(args[2]).absolutePath();
@@ -475,6 +581,8 @@ int main(int argc, char* argv[])
     {
         if (args[1] == "create")
             Create(folder, qMax(1, args.value(3).toInt()));
+        else if (args[1] == "strip")
+            Strip(folder);
         else if (args[1] == "run")
             Run(folder);
         else if (program)

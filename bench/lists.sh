@@ -35,7 +35,10 @@ for calls in ${SIZES:-10000 100000 1000000}; do
   "$bench" run "$data" >/dev/null 2>&1
   printf '%-62s %9s %10s %7s  %s\n' operation "ms" "sqlite3 ms" ratio found
   # The program's figures first, the sqlite3 ones after: nothing else runs while either is timed.
-  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null; } >"$data/figures.tsv"
+  # Last, the first start on the files of an older copy, without the indexes: the program makes them.
+  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null
+    "$bench" strip "$data"
+    "$bench" program "$data" 2>/dev/null | grep '^start-up' | sed 's/^/older files, /'; } >"$data/figures.tsv"
   while IFS=$'\t' read -r name ms found; do
     script="$data/sqlite3/$name.sql"
     if [ -f "$script" ]; then

@@ -118,8 +118,9 @@ const QList<QPair<QString, QString>> SqlCreateIndexes{
     // The highest call number made only of digits, for the next automatic number.
     {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Number ON Call (") + CallNumberValue +
                                  QStringLiteral(") WHERE ") + CallNumberDigitsOnly},
-    {QStringLiteral("CallComments"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr ON CallComments (CallNr)")},
+    // A call's comments in date order come straight from this index, however many the call has.
+    {QStringLiteral("CallComments"), QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr_DateTime ON "
+                                                    "CallComments (CallNr, DateTime)")},
     {QStringLiteral("Customer"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Customer_CompanyName_NoCase ON Customer (CompanyName COLLATE NOCASE)")},
     {QStringLiteral("Item"), QStringLiteral("CREATE INDEX IF NOT EXISTS Item_Owner ON Item (Owner)")},
@@ -139,6 +140,7 @@ const QStringList SqlDropIndexes{
     QStringLiteral("DROP INDEX IF EXISTS Call_Date_Time"),
     QStringLiteral("DROP INDEX IF EXISTS Call_OrderNumber"),
     QStringLiteral("DROP INDEX IF EXISTS Call_JobcardNumber"),
+    QStringLiteral("DROP INDEX IF EXISTS CallComments_CallNr"),
 };
 
 } // namespace Queries

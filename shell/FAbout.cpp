@@ -73,7 +73,27 @@ TfrmAbout::TfrmAbout(QObject* owner) : TForm(owner)
     txtInfo->setText(HtmlToRichText(InfoHtml.Text()));
     Image1->installEventFilter(this);
     txtInfo->installEventFilter(this);
+    // Over the foot of the text side, where the info text leaves room.
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setGeometry(133, 171, 270, 34);
+    lblProgress->setAlignment(Qt::AlignCenter);
+    lblProgress->setWordWrap(true);
+    lblProgress->setStyleSheet(QStringLiteral("color: #00759D; background: transparent;"));
+    lblProgress->hide();
     OnShow = [this] { FormShow(); };
+}
+
+void TfrmAbout::ShowProgress(const QString& text)
+{
+    lblProgress->setText(text);
+    lblProgress->setVisible(!text.isEmpty());
+    lblProgress->raise();
+    if (!isVisible())
+        return;
+    // The main window shows behind the splash while the start-up works.
+    raise();
+    repaint();
 }
 
 TfrmAbout::~TfrmAbout() = default;

@@ -19,6 +19,11 @@ public:
     // The form is the start-up splash: it shows the product version and ignores clicks.
     bool IsSplash = false;
 
+    // A line along the splash's foot saying what the start-up is doing; hidden until there is something
+    // to say. Setting it paints the splash at once, as the start-up does not return to the event loop
+    // while it works.
+    QLabel* lblProgress;
+    void ShowProgress(const QString& text);
     // The HTML text of txtInfo, one line an entry.
     UStrings::ListStr InfoHtml;
 

@@ -48,6 +48,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QApplication>
@@ -710,6 +711,7 @@ void TfrmMain::CreateListWindows()
 
 void TfrmMain::CreateMissingTables(const QString& databaseFolder)
 {
+    QStringList made;
     for (const auto& [table, createSql] : SqlTables)
     {
         if (!FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())
@@ -723,29 +725,93 @@ void TfrmMain::CreateMissingTables(const QString& databaseFolder)
         {
             throw EFatalError(e.Message());
         }
+        made << table;
     }
-    CreateMissingIndexes();
+    CreateMissingIndexes(made);
 }
 
-// Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
-void TfrmMain::CreateMissingIndexes()
+namespace
 {
-    QStringList statements = SqlDropIndexes;
-    for (const auto& [table, createSql] : SqlCreateIndexes)
-        statements << createSql;
-    for (const QString& sql : statements)
+
+// "CREATE INDEX IF NOT EXISTS Name ON Table (columns)": the index's name, and "Table (columns)".
+QString IndexName(const QString& createSql)
+{
+    return createSql.section(QLatin1Char(' '), 5, 5);
+}
+
+QString IndexedColumns(const QString& createSql)
+{
+    return createSql.section(QLatin1Char(' '), 7).section(QStringLiteral(" WHERE "), 0, 0);
+}
+
+} // namespace
+
+// Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
+// On a large database that takes seconds, so the splash says which index is being made, the main window
+// is painted before the work starts, and the status bar says afterwards what was done.
+void TfrmMain::CreateMissingIndexes(const QStringList& madeTables)
+{
+    // The lists still work without an index, only slower: a file we may not write, or a table file left
+    // out as damaged, is no reason to stop.
+    auto run = [](const QString& sql)
     {
         try
         {
             dmlGlobals->ExecuteSQL(sql);
+            return true;
         }
         catch (const Exception& e)
         {
-            // The lists still work without an index, only slower: a file we may not write, or a table file
-            // left out as damaged, is no reason to stop.
             DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
+            return false;
         }
+    };
+    for (const QString& sql : SqlDropIndexes)
+        run(sql);
+
+    QList<QPair<QString, QString>> missing;
+    for (const auto& [table, createSql] : SqlCreateIndexes)
+    {
+        bool exists = false;
+        try
+        {
+            exists = !dmlGlobals->IsQueryEmpty(
+                UStrings::ListStr(QStringLiteral("SELECT 1 FROM pragma_index_list(:Table) WHERE name = :Name")),
+                {table, IndexName(createSql)});
+        }
+        catch (const Exception&)
+        {
+        }
+        if (!exists)
+            missing.append({table, createSql});
     }
+    if (missing.isEmpty())
+        return;
+
+    QElapsedTimer clock;
+    clock.start();
+    int madeForOlderFiles = 0;
+    for (int i = 0; i < missing.size(); ++i)
+    {
+        const auto& [table, createSql] = missing[i];
+        // The start-up has not reached the message loop yet; without this the main window stays
+        // unpainted, black, until every index is made.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (frmAbout)
+            frmAbout->ShowProgress(QStringLiteral("Making index %1 of %2: %3")
+                                       .arg(i + 1)
+                                       .arg(missing.size())
+                                       .arg(IndexedColumns(createSql)));
+        if (run(createSql) && !madeTables.contains(table))
+            ++madeForOlderFiles;
+    }
+    if (frmAbout)
+        frmAbout->ShowProgress(QString());
+    if (madeForOlderFiles > 0)
+        SetStatusText(QStringLiteral("The database was prepared for this version: %1 %2 made in %3 s.")
+                          .arg(madeForOlderFiles)
+                          .arg(madeForOlderFiles == 1 ? QStringLiteral("index") : QStringLiteral("indexes"))
+                          .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
 }
 
 void TfrmMain::cmpApplicationEventsException(const Exception& E)

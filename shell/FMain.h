@@ -294,7 +294,8 @@ private:
     void FormShow();
     void CreateListWindows();
     void CreateMissingTables(const QString& databaseFolder);
-    void CreateMissingIndexes();
+    // `madeTables`: the tables made at this start, whose indexes are no news to the user.
+    void CreateMissingIndexes(const QStringList& madeTables);
     void PlaceMainWindow();
     void cmpApplicationEventsException(const Exception& E);
     void cmpApplicationEventsIdle();

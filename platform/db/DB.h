@@ -601,6 +601,7 @@ private:
     QVariantMap ParamValues() const;
     bool OpenWindowed(const QString& inner, const QVariantMap& params, const QString& filter,
                       const QVariantList& filterValues);
+    QString WindowOrder(bool ascending) const;
     QStringList m_sql;
     QString m_windowKey;
     QList<TParam*> m_params;

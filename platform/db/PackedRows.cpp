@@ -1,5 +1,6 @@
 #include "platform/db/PackedRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace DbSupport
@@ -50,6 +51,21 @@ void PackedRows::clear()
     m_kept.clear();
     m_cachedRow.clear();
     changed();
+}
+
+void PackedRows::reserve(int rows, qsizetype bytes)
+{
+    m_starts.reserve(size_t(rows));
+    m_bytes.reserve(size_t(bytes));
+}
+
+void PackedRows::squeeze()
+{
+    // Giving back copies the rows, holding both buffers for a moment: only worth it for much to spare.
+    if (m_starts.capacity() - m_starts.size() > m_starts.size() / 8)
+        m_starts.shrink_to_fit();
+    if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 8)
+        m_bytes.shrink_to_fit();
 }
 
 void PackedRows::appendFromStatement(sqlite3_stmt* stmt, const QList<int>& columns)
@@ -172,9 +188,19 @@ std::string_view PackedRows::rowBytes(int at) const
 {
     if (at < 0 || at >= size())
         return {};
-    const qsizetype start = m_starts[at];
-    const qsizetype end = at + 1 < size() ? m_starts[at + 1] : qsizetype(m_bytes.size());
-    return std::string_view(m_bytes.data() + start, size_t(end - start));
+    // A row ends where its last value does: rows need not lie in order in the buffer.
+    const char* start = m_bytes.data() + m_starts[at];
+    const int count = int(Read<quint32>(start));
+    const char* end = start + 4;
+    for (int i = 0; i < count; ++i)
+        end = skip(end);
+    return std::string_view(start, size_t(end - start));
+}
+
+void PackedRows::reverse()
+{
+    std::reverse(m_starts.begin(), m_starts.end());
+    changed();
 }
 
 int PackedRows::find(const QVariantList& values) const

@@ -19,6 +19,12 @@ public:
     bool isEmpty() const { return m_starts.empty(); }
     // Drops every row and gives the memory back.
     void clear();
+    // Room for about `rows` rows of `bytes` bytes in all, so reading them does not grow the buffers step by
+    // step (each step holds the old buffer and one twice its size at once); `squeeze` gives back what the
+    // rows read did not need.
+    void reserve(int rows, qsizetype bytes);
+    void squeeze();
+    qsizetype byteSize() const { return qsizetype(m_bytes.size()); }
 
     // Appends the current row of the statement: the values of `columns`, in that order, as stored.
     void appendFromStatement(sqlite3_stmt* stmt, const QList<int>& columns);
@@ -26,6 +32,8 @@ public:
     void insert(int at, const QVariantList& row);
     void replace(int at, const QVariantList& row);
     void removeAt(int at);
+    // The rows in the opposite order, without copying their values.
+    void reverse();
 
     // What ColumnValue gives for a stored value: NULL, qlonglong, double, QString or QByteArray.
     // Out of range: an invalid variant, an empty row.

@@ -225,6 +225,9 @@ struct TQuery::Private : TCursorClient
     QString keyOrder;          // " ORDER BY ..." giving the list's order
     QString filterSql;         // the filter's condition, empty when none
     PackedRows keys;
+    // How many keys the last reading gave, and their bytes; closing the query keeps these.
+    int keysRead = 0;
+    qsizetype keyBytesRead = 0;
     // Windows read, by their first row: a row once read keeps its values until the query runs again,
     // as a streamed row does.
     QCache<int, QList<QVariantList>> windows{kWindowsKept};
@@ -442,12 +445,18 @@ void TQuery::Private::loadKeys()
                         (filterSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filterSql) + keyOrder;
     CachedStatement stmt = session->d->prepare(sql);
     BindParameters(stmt.get(), params, filterValues);
+    // A list read again (a sort, a refresh) mostly holds as many rows as before: the room for them is
+    // taken at once, with a little to spare, after the old keys are given back.
     keys.clear();
+    keys.reserve(keysRead + keysRead / 64, keyBytesRead + keyBytesRead / 64);
     QList<int> columns;
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
     while (stmt.Step())
         keys.appendFromStatement(stmt.get(), columns);
+    keys.squeeze();
+    keysRead = keys.size();
+    keyBytesRead = keys.byteSize();
     windows.clear();
     openedAt = session->ChangeCount();
 }
@@ -878,17 +887,31 @@ bool TQuery::OpenWindowed(const QString& inner, const QVariantMap& params, const
     d->filterValues = filterValues;
     d->windowKeys = keyColumns;
     d->keyIndexes = keyIndexes;
-    const QString direction = m_sortField.isEmpty() || m_sortAscending ? QString() : QStringLiteral(" DESC");
-    QStringList order;
-    if (!m_sortField.isEmpty())
-        order << QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index()))) +
-                     direction;
-    for (const QString& column : std::as_const(keyColumns))
-        order << column + direction;
-    d->keyOrder = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    d->keyOrder = WindowOrder(m_sortAscending);
     d->loadKeys();
     d->setCurrent(0);
     return true;
+}
+
+// " ORDER BY ..." of a windowed query: the sort field's column in that direction, then the key's.
+QString TQuery::WindowOrder(bool ascending) const
+{
+    const QString direction = m_sortField.isEmpty() || ascending ? QString() : QStringLiteral(" DESC");
+    // The key breaks ties within the sort column; a key column that is the sort column already stands in
+    // the order, and naming it twice would keep the engine from reading the order from an index.
+    QStringList order;
+    QString sortColumn;
+    if (!m_sortField.isEmpty())
+    {
+        sortColumn = QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index())));
+        order << sortColumn + direction;
+    }
+    for (const QString& column : std::as_const(d->windowKeys))
+    {
+        if (column != sortColumn)
+            order << column + direction;
+    }
+    return QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 }
 
 void TQuery::SetWindowKey(const QString& keyFields)
@@ -1105,6 +1128,17 @@ void TQuery::InternalRefresh()
 
 void TQuery::InternalApplyView(bool keepRecord)
 {
+    // The same column the other way round, with nothing written since the keys were read: the key breaks
+    // every tie, so the new order is exactly the old one reversed, and the engine need not read it again.
+    if (keepRecord && d->windowed && !m_sortField.isEmpty() && d->openedAt == d->session->ChangeCount() &&
+        d->keyOrder == WindowOrder(!m_sortAscending))
+    {
+        d->keys.reverse();
+        d->windows.clear();
+        d->keyOrder = WindowOrder(m_sortAscending);
+        d->setCurrent(d->current < 0 ? 0 : int(d->keys.size()) - 1 - d->current);
+        return;
+    }
     if (keepRecord)
     {
         InternalRefresh();

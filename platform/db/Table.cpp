@@ -44,6 +44,7 @@ struct TTable::Private
     QList<TFieldType> fieldTypes;
     QStringList keyColumns; // the primary key, else rowid
     QList<OrderTerm> order; // the sort column, if any, then the key
+    QList<int> keyTerms;    // each key column's place in the order
     QString selectList;
     QString filterSql;
     QVariantList filterValues;
@@ -86,7 +87,10 @@ struct TTable::Private
 
     QVariantList keyOf(const Found& found) const
     {
-        return found.position.mid(order.size() - keyColumns.size());
+        QVariantList key;
+        for (int term : keyTerms)
+            key << found.position.value(term);
+        return key;
     }
 
     QString keyExpression(int i) const
@@ -319,14 +323,26 @@ void TTable::InternalApplyView(bool keepRecord)
     const std::optional<QVariantList> key =
         keepRecord && d->hasRow ? std::optional<QVariantList>(d->keyOf(d->current)) : std::nullopt;
     d->order.clear();
+    d->keyTerms.clear();
     const bool descending = !m_sortField.isEmpty() && !m_sortAscending;
     if (!m_sortField.isEmpty())
     {
         const int index = FieldByName(m_sortField)->Index();
         d->order << Private::OrderTerm{QuoteIdentifier(d->fieldColumns[index]), descending};
     }
+    // The key breaks ties; a key column that is the sort column is in the order already, and naming it
+    // twice would keep the engine from reading the order from an index.
     for (int i = 0; i < d->keyColumns.size(); ++i)
-        d->order << Private::OrderTerm{d->keyExpression(i), descending};
+    {
+        const QString expression = d->keyExpression(i);
+        if (!d->order.isEmpty() && d->order.first().expression == expression)
+        {
+            d->keyTerms << 0;
+            continue;
+        }
+        d->keyTerms << int(d->order.size());
+        d->order << Private::OrderTerm{expression, descending};
+    }
     QStringList select;
     for (const Private::OrderTerm& term : std::as_const(d->order))
         select << term.expression;

@@ -77,20 +77,28 @@ void MakePreviewKeyboardReachable(QToolBar& toolBar, QAction* pdf)
     }
 }
 
-} // namespace
-
-void ShowPrintPreview(const TPreparedReport& report)
+// The choices a print dialog makes that the user's printer keeps from one print to the next.
+void CopyPrintChoices(const QPrinter& from, QPrinter& to)
 {
-    QPrinter& printer = Printer();
-    // The report chooses its own paper; the printer keeps the user's for everything else.
-    const QPageLayout userLayout = printer.pageLayout();
-    const QString userDocName = printer.docName();
-    const auto restore = qScopeGuard(
-        [&]
-        {
-            printer.setPageLayout(userLayout);
-            printer.setDocName(userDocName);
-        });
+    to.setPrinterName(from.printerName());
+    to.setOutputFormat(from.outputFormat());
+    to.setOutputFileName(from.outputFileName());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+}
+
+void RunPreview(const TPreparedReport& report)
+{
+    // A printer of the preview's own, set up as the user's: a printer keeps the pictures of the pages it
+    // last previewed until it previews again, which for the user's printer means for as long as the
+    // program runs (tens of megabytes for a long report). The report chooses its own paper and title; the
+    // user's printer keeps its own, and takes the choices of a print made from the preview.
+    QPrinter& userPrinter = Printer();
+    QPrinter printer(QPrinter::HighResolution);
+    CopyPrintChoices(userPrinter, printer);
+    const auto keepChoices = qScopeGuard([&] { CopyPrintChoices(printer, userPrinter); });
     printer.setFullPage(false);
     printer.setPageLayout(report.layout);
     printer.setDocName(report.title);
@@ -123,6 +131,13 @@ void ShowPrintPreview(const TPreparedReport& report)
         dialog.move(frame.topLeft());
     }
     dialog.exec();
+}
+
+} // namespace
+
+void ShowPrintPreview(const TPreparedReport& report)
+{
+    RunPreview(report);
 }
 
 void IPreviewHost::PrintPreview(const TPreparedReport& report)

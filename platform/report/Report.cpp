@@ -12,6 +12,10 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace
 {
 
@@ -364,8 +368,15 @@ TPreparedReport TReport::Prepare() const
 
 void TReport::Preview() const
 {
-    const TPreparedReport prepared = Prepare();
-    PreviewHost().PrintPreview(prepared);
+    {
+        const TPreparedReport prepared = Prepare();
+        PreviewHost().PrintPreview(prepared);
+    }
+#ifdef __GLIBC__
+    // The laid-out pages and the preview's pictures of them are many small pieces: freed, they stay with
+    // the C library, which gives the memory back to the system only when asked.
+    malloc_trim(0);
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------------

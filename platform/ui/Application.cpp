@@ -4,6 +4,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
@@ -255,6 +259,21 @@ void HandleCurrentException() noexcept
         qWarning("Unhandled exception without an application object");
     }
 }
+
+// The lists hold large buffers (a million calls' keys) that are given up and made again with every sort,
+// and a print preview holds its pages until it closes. By default the C library serves blocks of up to
+// 32 MB from its heap once a block that large was freed, and such memory is seldom given back to the
+// system: the program would keep the size of its largest moment. Blocks from 1 MB up are mapped on their
+// own instead, and go back to the system when freed.
+static int& FixedMapThreshold(int& argc)
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+    return argc;
+}
+
+TQtApplication::TQtApplication(int& argc, char** argv) : QApplication(FixedMapThreshold(argc), argv) {}
 
 bool TQtApplication::notify(QObject* receiver, QEvent* event)
 {

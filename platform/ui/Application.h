@@ -180,6 +180,6 @@ QMetaObject::Connection Connect(const Sender* sender, Signal signal, Receiver* r
 class TQtApplication : public QApplication
 {
 public:
-    TQtApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    TQtApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

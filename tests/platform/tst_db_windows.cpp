@@ -3,6 +3,7 @@
 #include "data/Queries.h"
 #include "platform/db/DB.h"
 #include "support/Caught.h"
+#include "support/StatementLog.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
@@ -203,6 +204,45 @@ private slots:
         QCOMPARE(windowed.RecNo(), streamed.RecNo());
         QCOMPARE(windowed.FieldByName("CallNr")->AsString(), streamed.FieldByName("CallNr")->AsString());
         QCOMPARE(windowed.FieldByName("Status")->AsString(), QString("New"));
+    }
+
+    // A second click on the same header reverses the order. The key breaks every tie, so the reverse of
+    // the order read is the new order exactly and the engine is not asked again; after a write it is.
+    void theSameColumnTheOtherWayRound_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("write"); // a row changed between the clicks
+        for (const char* sort : {"Status", "CompanyName", "CallNr"})
+        {
+            QTest::newRow(sort) << sort << false;
+            QTest::newRow(qPrintable(QString(sort) + ", after a write")) << sort << true;
+        }
+    }
+    void theSameColumnTheOtherWayRound()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, write);
+        Calls calls;
+        TQuery windowed;
+        calls.open(windowed, true, sort, true, "");
+        windowed.SetRecNo(600);
+        const QString kept = windowed.FieldByName("CallNr")->AsString();
+        if (write)
+            calls.db.exec("UPDATE Call SET Status = 'Busy', CustomerID = 'C9', CallNr = '009999' "
+                          "WHERE CallNr = '000007'");
+
+        for (const bool ascending : {false, true})
+        {
+            const StatementLog log(calls.db.session());
+            windowed.SetSortField(sort, ascending);
+            QCOMPARE(log.containing("ORDER BY").isEmpty(), !write || ascending);
+            TQuery streamed;
+            calls.open(streamed, false, sort, ascending, "");
+            QCOMPARE(Shown(windowed), Shown(streamed));
+            QVERIFY(streamed.Locate("CallNr", kept));
+            QCOMPARE(windowed.FieldByName("CallNr")->AsString(), kept);
+            QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        }
     }
 
     void navigationCountsAndBookmarks()

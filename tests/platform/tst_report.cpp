@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Printers.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -323,6 +325,9 @@ private slots:
         SampleReport sample(100);
         QString title;
         int pages = 0;
+        // The preview prints with the copies the user chose before, and a print from it keeps its choice.
+        Printer().setCopyCount(2);
+        int copiesOffered = 0;
         QTimer::singleShot(0,
                            [&]
                            {
@@ -330,6 +335,8 @@ private slots:
                                    qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
                                if (!preview)
                                    return;
+                               copiesOffered = preview->printer()->copyCount();
+                               preview->printer()->setCopyCount(3);
                                title = preview->windowTitle();
                                if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
                                    pages = widget->pageCount();
@@ -342,6 +349,8 @@ private slots:
         QCOMPARE(pages, dialogs.previews.value(0).PageCount());
         QCOMPARE(dialogs.saveRequests.value(0).fileName, QStringLiteral("Sample.pdf"));
         QCOMPARE(PdfPageCount(pdf), pages);
+        QCOMPARE(copiesOffered, 2);
+        QCOMPARE(Printer().copyCount(), 3);
     }
 };
 

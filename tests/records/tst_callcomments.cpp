@@ -1,4 +1,5 @@
 #include "data/DMGlobals.h"
+#include "data/Queries.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -7,6 +8,7 @@
 #include "records/FCallEdtr.h"
 #include "support/CallEditorFixture.h"
 #include "support/EditorDriving.h"
+#include "support/StatementLog.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -113,6 +115,7 @@ private slots:
     void commentsOfANewCall_data();
     void commentsOfANewCall();
     void dialogLayout();
+    void manyCommentsShowInTimeOrder();
 
 private:
     TApplication m_application;
@@ -424,4 +427,45 @@ void TestCallComments::dialogLayout()
 }
 
 QTEST_MAIN(TestCallComments)
+// A call with more comments than a grid's page: the editor reads them in time order straight from the
+// comments' index, a window at a time, and the grid shows every one of them in that order as it scrolls.
+void TestCallComments::manyCommentsShowInTimeOrder()
+{
+    const int count = 1200;
+    CallEditorFixture f;
+    for (const auto& [table, sql] : SqlCreateIndexes)
+        f.data.exec(sql);
+    // Written in an order of their own, with another call's comments in between.
+    f.data.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Count) "
+                               "INSERT INTO CallComments (ID, DateTime, CallNr, CommentLine) "
+                               "SELECT printf('{%05d}', x), strftime('%Y-%m-%d %H:%M:%S.000', 1700000000 + "
+                               "(x * 7919) % :Count * 60, 'unixepoch'), CASE x % 3 WHEN 0 THEN '000002' ELSE "
+                               "'000001' END, 'Line ' || x FROM n"),
+                {count});
+    const QStringList stored = f.data.column(QStringLiteral("SELECT CommentLine FROM CallComments WHERE CallNr = "
+                                                            "'000001' ORDER BY DateTime"));
+
+    const StatementLog log(f.data.dm->tblCall->Session());
+    int firstRead = 0;
+    QStringList shown;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  editor.pgcMain->setCurrentWidget(editor.AdvTabSheet4);
+                  QCoreApplication::processEvents();
+                  firstRead = editor.sqlComments->FetchedRecordCount();
+                  TDBGrid* grid = editor.grdComments;
+                  QVERIFY(grid->GridModel()->EnsureRow(int(stored.size()) - 1));
+                  for (int row = 0; row < grid->model()->rowCount(); ++row)
+                      shown << grid->model()->index(row, 1).data().toString();
+                  Click(editor.btnCancel);
+              });
+
+    QVERIFY(stored.size() > 2 * TDBGridModel::kFetchBatch);
+    QVERIFY2(firstRead < stored.size(), qPrintable(QString::number(firstRead)));
+    QCOMPARE(shown, stored);
+    QCOMPARE(log.sortedInTempTrees(f.data.dm->tblCall->Session(), QStringLiteral("FROM CallComments")),
+             QStringList());
+}
+
 #include "tst_callcomments.moc"

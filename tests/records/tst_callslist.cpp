@@ -1,5 +1,6 @@
 // The calls list: its search entries and columns, the detail panels refreshed once at idle time after the
 // row changed, the go-to commands, deleting a call with its comment log, sorting and the panel layout.
+#include "data/Queries.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/HTMLabel.h"
 #include "platform/ui/ToolPanels.h"
@@ -139,6 +140,8 @@ private slots:
     void deleteCall();
     void sortKeepsTheCall_data();
     void sortKeepsTheCall();
+    void headerSortsReadTheirOrderFromAnIndex_data();
+    void headerSortsReadTheirOrderFromAnIndex();
     void panelLayoutIsKept();
     void anIdleProgramLocksNoTable();
 };
@@ -628,6 +631,44 @@ void TestCallsList::sortKeepsTheCall()
     QCOMPARE(f.dm->sqlCall->SortField(), f.list->dbcGrid->GridModel()->ColumnAt(column).FieldName);
     QVERIFY(f.dm->sqlCall->RecNo() != before);
     QCOMPARE(f.list->dbcGrid->Row(), f.dm->sqlCall->RecNo());
+}
+
+// A header click on a column of the call itself reads the new order from that column's index: the engine
+// never sorts every call in a temporary tree, in either direction.
+void TestCallsList::headerSortsReadTheirOrderFromAnIndex_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("clicks"); // two: descending
+    for (const char* header : {"Call #", "Customer", "Serial #", "Jobcard #", "Order #", "Status", "Priority", "Date"})
+    {
+        QTest::newRow(header) << header << 1;
+        QTest::newRow(qPrintable(QString(header) + " descending")) << header << 2;
+    }
+}
+
+void TestCallsList::headerSortsReadTheirOrderFromAnIndex()
+{
+    QFETCH(QString, header);
+    QFETCH(int, clicks);
+    Fixture f;
+    for (const auto& [table, sql] : SqlCreateIndexes)
+        f.exec(sql);
+    f.dm->sqlCall->SetSortField(QString());
+    f.go("000003");
+    int column = 0;
+    while (f.list->dbcGrid->model()->headerData(column, Qt::Horizontal).toString() != header)
+        ++column;
+
+    StatementLog log(f.dm->sqlCall->Session());
+    QHeaderView* headers = f.list->dbcGrid->horizontalHeader();
+    for (int click = 0; click < clicks; ++click)
+        QTest::mouseClick(headers->viewport(), Qt::LeftButton, {},
+                          QPoint(headers->sectionViewportPosition(column) + 5, headers->height() / 2));
+
+    QCOMPARE(f.dm->sqlCall->SortAscending(), clicks == 1);
+    QCOMPARE(f.current(), QStringLiteral("000003"));
+    QVERIFY(!log.containing("ORDER BY").isEmpty());
+    QCOMPARE(log.sortedInTempTrees(f.dm->sqlCall->Session()), QStringList());
 }
 
 void TestCallsList::panelLayoutIsKept()

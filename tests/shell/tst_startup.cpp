@@ -4,6 +4,7 @@
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HTMLabel.h"
+#include "platform/ui/StatusBar.h"
 #include "records/FCallsList.h"
 #include "records/FCustomerList.h"
 #include "records/FItemList.h"
@@ -17,6 +18,8 @@
 #include "support/TempProgramFolder.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -249,6 +252,83 @@ private slots:
         QCOMPARE(FolderEntries(db), expectedFiles);
     }
 
+    // Making the indexes of an earlier copy's files takes seconds on a large database: the splash counts
+    // them off as they are made, the main window is painted first, and the status bar says once what was
+    // done. A new database, or one that has them all, shows neither.
+    void indexingAnEarlierDatabaseShowsProgress_data()
+    {
+        QTest::addColumn<QString>("database"); // "earlier", "new" or "current"
+        QTest::newRow("earlier copy's files") << "earlier";
+        QTest::newRow("new database") << "new";
+        QTest::newRow("indexes present") << "current";
+    }
+    void indexingAnEarlierDatabaseShowsProgress()
+    {
+        QFETCH(QString, database);
+        ProgramRun program;
+        const QString db = program.folder.databasePath();
+        if (database != "new")
+            SeedDatabase(db);
+        if (database == "current")
+        {
+            TDatabaseSession& session = TDatabaseSession::ForFolder(db);
+            for (const auto& [table, sql] : SqlCreateIndexes)
+                session.Exec(sql);
+            TDatabaseSession::ReleaseAll();
+        }
+
+        // What the splash's progress line read each time it was painted, and whether the main window
+        // had painted by then.
+        struct Watch : QObject
+        {
+            QStringList progress;
+            bool mainPainted = false;
+            QList<bool> mainPaintedBefore;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() != QEvent::Paint)
+                    return false;
+                if (watched->objectName() == "lblProgress")
+                {
+                    const QString text = static_cast<QLabel*>(watched)->text();
+                    if (progress.value(progress.size() - 1) != text)
+                    {
+                        progress << text;
+                        mainPaintedBefore << mainPainted;
+                    }
+                }
+                else if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window()->inherits("TfrmMain"))
+                    mainPainted = true;
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        QString status;
+        const bool ran = program.Run([&] { status = frmMain->sbMain->PanelText(4); });
+        qApp->removeEventFilter(&watch);
+        QVERIFY(ran);
+
+        const int count = int(SqlCreateIndexes.size());
+        QStringList expected;
+        if (database != "current")
+        {
+            for (int i = 0; i < count; ++i)
+                expected << QString("Making index %1 of %2: %3").arg(i + 1).arg(count).arg(
+                    SqlCreateIndexes[i].second.section(' ', 7).section(" WHERE ", 0, 0));
+        }
+        QCOMPARE(watch.progress, expected);
+        QCOMPARE(watch.mainPaintedBefore, QList<bool>(expected.size(), true));
+        if (database == "earlier")
+            QVERIFY2(QRegularExpression(QString("^The database was prepared for this version: %1 indexes made in "
+                                                "\\d+\\.\\d s\\.$")
+                                            .arg(count))
+                         .match(status)
+                         .hasMatch(),
+                     qPrintable(status));
+        else
+            QCOMPARE(status, QString());
+    }
+
     // Files of an earlier copy get the lists' indexes at start-up, and lose the ones these replace.
     void anEarlierDatabaseGetsTheListsIndexes()
     {
@@ -258,6 +338,7 @@ private slots:
         {
             TDatabaseSession& session = TDatabaseSession::ForFolder(db);
             session.Exec("CREATE INDEX Call_Date_Time ON Call (Date_Time)");
+            session.Exec("CREATE INDEX CallComments_CallNr ON CallComments (CallNr)");
             session.Exec("INSERT INTO Call (CallNr, CustomerID) VALUES (?, ?)", {"000007", "C1"});
             TDatabaseSession::ReleaseAll();
         }
@@ -273,7 +354,7 @@ private slots:
         }
         expected.sort();
         QCOMPARE(IndexesIn(db + "Call.db"), expected);
-        QCOMPARE(IndexesIn(db + "CallComments.db"), QStringList{"CallComments_CallNr"});
+        QCOMPARE(IndexesIn(db + "CallComments.db"), QStringList{"CallComments_CallNr_DateTime"});
     }
 
     void theCallStatusList_data()

@@ -54,3 +54,28 @@ QStringList StatementLog::containing(const QString& part) const
     }
     return found;
 }
+
+QStringList StatementLog::sortedInTempTrees(TDatabaseSession& session, const QString& part) const
+{
+    QStringList sorted;
+    sqlite3* db = session.Handle();
+    // Running the plans adds to the log.
+    const QStringList logged = containing(part);
+    for (const QString& statement : logged)
+    {
+        sqlite3_stmt* plan = nullptr;
+        if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + statement).toUtf8().constData(), -1, &plan, nullptr) !=
+            SQLITE_OK)
+        {
+            sorted << statement + " (no plan: " + QString::fromUtf8(sqlite3_errmsg(db)) + ")";
+            continue;
+        }
+        QStringList steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        sqlite3_finalize(plan);
+        if (steps.join('\n').contains("TEMP B-TREE"))
+            sorted << statement + "\n  " + steps.join("\n  ");
+    }
+    return sorted;
+}

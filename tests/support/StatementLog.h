@@ -20,6 +20,9 @@ public:
     int runsOf(const QList<TQuery*>& queries) const;
     // The statements whose text holds `part`, in any letter case.
     QStringList containing(const QString& part) const;
+    // The statements logged (those holding `part`, when given) whose plan on `session` sorts rows in a
+    // temporary tree instead of reading them in order from an index, with that plan's steps after each.
+    QStringList sortedInTempTrees(TDatabaseSession& session, const QString& part = QString()) const;
 
     QStringList statements;
 };
