@@ -53,6 +53,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -148,6 +149,14 @@ QString WhyNoFolder(const QString& folder)
         return QStringLiteral("It could not be made.");
     }
     return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+}
+
+// A list window shown from the navigation or the Window menu fills the work area as at start, whatever
+// the Window commands made of it.
+void ShowListFilling(TForm* list)
+{
+    list->BringToFront();
+    list->SetWindowState(wsMaximized);
 }
 
 } // namespace
@@ -491,6 +500,11 @@ void TfrmMain::BuildMenus()
     mnuWindow->addActions({actTileHorizontal, actTileVertical, actCascade, actMinimizeAll});
     mnuWindow->addSeparator();
     cmpWindowMenu = new TWindowMenu(mnuWindow, mdiClient);
+    cmpWindowMenu->OnChoose = [](QMdiSubWindow* child)
+    {
+        if (auto* list = qobject_cast<TForm*>(child->widget()))
+            ShowListFilling(list);
+    };
 
     mnuHelp = AddMainMenu(this, QStringLiteral("mnuHelp"), QStringLiteral("&Help"), 2);
     mnuHelp->addActions({actHelpContents, actHelpIndex});
@@ -739,7 +753,7 @@ void TfrmMain::ActivateDataView(char view)
     const auto index = static_cast<unsigned char>(view);
     if (index >= std::size(views) || !views[index])
         return;
-    views[index]->BringToFront();
+    ShowListFilling(views[index]);
 }
 
 TDataSet* TfrmMain::GetDataSet(char index)
@@ -1349,7 +1363,7 @@ void TfrmMain::ShowNavigationNode(QTreeWidgetItem* node)
         ApplyQueryInfo(info);
     if (!list)
         return;
-    list->BringToFront();
+    ShowListFilling(list);
     g_pActiveDataList = list;
     list->SetTitle(info.Caption);
 }
