@@ -247,7 +247,7 @@ void TfrmDataList::SetTitle(const QString& title)
 
 bool TfrmDataList::ConfirmDelete()
 {
-    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0) == mrYes;
+    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0, mbNo) == mrYes;
 }
 
 bool TfrmDataList::CanEdit()

@@ -971,7 +971,7 @@ void TfrmMain::miDBRestoreClick()
 void TfrmMain::Clear1Click()
 {
     if (MessageDlg(QStringLiteral("ALL DATA WILL BE LOST!\n\nAre you sure you want to proceed?"), mtWarning,
-                   mbYes | mbNo) != mrYes)
+                   mbYes | mbNo, 0, mbNo) != mrYes)
         return;
     if (dmlGlobals)
         dmlGlobals->ClearDatabase();
@@ -983,7 +983,7 @@ void TfrmMain::miFixClick()
     if (MessageDlg(QStringLiteral("Every call, service contract, item, worker and customer with an empty key will "
                                   "be deleted, with the comments of those calls.\n\nAre you sure you want to "
                                   "proceed?"),
-                   mtWarning, mbYes | mbNo) != mrYes)
+                   mtWarning, mbYes | mbNo, 0, mbNo) != mrYes)
         return;
     if (!dmlGlobals)
         return;

@@ -53,7 +53,8 @@ QString CaptionFor(TMsgDlgType type)
 class QtDialogHost : public IDialogHost
 {
 public:
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int,
+                            TMsgDlgBtn defaultButton) override
     {
         QMessageBox box(IconFor(type), CaptionFor(type), DisplayText(text), QMessageBox::NoButton,
                         QApplication::activeWindow());
@@ -76,6 +77,8 @@ public:
         {
             if (buttons.testFlag(c.button))
                 box.addButton(c.standard);
+            if (c.button == defaultButton && buttons.testFlag(c.button))
+                box.setDefaultButton(c.standard);
         }
         if (buttons == TMsgDlgButtons())
             box.addButton(QMessageBox::Ok);
@@ -170,7 +173,13 @@ IDialogHost& QtDialogs()
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
 {
-    return DialogHost().MessageBox(text, type, buttons, helpCtx);
+    return MessageDlg(text, type, buttons, helpCtx, mbDefault);
+}
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+                        TMsgDlgBtn defaultButton)
+{
+    return DialogHost().MessageBox(text, type, buttons, helpCtx, defaultButton);
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)

@@ -143,6 +143,32 @@ private slots:
         QTest::newRow("the handler keeps the result")
             << false << QStringList{"box closed", "handler done", "asked"};
     }
+    // The real box: Enter presses the default button the caller named, Escape the No of a question.
+    void keysInAQuestionBox_data()
+    {
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Enter, No the default") << int(mbNo) << int(Qt::Key_Return) << mrNo;
+        QTest::newRow("keypad Enter, No the default") << int(mbNo) << int(Qt::Key_Enter) << mrNo;
+        QTest::newRow("Escape, No the default") << int(mbNo) << int(Qt::Key_Escape) << mrNo;
+        QTest::newRow("Enter, Yes the default") << int(mbYes) << int(Qt::Key_Return) << mrYes;
+        QTest::newRow("Escape, Yes the default") << int(mbYes) << int(Qt::Key_Escape) << mrNo;
+    }
+    void keysInAQuestionBox()
+    {
+        QFETCH(int, defaultButton);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        ScriptedDialogs dialogs;
+        dialogs.realMessageBoxes = true;
+        dialogs.keysForBoxes.enqueue(Qt::Key(key));
+        QCOMPARE(MessageDlg(QStringLiteral("Delete it?"), mtConfirmation, mbYes | mbNo, 0,
+                            TMsgDlgBtn(defaultButton)),
+                 answer);
+        QCOMPARE(dialogs.shown.value(0).defaultButton, TMsgDlgBtn(defaultButton));
+    }
+
     void aButtonsResultWaitsForItsHandlersMessageBox()
     {
         // A handler of a button that carries a result shows a box that runs its own event loop; the queued

@@ -201,6 +201,45 @@ private slots:
         }));
     }
 
+    // The questions whose Yes empties tables, answered by a key in the real message box: Enter and Escape
+    // both keep every row, Yes is only pressed on purpose.
+    void keysAnswerTheDestructiveQuestionsNo_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("removes");
+        for (const char* command : {"Clear1", "miFix"})
+        {
+            QTest::newRow(qPrintable(QStringLiteral("%1 Enter").arg(command))) << command << int(Qt::Key_Return)
+                                                                                << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter").arg(command)))
+                << command << int(Qt::Key_Enter) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 Escape").arg(command))) << command << int(Qt::Key_Escape)
+                                                                                 << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 Y").arg(command))) << command << int(Qt::Key_Y) << true;
+        }
+    }
+    void keysAnswerTheDestructiveQuestionsNo()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, key);
+        QFETCH(bool, removes);
+        MainWindowRun run;
+        QVERIFY(run.Run([&] {
+            AddSomeData();
+            MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, :b)", {"000002", ""});
+            run.program.dialogs.realMessageBoxes = true;
+            run.program.dialogs.keysForBoxes.enqueue(Qt::Key(key));
+            (command == "Clear1" ? frmMain->Clear1 : frmMain->miFix)->trigger();
+            QCOMPARE(run.program.dialogs.shown.size(), 1);
+            QCOMPARE(run.program.dialogs.shown[0].defaultButton, mbNo);
+            const int before = 2;
+            const int after = !removes ? before : command == "Clear1" ? 0 : 1;
+            QCOMPARE(Count("Call"), QStringList{QString::number(after)});
+            QVERIFY(dmlGlobals->DatabaseActive);
+        }));
+    }
+
     void fixAsksThenRemovesAndReopens_data()
     {
         QTest::addColumn<int>("answer");
