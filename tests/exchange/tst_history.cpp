@@ -46,8 +46,9 @@ void Seed(const DataModuleFixture& data)
 class HistoryFixture : public ListWindowFixture
 {
 public:
-    explicit HistoryFixture(bool withLibrary = true)
+    explicit HistoryFixture(bool withLibrary = true, const QLocale& locale = QLocale::c())
     {
+        QLocale::setDefault(locale);
         FixClock(kNow);
         Seed(*this);
         if (withLibrary && !folder.installBuiltFile(QStringLiteral("Ostrel.rcc")))
@@ -66,6 +67,7 @@ public:
         frmItemList = nullptr;
         rptHistory = nullptr;
         FixClock(QDateTime());
+        QLocale::setDefault(QLocale::system());
     }
 
     // Selects the item, lets the list show its details, and prints.
@@ -134,14 +136,14 @@ private slots:
         QCOMPARE(squeezed.value(0), QStringLiteral("Item Call History Item :A1, B M (D)"));
         QCOMPARE(squeezed.value(1), QStringLiteral("Customer :Acme (Sam Doe)"));
         QCOMPARE(squeezed.value(2), QStringLiteral("Call # Jobcard # Order # Date Worker Problem"));
-        // The date is cut at its column's width.
+        // The date alone, whole (the C locale prints year-month-day).
         const auto row = [&](int i, const QString& start, const QDateTime& date, const QString& end)
         {
             const QString text = squeezed.value(3 + i);
             if (!text.startsWith(start) || !text.endsWith(end))
                 return false;
             const QString shown = text.mid(start.size(), text.size() - start.size() - end.size());
-            return !shown.isEmpty() && DateTimeToStr(date).startsWith(shown);
+            return QDate::fromString(shown, Qt::ISODate) == date.date();
         };
         QVERIFY(row(0, "000011 JC-11 PO-11 ", QDateTime(QDate(2026, 3, 2), QTime(9, 15)),
                     " Tom Baker Paper jam"));
@@ -178,8 +180,11 @@ private slots:
                                   {111, 78, problem}};
         for (const Column& column : columns)
         {
+            // Cut with "…" after the longest start that fits.
             const QString shown = ColumnTexts(report, 0, column.left, 50).value(0);
-            QVERIFY2(!shown.isEmpty() && column.full.startsWith(shown) && shown.size() < column.full.size(),
+            const QString start = shown.chopped(1);
+            QVERIFY2(shown.endsWith(QChar(0x2026)) && !start.isEmpty() && column.full.startsWith(start) &&
+                         start.size() < column.full.size(),
                      qPrintable(shown));
             const TReportItem* item = nullptr;
             for (const TReportItem& candidate : report.pages[0].items)
@@ -189,9 +194,50 @@ private slots:
             }
             QVERIFY(item);
             QVERIFY(TextWidthMM(item->font, shown) <= column.width);
-            QVERIFY(TextWidthMM(item->font, column.full.left(shown.size() + 1)) > column.width);
+            qsizetype longer = start.size() + 1;
+            while (longer < column.full.size() && column.full.at(longer - 1).isSpace())
+                ++longer;
+            QVERIFY(TextWidthMM(item->font, column.full.left(longer) + QChar(0x2026)) > column.width);
             QCOMPARE(item->rect.height() < 5, true);
         }
+    }
+
+    // The Date column holds the call's date alone, whole, in a form that reads back as that date.
+    void datesFitAndReadBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("readAs"); // the format the printed date reads back with
+        QTest::addColumn<QDateTime>("when");
+        for (const auto& [locale, readAs] : {std::pair{"C", "yyyy-MM-dd"}, std::pair{"en_US", "M/d/yyyy"}})
+        {
+            for (const QDateTime& when : {QDateTime(QDate(2026, 9, 17), QTime(9, 15, 42)),
+                                          QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)),
+                                          QDateTime(QDate(2026, 11, 30), QTime(0, 0)),
+                                          QDateTime(QDate(1999, 10, 22), QTime(12, 0))})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(locale, when.toString(Qt::ISODate))))
+                    << QString::fromLatin1(locale) << QString::fromLatin1(readAs) << when;
+        }
+    }
+    void datesFitAndReadBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, readAs);
+        QFETCH(QDateTime, when);
+        HistoryFixture f(true, QLocale(locale));
+        f.exec("UPDATE Call SET Date_Time = :When WHERE CallNr = '000011'",
+               {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))});
+        f.print(QStringLiteral("A1"));
+        const TPreparedReport& report = f.dialogs.previews.value(0);
+        const TReportItem* date = nullptr;
+        for (const TReportItem& item : report.pages.value(0).items)
+        {
+            if (item.kind == TReportItem::Text && qAbs(item.rect.left() - 61) < 0.5 && item.rect.top() > 50 &&
+                QLocale(locale).toDate(item.text, readAs) == when.date())
+                date = &item;
+        }
+        QVERIFY(date);
+        QVERIFY2(TextWidthMM(date->font, date->text) <= 18, qPrintable(date->text));
+        QVERIFY(!date->text.contains(QChar(0x2026)));
     }
 
     void customerText_data()
