@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -116,11 +117,21 @@ public:
         dialog.setDefaultSuffix(request.defaultExt);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
-        if (!request.confirmOverwrite)
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
+        // The program asks before a file is overwritten itself: the desktop's own dialog may offer Replace
+        // as what Enter presses. No keeps the file and the dialog comes back.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        for (;;)
+        {
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            const QString chosen = dialog.selectedFiles().constFirst();
+            if (!request.confirmOverwrite || !QFileInfo::exists(chosen) ||
+                MessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                               .arg(QFileInfo(chosen).fileName()),
+                           mtWarning, mbYes | mbNo, 0, mbNo) == mrYes)
+                return chosen;
+            dialog.selectFile(chosen);
+        }
     }
 
     QString OpenFileName(const QString& title, const QString& initialDir, const QString& filter) override
