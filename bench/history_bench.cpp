@@ -34,7 +34,7 @@ class PdfHost : public IDialogHost, public IPreviewHost
 {
 public:
     explicit PdfHost(QString fileName) : m_fileName(std::move(fileName)) {}
-    TModalResult MessageBox(const QString& text, TMsgDlgType, TMsgDlgButtons, int) override
+    TModalResult MessageBox(const QString& text, TMsgDlgType, TMsgDlgButtons, int, TMsgDlgBtn) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return mrOk;

@@ -841,7 +841,7 @@ bool TfrmCallEdtr::EditComment()
 void TfrmCallEdtr::lnkDeleteClick()
 {
     if (!dmlGlobals ||
-        MessageDlg(ConfirmCommentDelete, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) != mrYes)
+        MessageDlg(ConfirmCommentDelete, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo, 0, mbNo) != mrYes)
         return;
     if (!SyncComment())
         return;

@@ -20,7 +20,8 @@ constexpr qreal kLeftLabel = 4;
 constexpr qreal kLeftValue = 31;
 constexpr qreal kRightLabel = 110;
 constexpr qreal kRightValue = 137;
-// The space between a label and the value that follows right after it.
+// The space between a label and the value that follows right after it, and between a value and the label
+// to its right.
 constexpr qreal kAfterLabel = 1.5;
 
 QFont Arial(bool bold = false)
@@ -29,6 +30,8 @@ QFont Arial(bool bold = false)
 }
 
 // Builds the card's detail band: labels in bold, values in regular type, the boxes wrapped in their size.
+// Every value stays in its space, up to the next label on its line or the band's edge; one that does not
+// fit is cut there with "…".
 class CardBand
 {
 public:
@@ -44,43 +47,46 @@ public:
         return label;
     }
 
-    TReportDBText* Value(qreal left, qreal top, TDataSet* dataSet, const char* field)
+    // A one-line value from `left` up to `right`.
+    TReportDBText* Value(qreal left, qreal right, qreal top, TDataSet* dataSet, const char* field)
     {
-        auto* value = m_band->Add<TReportDBText>(QRectF(left, top, 0, 0));
+        auto* value = m_band->Add<TReportDBText>(QRectF(left, top, right - left, 0));
         value->DataSet = dataSet;
         value->DataField = QString::fromLatin1(field);
         value->Font = Arial();
+        value->AutoSize = false;
         return value;
     }
 
-    // A label in the left column and its value.
+    // A label in the left column and its value, which ends before the right column.
     void Left(qreal top, const QString& label, TDataSet* dataSet, const char* field)
     {
         Label(kLeftLabel, top, label);
-        Value(kLeftValue, top, dataSet, field);
+        Value(kLeftValue, kRightLabel - kAfterLabel, top, dataSet, field);
     }
 
     void Right(qreal top, const QString& label, TDataSet* dataSet, const char* field)
     {
         Label(kRightLabel, top, label);
-        Value(kRightValue, top, dataSet, field);
+        Value(kRightValue, m_width, top, dataSet, field);
     }
 
-    // A label whose value follows right after it.
-    void Run(qreal left, qreal top, const QString& label, TDataSet* dataSet, const char* field)
+    // A label whose value follows right after it, up to `right`.
+    void Run(qreal left, qreal top, const QString& label, TDataSet* dataSet, const char* field, qreal right)
     {
         const TReportLabel* shown = Label(left, top, label);
-        Value(left + TextWidthMM(shown->Font, label) + kAfterLabel, top, dataSet, field);
+        Value(left + TextWidthMM(shown->Font, label) + kAfterLabel, right, top, dataSet, field);
     }
 
-    // A value wrapped into a box of fixed size; what does not fit is left out.
+    // A value wrapped into a box of fixed size; the last line that fits ends in "…" when more would follow.
     void Box(qreal left, qreal top, qreal width, qreal height, TDataSet* dataSet, const char* field)
     {
-        TReportDBText* box = Value(left, top, dataSet, field);
-        box->Bounds.setSize(QSizeF(width, height));
-        box->AutoSize = false;
+        TReportDBText* box = Value(left, left + width, top, dataSet, field);
+        box->Bounds.setHeight(height);
         box->WordWrap = true;
     }
+
+    qreal Width() const { return m_width; }
 
 private:
     TReportBand* m_band;
@@ -139,12 +145,14 @@ void TfrmCallEdtr::SetupCallCard()
     card.Box(kLeftValue, 69, 155, 18, call, "ProblemDescr");
 
     card.Rule(89);
-    card.Run(kLeftLabel, 91, QStringLiteral("Service Agreement Type:"), sqlServiceContract, "ServiceType");
+    card.Run(kLeftLabel, 91, QStringLiteral("Service Agreement Type:"), sqlServiceContract, "ServiceType",
+             card.Width());
     card.Label(kLeftLabel, 96, QStringLiteral("Comments:"));
     card.Box(kLeftValue, 96, 155, 17, sqlServiceContract, "Comments");
 
     card.Rule(115);
-    card.Run(kLeftLabel, 117, QStringLiteral("Date/Time Completed:"), call, "Date_TimeFinished");
+    card.Run(kLeftLabel, 117, QStringLiteral("Date/Time Completed:"), call, "Date_TimeFinished",
+             kRightLabel - kAfterLabel);
     card.Right(117, QStringLiteral("Jobcard #:"), call, "JobcardNumber");
     card.Label(kLeftLabel, 122, QStringLiteral("Parts Used:"));
     card.Box(kLeftValue, 122, 155, 17, call, "PartsUsedReplaced");

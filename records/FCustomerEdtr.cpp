@@ -259,7 +259,7 @@ void TfrmCustomerEdtr::actDeleteReprExecute(TAction*)
 {
     if (!dmlGlobals)
         return;
-    if (MessageDlg(ConfirmDeleteRepr, mtConfirmation, mbYes | mbNo) != mrYes)
+    if (MessageDlg(ConfirmDeleteRepr, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes)
         return;
     TQuery* query = dmlGlobals->sqlRepresentatives;
     dmlGlobals->DeleteRepresentative(query->FieldByName(QStringLiteral("RecID"))->AsString());

@@ -94,8 +94,6 @@ TfrmDataList::TfrmDataList(QObject* owner, bool bPopup)
         return;
     }
     SetFormStyle(fsMDIChild);
-    // A list window has no border of its own: maximised, it fills the frame's work area with nothing around it.
-    WindowWidget()->setWindowFlags(WindowWidget()->windowFlags() | Qt::FramelessWindowHint);
     SetWindowState(wsMinimized);
 }
 
@@ -260,7 +258,7 @@ void TfrmDataList::SetTitle(const QString& title)
 
 bool TfrmDataList::ConfirmDelete()
 {
-    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0) == mrYes;
+    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0, mbNo) == mrYes;
 }
 
 bool TfrmDataList::CanEdit()

@@ -9,6 +9,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/ResourceLibrary.h"
 
+#include <QLocale>
 #include <QScopeGuard>
 
 TrptHistory* rptHistory = nullptr;
@@ -34,6 +35,37 @@ QFont Arial(qreal points, bool bold = false)
 {
     return ReportFont(QStringLiteral("Arial"), points, bold);
 }
+
+// The call's date alone, in a form that fits the narrow Date column: the user's short date with all four
+// digits of the year (two would read back as another century), or, where the short date names the month
+// (too wide for the column), year-month-day in digits.
+QString HistoryDateText(const QDate& date)
+{
+    if (!date.isValid())
+        return QString();
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (format.contains(QStringLiteral("MMM")))
+        return date.toString(Qt::ISODate);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return locale.toString(date, format);
+}
+
+// The Date column's text.
+class THistoryDate : public TReportDBText
+{
+public:
+    QString Text() const override
+    {
+        if (!DataSet || !DataSet->Active() || DataSet->IsEmpty())
+            return QString();
+        const TField* field = DataSet->FindField(DataField);
+        if (!field || field->IsNull() || field->AsString().isEmpty())
+            return QString();
+        return HistoryDateText(field->AsDateTime().date());
+    }
+};
 
 TReportLabel* AddLabel(TReportBand* band, qreal left, qreal top, const QString& caption, const QFont& font)
 {
@@ -100,7 +132,9 @@ void TrptHistory::SetupReport()
     DetailBand1 = report.AddBand(TBandType::Detail, 4.6);
     for (const Column& column : kColumns)
     {
-        auto* text = DetailBand1->Add<TReportDBText>(QRectF(column.left, 0.6, column.width, 0));
+        const QRectF place(column.left, 0.6, column.width, 0);
+        auto* text = QByteArray(column.field) == "Date_Time" ? DetailBand1->Add<THistoryDate>(place)
+                                                             : DetailBand1->Add<TReportDBText>(place);
         text->DataSet = sqlHistory;
         text->DataField = QString::fromLatin1(column.field);
         text->Font = Arial(9);

@@ -55,6 +55,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -150,6 +151,14 @@ QString WhyNoFolder(const QString& folder)
         return QStringLiteral("It could not be made.");
     }
     return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+}
+
+// A list window shown from the navigation or the Window menu fills the work area as at start, whatever
+// the Window commands made of it.
+void ShowListFilling(TForm* list)
+{
+    list->BringToFront();
+    list->SetWindowState(wsMaximized);
 }
 
 } // namespace
@@ -510,6 +519,11 @@ void TfrmMain::BuildMenus()
     mnuWindow->addActions({actTileHorizontal, actTileVertical, actCascade, actMinimizeAll});
     mnuWindow->addSeparator();
     cmpWindowMenu = new TWindowMenu(mnuWindow, mdiClient);
+    cmpWindowMenu->OnChoose = [](QMdiSubWindow* child)
+    {
+        if (auto* list = qobject_cast<TForm*>(child->widget()))
+            ShowListFilling(list);
+    };
 
     mnuHelp = AddMainMenu(this, QStringLiteral("mnuHelp"), QStringLiteral("&Help"), 2);
     mnuHelp->addActions({actHelpContents, actHelpIndex});
@@ -871,7 +885,7 @@ void TfrmMain::ActivateDataView(char view)
     const auto index = static_cast<unsigned char>(view);
     if (index >= std::size(views) || !views[index])
         return;
-    views[index]->BringToFront();
+    ShowListFilling(views[index]);
 }
 
 TDataSet* TfrmMain::GetDataSet(char index)
@@ -1143,7 +1157,7 @@ void TfrmMain::miDBRestoreClick()
 void TfrmMain::Clear1Click()
 {
     if (MessageDlg(QStringLiteral("ALL DATA WILL BE LOST!\n\nAre you sure you want to proceed?"), mtWarning,
-                   mbYes | mbNo) != mrYes)
+                   mbYes | mbNo, 0, mbNo) != mrYes)
         return;
     if (dmlGlobals)
         dmlGlobals->ClearDatabase();
@@ -1532,7 +1546,7 @@ void TfrmMain::ShowNavigationNode(QTreeWidgetItem* node)
         ApplyQueryInfo(info);
     if (!list)
         return;
-    list->BringToFront();
+    ShowListFilling(list);
     g_pActiveDataList = list;
     list->SetTitle(info.Caption);
 }

@@ -56,26 +56,42 @@ QString OneLine(QString text)
     return text;
 }
 
-// The longest start of `text` that fits `widthMM`; whole characters only.
-QString CutToWidth(const QFont& font, const QString& text, qreal widthMM)
+const QChar kEllipsis(0x2026);
+
+// The start of `text` (whole characters) followed by "…", as long as fits `widthMM`.
+QString StartWithEllipsis(const QFontMetricsF& metrics, const QString& text, qreal width)
 {
-    const QFontMetricsF metrics = Metrics(font);
-    const qreal width = widthMM * kDotsPerMM;
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
+    const auto shown = [&](qsizetype length)
+    {
+        QString start = text.left(length);
+        while (!start.isEmpty() && start.back().isSpace())
+            start.chop(1);
+        return start + kEllipsis;
+    };
     qsizetype fits = 0;
     qsizetype tooLong = text.size();
     while (tooLong - fits > 1)
     {
         const qsizetype middle = (fits + tooLong) / 2;
-        if (metrics.horizontalAdvance(text.left(middle)) <= width)
+        if (metrics.horizontalAdvance(shown(middle)) <= width)
             fits = middle;
         else
             tooLong = middle;
     }
     if (fits > 0 && text.at(fits - 1).isHighSurrogate())
         --fits;
-    return text.left(fits);
+    return shown(fits);
+}
+
+// `text` when it fits `widthMM`; otherwise its longest start that fits with "…" after it, so a cut value
+// says that it was cut.
+QString CutToWidth(const QFont& font, const QString& text, qreal widthMM)
+{
+    const QFontMetricsF metrics = Metrics(font);
+    const qreal width = widthMM * kDotsPerMM;
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    return StartWithEllipsis(metrics, text, width);
 }
 
 // The lines of `text` wrapped at word boundaries (or anywhere in a word too long for a line) to `widthMM`.
@@ -169,13 +185,22 @@ void TReportText::Prepare(QList<TReportItem>& items) const
     const QString text = Text();
     if (WordWrap)
     {
-        const QStringList lines = WrapToWidth(Font, text, Bounds.width());
+        QStringList lines = WrapToWidth(Font, text, Bounds.width());
+        // The lines the box holds; the last of them ends in "…" when more would follow.
+        int fitting = 0;
+        while (fitting < lines.size() && Bounds.top() + (fitting + 1) * lineHeight <= Bounds.bottom() + 0.01)
+            ++fitting;
+        if (fitting == 0)
+            return;
+        if (fitting < lines.size())
+        {
+            const QString rest = QStringList(lines.mid(fitting - 1)).join(QLatin1Char(' '));
+            lines = lines.mid(0, fitting - 1);
+            lines << StartWithEllipsis(Metrics(Font), rest, Bounds.width() * kDotsPerMM);
+        }
         for (int i = 0; i < lines.size(); ++i)
         {
-            const QRectF rect(Bounds.left(), Bounds.top() + i * lineHeight, Bounds.width(), lineHeight);
-            if (rect.bottom() > Bounds.bottom() + 0.01)
-                break;
-            item.rect = rect;
+            item.rect = QRectF(Bounds.left(), Bounds.top() + i * lineHeight, Bounds.width(), lineHeight);
             item.text = lines[i];
             items.append(item);
         }

@@ -90,7 +90,7 @@ public:
 };
 
 // A text: by default as wide as it is (Bounds.width() unused); with AutoSize off, cut to its width, or
-// with WordWrap wrapped into its box and cut at its bottom.
+// with WordWrap wrapped into its box and cut at its bottom. A cut text ends in "…".
 class TReportText : public TReportControl
 {
 public:

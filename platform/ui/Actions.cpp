@@ -124,31 +124,16 @@ QList<QMdiSubWindow*> ShownChildren(const QMdiArea* area)
     return shown;
 }
 
-// Children one after the other along the area's height (horizontal tiling) or width (vertical tiling).
-void Tile(QMdiArea* area, Qt::Orientation orientation)
+// The height of the row of icons that the minimised children take along the area's bottom; 0 without any.
+int IconRowHeight(const QMdiArea* area)
 {
-    QList<QMdiSubWindow*> tiled;
+    int height = 0;
     for (QMdiSubWindow* sub : ShownChildren(area))
     {
-        if (!sub->isMinimized())
-            tiled.append(sub);
+        if (sub->isMinimized())
+            height = qMax(height, sub->height());
     }
-    if (tiled.isEmpty())
-        return;
-    const QRect space = area->viewport()->rect();
-    const bool stacked = orientation == Qt::Horizontal;
-    const int total = stacked ? space.height() : space.width();
-    const int count = int(tiled.size());
-    for (int i = 0; i < count; ++i)
-    {
-        const int from = total * i / count;
-        const int to = total * (i + 1) / count;
-        tiled[i]->showNormal();
-        if (stacked)
-            tiled[i]->setGeometry(0, from, space.width(), to - from);
-        else
-            tiled[i]->setGeometry(from, 0, to - from, space.height());
-    }
+    return height;
 }
 
 // Minimised children in rows from the bottom left corner.
@@ -173,6 +158,113 @@ void ArrangeIcons(QMdiArea* area)
         x += size.width();
         rowHeight = qMax(rowHeight, size.height());
     }
+}
+
+// The children that are not minimised, the active one last.
+QList<QMdiSubWindow*> OpenChildrenActiveLast(const QMdiArea* area)
+{
+    QList<QMdiSubWindow*> open;
+    for (QMdiSubWindow* sub : ShownChildren(area))
+    {
+        if (!sub->isMinimized())
+            open.append(sub);
+    }
+    if (QMdiSubWindow* active = area->activeSubWindow(); active && open.removeOne(active))
+        open.append(active);
+    return open;
+}
+
+// Children one after the other along the area's height (horizontal tiling) or width (vertical tiling), in
+// the space above the icons of minimised children. A child never gets less than its smallest useful size
+// (what its layout needs, such as an open detail panel and some rows of its grid): when they do not all
+// fit in one line, they go in as many lines side by side as needed, and where even that is too small the
+// area scrolls to the rest.
+void Tile(QMdiArea* area, Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> tiled;
+    for (QMdiSubWindow* sub : ShownChildren(area))
+    {
+        if (!sub->isMinimized())
+            tiled.append(sub);
+    }
+    if (tiled.isEmpty())
+        return;
+    // Restored first: the smallest size counts the frame a restored child has.
+    QSize smallest(1, 1);
+    for (QMdiSubWindow* sub : tiled)
+    {
+        sub->showNormal();
+        smallest = smallest.expandedTo(sub->minimumSizeHint());
+    }
+    QRect space = area->viewport()->rect();
+    space.setBottom(space.bottom() - IconRowHeight(area));
+    const bool stacked = orientation == Qt::Horizontal;
+    const int along = stacked ? space.height() : space.width();
+    const int across = stacked ? space.width() : space.height();
+    const int smallestAlong = stacked ? smallest.height() : smallest.width();
+    const int smallestAcross = stacked ? smallest.width() : smallest.height();
+    const int count = int(tiled.size());
+    const int perLine = qBound(1, along / smallestAlong, count);
+    const int lines = (count + perLine - 1) / perLine;
+    int index = 0;
+    for (int line = 0; line < lines; ++line)
+    {
+        // The children share the lines evenly; the first lines take one more where they do not divide.
+        const int inLine = count / lines + (line < count % lines ? 1 : 0);
+        const int acrossFrom = qMax(across * line / lines, smallestAcross * line);
+        const int acrossSize = qMax(across * (line + 1) / lines - across * line / lines, smallestAcross);
+        for (int i = 0; i < inLine; ++i, ++index)
+        {
+            const int from = qMax(along * i / inLine, smallestAlong * i);
+            const int size = qMax(along * (i + 1) / inLine - along * i / inLine, smallestAlong);
+            const QRect place = stacked ? QRect(acrossFrom, from, acrossSize, size)
+                                        : QRect(from, acrossFrom, size, acrossSize);
+            tiled[index]->setGeometry(place.translated(space.topLeft()));
+        }
+    }
+    ArrangeIcons(area);
+}
+
+// Children restored and stacked from the top left, each a title bar's height further down and to the
+// right, the active one in front; each takes most of the area above the icons of minimised children.
+void CascadeChildren(QMdiArea* area)
+{
+    const QList<QMdiSubWindow*> open = OpenChildrenActiveLast(area);
+    if (open.isEmpty())
+        return;
+    QRect space = area->viewport()->rect();
+    space.setBottom(space.bottom() - IconRowHeight(area));
+    for (QMdiSubWindow* sub : open)
+        sub->showNormal();
+    const int step = qMax(1, open.first()->contentsMargins().top());
+    const int count = int(open.size());
+    for (int i = 0; i < count; ++i)
+    {
+        QMdiSubWindow* sub = open[i];
+        const QSize size =
+            QSize(space.width() * 3 / 4, space.height() * 3 / 4).expandedTo(sub->minimumSizeHint());
+        // Past the area's right or bottom edge, the stack starts again from the top left.
+        QPoint place = space.topLeft() + QPoint(i * step, i * step);
+        if (place.x() + size.width() > space.right() + 1 || place.y() + size.height() > space.bottom() + 1)
+            place = space.topLeft() + QPoint((i % 4) * step, (i % 4) * step);
+        sub->setGeometry(QRect(place, size));
+        sub->raise();
+    }
+    ArrangeIcons(area);
+}
+
+// Every child minimised, its icon in the row along the area's bottom.
+void MinimizeChildren(QMdiArea* area)
+{
+    // Minimising a child makes it the active one for a moment; the area would maximise it again because
+    // the child active before it was maximised.
+    const bool keepsStates = area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    const auto restore = qScopeGuard(
+        [area, keepsStates] { area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepsStates); });
+    for (QMdiSubWindow* sub : area->subWindowList())
+        sub->showMinimized();
+    ArrangeIcons(area);
 }
 
 } // namespace
@@ -382,11 +474,10 @@ bool TWindowAction::ExecuteTarget()
         Tile(area, Qt::Vertical);
         break;
     case Cascade:
-        area->cascadeSubWindows();
+        CascadeChildren(area);
         break;
     case MinimizeAll:
-        for (QMdiSubWindow* sub : area->subWindowList())
-            sub->showMinimized();
+        MinimizeChildren(area);
         break;
     case Arrange:
         ArrangeIcons(area);

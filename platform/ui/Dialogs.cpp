@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -52,7 +53,8 @@ QString CaptionFor(TMsgDlgType type)
 class QtDialogHost : public IDialogHost
 {
 public:
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) override
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int,
+                            TMsgDlgBtn defaultButton) override
     {
         QMessageBox box(IconFor(type), CaptionFor(type), DisplayText(text), QMessageBox::NoButton,
                         QApplication::activeWindow());
@@ -75,6 +77,8 @@ public:
         {
             if (buttons.testFlag(c.button))
                 box.addButton(c.standard);
+            if (c.button == defaultButton && buttons.testFlag(c.button))
+                box.setDefaultButton(c.standard);
         }
         if (buttons == TMsgDlgButtons())
             box.addButton(QMessageBox::Ok);
@@ -112,11 +116,21 @@ public:
         dialog.setDefaultSuffix(request.defaultExt);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
-        if (!request.confirmOverwrite)
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
+        // The program asks before a file is overwritten itself: the desktop's own dialog may offer Replace
+        // as what Enter presses. No keeps the file and the dialog comes back.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        for (;;)
+        {
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            const QString chosen = dialog.selectedFiles().constFirst();
+            if (!request.confirmOverwrite || !QFileInfo::exists(chosen) ||
+                MessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                               .arg(QFileInfo(chosen).fileName()),
+                           mtWarning, mbYes | mbNo, 0, mbNo) == mrYes)
+                return chosen;
+            dialog.selectFile(chosen);
+        }
     }
 
     QString OpenFileName(const QString& title, const QString& initialDir, const QString& filter) override
@@ -164,7 +178,13 @@ IDialogHost& QtDialogs()
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx)
 {
-    return DialogHost().MessageBox(text, type, buttons, helpCtx);
+    return MessageDlg(text, type, buttons, helpCtx, mbDefault);
+}
+
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+                        TMsgDlgBtn defaultButton)
+{
+    return DialogHost().MessageBox(text, type, buttons, helpCtx, defaultButton);
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)

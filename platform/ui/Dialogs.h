@@ -18,6 +18,7 @@ enum TMsgDlgType
 
 enum TMsgDlgBtn
 {
+    mbDefault = 0x0, // as a default button: the one the box chooses itself
     mbYes = 0x1,
     mbNo = 0x2,
     mbOK = 0x4,
@@ -55,8 +56,9 @@ class IDialogHost
 public:
     virtual ~IDialogHost() = default;
     // Returns the modal result of the button pressed; a question closed with its close box answers mrNo.
-    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                                    int helpCtx) = 0;
+    // Enter presses `defaultButton` (mbDefault: the box's own choice).
+    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+                                    TMsgDlgBtn defaultButton) = 0;
     // Returns false when cancelled; on OK `value` holds the text typed.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // Returns the chosen file name, empty when cancelled.
@@ -77,6 +79,10 @@ void SetDialogHost(IDialogHost* host);
 IDialogHost& QtDialogs();
 
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
+// The same with the button that Enter presses. A question whose Yes deletes or overwrites data passes mbNo,
+// so a hurried Enter (like Escape and the close box) keeps the data.
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+                        TMsgDlgBtn defaultButton);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 
 // A filter in the class library's form, "XML Files (*.xml)|*.xml|All (*.*)|*.*", as Qt's name filters

@@ -127,6 +127,38 @@ private:
     QPointer<TForm> m_current;
 };
 
+// Maximised, an MDI child fills the frame's work area with nothing around it, as if its frame had gone into
+// the main window's. In every other state it keeps its frame: it can be moved, sized and maximised again,
+// and minimised it leaves an icon to restore it from.
+class TMDIFrame : public QObject
+{
+public:
+    static void Watch(QMdiSubWindow* subWindow)
+    {
+        auto* frame = new TMDIFrame(subWindow);
+        connect(subWindow, &QMdiSubWindow::windowStateChanged, frame, [frame] { frame->Follow(); });
+        frame->Follow();
+    }
+
+private:
+    explicit TMDIFrame(QMdiSubWindow* subWindow) : QObject(subWindow), m_subWindow(subWindow) {}
+
+    void Follow()
+    {
+        const Qt::WindowStates state = m_subWindow->windowState();
+        const bool frameless = state.testFlag(Qt::WindowMaximized) && !state.testFlag(Qt::WindowMinimized);
+        if (m_subWindow->windowFlags().testFlag(Qt::FramelessWindowHint) == frameless)
+            return;
+        const QRect before = m_subWindow->geometry();
+        m_subWindow->setWindowFlag(Qt::FramelessWindowHint, frameless);
+        // The area has just lined the icon up along its bottom by its height without the frame.
+        if (state.testFlag(Qt::WindowMinimized))
+            m_subWindow->move(before.left(), before.bottom() + 1 - m_subWindow->height());
+    }
+
+    QMdiSubWindow* m_subWindow;
+};
+
 TForm::TForm(QObject* owner) : QWidget(qobject_cast<QWidget*>(owner), Qt::Window)
 {
     if (auto* application = qobject_cast<TApplication*>(owner))
@@ -235,6 +267,9 @@ void TForm::BringToFront()
 {
     if (m_subWindow)
     {
+        // A minimised child in front would still show nothing of itself: it is restored first.
+        if (m_subWindow->isMinimized())
+            m_subWindow->showNormal();
         if (QMdiArea* area = m_subWindow->mdiArea())
         {
             if (m_subWindow->isHidden())
@@ -396,9 +431,14 @@ void TForm::SetFormStyle(TFormStyle style)
         throw Exception(QStringLiteral("Cannot create form. No MDI forms are currently active"));
     m_formStyle = fsMDIChild;
     TMDIActivation::Watch(area);
+    // Children laid out beyond the area's edges (tiles that would be too small to use otherwise) are
+    // reached by scrolling it.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea = area;
     m_subWindow = area->addSubWindow(this);
     m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    TMDIFrame::Watch(m_subWindow);
     Show();
 }
 

@@ -73,6 +73,7 @@ public:
     bool CloseQuery();
     // Frees the form once the current event has been handled.
     void Release();
+    // Makes the form the one in front; a minimised MDI child is restored first.
     void BringToFront();
     // Paints the form at once, on the screen: a window just shown is first given its place there.
     void Repaint();

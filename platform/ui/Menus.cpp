@@ -148,11 +148,13 @@ void TWindowMenu::Rebuild()
         item->setChecked(sub == m_area->currentSubWindow());
         QPointer<QMdiSubWindow> target(sub);
         Connect(item, &QAction::triggered, item,
-                [target]
+                [this, target]
                 {
                     if (!target)
                         return;
-                    if (auto* form = qobject_cast<TForm*>(target->widget()))
+                    if (OnChoose)
+                        OnChoose(target);
+                    else if (auto* form = qobject_cast<TForm*>(target->widget()))
                         form->BringToFront();
                     else if (QMdiArea* area = target->mdiArea())
                         area->setActiveSubWindow(target);

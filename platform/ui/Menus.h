@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QMdiArea;
@@ -57,7 +58,8 @@ private:
 
 // A window menu: the items it was given, then one item for each child window of the area that is not
 // hidden, numbered in the order the windows were made and captioned with their titles; the current child
-// is checked, and choosing an item brings its window to the front.
+// is checked, and choosing an item brings its window to the front (restored when it was minimised), or
+// does what OnChoose says.
 class TWindowMenu : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,9 @@ public:
     // Lists the child windows as they are now (also done before the menu opens).
     void Rebuild();
     QList<QAction*> WindowItems() const;
+
+    // Shows the chosen child in place of bringing it to the front.
+    std::function<void(QMdiSubWindow* child)> OnChoose;
 
 private:
     QPointer<QMenu> m_menu;

@@ -444,6 +444,8 @@ private slots:
             frame.area->addSubWindow(new QWidget)->show();
         const QList<QMdiSubWindow*> children = frame.area->subWindowList(QMdiArea::CreationOrder);
         children.first()->showMaximized();
+        // Room for each tile at more than its smallest size.
+        frame.window.resize(900, 800);
         frame.Show(frame.button);
         TWindowAction action(QStringLiteral("Window"), &frame.window, TWindowAction::Kind(kind), frame.area);
         QVERIFY(action.Execute());

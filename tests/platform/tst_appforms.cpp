@@ -3,6 +3,7 @@
 #include "platform/ui/Screen.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -143,6 +144,90 @@ private slots:
         QTest::newRow("the handler keeps the result")
             << false << QStringList{"box closed", "handler done", "asked"};
     }
+    // The real box: Enter presses the default button the caller named, Escape the No of a question.
+    void keysInAQuestionBox_data()
+    {
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Enter, No the default") << int(mbNo) << int(Qt::Key_Return) << mrNo;
+        QTest::newRow("keypad Enter, No the default") << int(mbNo) << int(Qt::Key_Enter) << mrNo;
+        QTest::newRow("Escape, No the default") << int(mbNo) << int(Qt::Key_Escape) << mrNo;
+        QTest::newRow("Enter, Yes the default") << int(mbYes) << int(Qt::Key_Return) << mrYes;
+        QTest::newRow("Escape, Yes the default") << int(mbYes) << int(Qt::Key_Escape) << mrNo;
+    }
+    void keysInAQuestionBox()
+    {
+        QFETCH(int, defaultButton);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        ScriptedDialogs dialogs;
+        dialogs.realMessageBoxes = true;
+        dialogs.keysForBoxes.enqueue(Qt::Key(key));
+        QCOMPARE(MessageDlg(QStringLiteral("Delete it?"), mtConfirmation, mbYes | mbNo, 0,
+                            TMsgDlgBtn(defaultButton)),
+                 answer);
+        QCOMPARE(dialogs.shown.value(0).defaultButton, TMsgDlgBtn(defaultButton));
+    }
+
+    // Saving over a file that exists asks first, in the program's own box, with No as what Enter presses;
+    // No brings the save dialog back (here then cancelled) and the file stays.
+    void savingOverAFileAsksFirst_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Y") << int(Qt::Key_Y) << true;
+    }
+    void savingOverAFileAsksFirst()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Card.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ScriptedDialogs dialogs;
+        dialogs.realMessageBoxes = true;
+        dialogs.keysForBoxes.enqueue(Qt::Key(key));
+        // Chooses the file in the first showing of the save dialog, cancels the one after the question.
+        int showings = 0;
+        QPointer<QFileDialog> acted;
+        qsizetype questionsAtAct = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, &driver,
+                         [&]
+                         {
+                             auto* save = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                             if (!save || !save->isVisible() ||
+                                 (acted == save && dialogs.shown.size() == questionsAtAct))
+                                 return;
+                             acted = save;
+                             questionsAtAct = dialogs.shown.size();
+                             if (++showings == 1)
+                             {
+                                 // Typed, as the user does: the dialog reads its folder in the background.
+                                 save->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                                     ->setText(QFileInfo(path).fileName());
+                                 QMetaObject::invokeMethod(save, "accept");
+                             }
+                             else
+                                 save->reject();
+                         });
+        driver.start(20);
+        TSaveDialogRequest request;
+        request.initialDir = dir.path();
+        request.filter = QStringLiteral("PDF files (*.pdf)");
+        request.defaultExt = QStringLiteral("pdf");
+        const QString chosen = QtDialogs().SaveFileName(request);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Card.pdf already exists.\nDo you want to replace it?")});
+        QCOMPARE(dialogs.shown[0].defaultButton, mbNo);
+        QCOMPARE(chosen, replaced ? path : QString());
+        QCOMPARE(showings, replaced ? 1 : 2);
+    }
+
     void aButtonsResultWaitsForItsHandlersMessageBox()
     {
         // A handler of a button that carries a result shows a box that runs its own event loop; the queued

@@ -208,17 +208,21 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         const QString long50 = QString(50, QLatin1Char('W'));
         QTest::newRow("short") << "Paper jam" << false << QStringList{"Paper jam"};
+        // A cut text says so with "…"; blanks before it go.
         QTest::newRow("cut") << "Paper jam in the second tray of the finisher" << false
-                             << QStringList{"Paper jam in the s"};
+                             << QStringList{"Paper jam in the\u2026"};
         QTest::newRow("line breaks on one line") << "Paper\r\njam" << false << QStringList{"Paper jam"};
         QTest::newRow("wrapped") << "Paper jam in the second tray of the finisher" << true
                                  << QStringList{"Paper jam in the", "second tray of the", "finisher"};
         QTest::newRow("wrapped at breaks") << "Paper\r\njam" << true << QStringList{"Paper", "jam"};
-        QTest::newRow("cut at the bottom")
+        QTest::newRow("three lines fill the box")
             << "one two three four five six seven eight nine ten eleven" << true
             << QStringList{"one two three four", "five six seven eight", "nine ten eleven"};
+        QTest::newRow("cut at the bottom")
+            << "one two three four five six seven eight nine ten eleven twelve thirteen" << true
+            << QStringList{"one two three four", "five six seven eight", "nine ten eleven t\u2026"};
         QTest::newRow("a word longer than the box")
-            << long50 << true << QStringList{long50.left(8), long50.mid(8, 8), long50.mid(16, 8)};
+            << long50 << true << QStringList{long50.left(8), long50.mid(8, 8), long50.mid(16, 7) + "\u2026"};
     }
 
     void textsFitTheirBoxes()
@@ -242,7 +246,13 @@ private slots:
             QVERIFY(item.rect.bottom() <= 15.5 + 1e-6);
         }
         if (!wrap && lines.first() != text.simplified())
-            QVERIFY(TextWidthMM(label->Font, text.left(lines.first().size() + 1)) > 30);
+        {
+            // One more character (and the blanks before it) would not have fitted.
+            qsizetype longer = lines.first().size();
+            while (longer < text.size() && text.at(longer - 1).isSpace())
+                ++longer;
+            QVERIFY(TextWidthMM(label->Font, text.left(longer) + QChar(0x2026)) > 30);
+        }
     }
 
     void autoSizedTextTakesItsWidth()

@@ -344,6 +344,74 @@ private slots:
         QVERIFY(lines.join(QLatin1Char(' ')).size() < problem.size());
     }
 
+    // Every field at the widest its column allows (W is the widest letter): no text of the detail band lies
+    // over another, each stays in its space, and a value cut there, or a box's last line, ends in "…".
+    void widestValuesStayInTheirBoxes()
+    {
+        CardFixture f;
+        const auto w = [](int n) { return QString(n, QLatin1Char('W')); };
+        f.exec("INSERT INTO Customer (CustomerID, LastName, FirstName, CompanyName, Tel, PhysicalAddr, "
+               "PhysicalCode) VALUES (:a, :b, :c, :d, :e, :f, :g)",
+               {w(20), w(20), w(20), w(40), w(25), w(80), w(10)});
+        f.exec("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) VALUES (:a, :b, :c, :d, :e)",
+               {w(20), w(40), w(30), w(254), w(20)});
+        f.exec("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES (:a, :b, :c)", {w(10), w(20), w(20)});
+        f.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, Comments) VALUES "
+               "(:a, :b, :c, :d)",
+               {w(20), w(20), w(20), w(254)});
+        f.exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
+               "Date_Time, Date_TimeFinished, Status, Priority, ProblemDescr, PartsUsedReplaced, MeterReading) "
+               "VALUES (:a, :b, :c, :d, :e, :f, '2026-12-28 23:58:58.000', '2026-12-29 22:48:38.000', :g, :h, "
+               ":i, :j, :k)",
+               {w(10), w(20), w(10), w(20), w(10), w(10), w(20), qint64(-2147483647), w(254), w(254),
+                qint64(-9223372036854775807LL)});
+        f.dm->tblCall->Refresh();
+        f.goCall(w(10));
+        frmCallEdtr->PreviewCallCard();
+        QList<const TReportItem*> texts;
+        for (const TReportItem& item : f.card().pages[0].items)
+        {
+            if (item.kind == TReportItem::Text && !item.text.isEmpty() && item.rect.top() >= kDetailTop &&
+                item.rect.top() < kDetailTop + 141)
+                texts << &item;
+        }
+        // What each text covers on paper: from its left edge as wide as it prints, its line high.
+        const auto inked = [](const TReportItem* item)
+        { return QRectF(item->rect.topLeft(), QSizeF(TextWidthMM(item->font, item->text), item->rect.height() - 0.01)); };
+        int cut = 0;
+        for (const TReportItem* item : texts)
+        {
+            if (item->font.bold())
+                continue;
+            QVERIFY2(inked(item).width() <= item->rect.width() + 1e-6, qPrintable(item->text));
+            QVERIFY2(item->text.startsWith(QLatin1Char('W')) || item->text.startsWith(QLatin1Char('-')) ||
+                         item->text.at(0).isDigit(),
+                     qPrintable(item->text));
+            if (item->text.endsWith(QChar(0x2026)))
+                ++cut;
+        }
+        for (int i = 0; i < texts.size(); ++i)
+        {
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!inked(texts[i]).intersects(inked(texts[j])),
+                         qPrintable(QStringLiteral("%1 at %2 over %3 at %4")
+                                        .arg(texts[i]->text, QDebug::toString(inked(texts[i])), texts[j]->text,
+                                             QDebug::toString(inked(texts[j])))));
+        }
+        QVERIFY2(cut >= 10, qPrintable(QString::number(cut)));
+        // The problem fills its four lines, the last one saying that more was written.
+        QStringList problem;
+        for (const TReportItem* item : texts)
+        {
+            if (qAbs(item->rect.left() - kLeftValue) < 0.05 && item->rect.top() >= kDetailTop + 69 - 0.01 &&
+                item->rect.top() < kDetailTop + 89)
+                problem << item->text;
+        }
+        QCOMPARE(problem.size(), 4);
+        QVERIFY(problem.last().endsWith(QChar(0x2026)));
+        QVERIFY(problem.first() == problem.first().left(1).repeated(problem.first().size()));
+    }
+
     // A call whose worker, customer and contract are not stored prints those values empty.
     void missingRowsPrintEmpty()
     {

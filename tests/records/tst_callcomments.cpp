@@ -343,6 +343,8 @@ void TestCallComments::deleteComment()
     QCOMPARE(f.dialogs.texts(), messages);
     QCOMPARE(f.dialogs.shown.first().type, mtConfirmation);
     QCOMPARE(f.dialogs.shown.first().buttons, TMsgDlgButtons(mbYes) | mbNo);
+    // Enter keeps the comment.
+    QCOMPARE(f.dialogs.shown.first().defaultButton, mbNo);
     if (messages.size() > 1)
         QCOMPARE(f.dialogs.shown.last().type, mtError);
     QCOMPARE(shownGrid, grid);

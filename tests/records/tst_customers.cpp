@@ -316,6 +316,8 @@ void TestCustomers::representatives()
                 .hasMatch());
     QCOMPARE(f.dialogs.texts(),
              (QStringList{"You will need to supply the Name or Surname.", AskDeleteRepr, AskDeleteRepr}));
+    // Enter keeps the representative.
+    QCOMPARE(f.dialogs.shown[1].defaultButton, mbNo);
     QCOMPARE(afterDelete, QStringList());
     QCOMPARE(f.representatives(), QStringList{"C1|Rita|"});
 }

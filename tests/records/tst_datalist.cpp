@@ -599,6 +599,8 @@ void TestDataList::confirmDelete()
     QCOMPARE(f.dialogs.shown[0].text, QString("Delete the selected record?"));
     QCOMPARE(f.dialogs.shown[0].type, mtInformation);
     QCOMPARE(f.dialogs.shown[0].buttons, mbYes | mbNo);
+    // Enter keeps the record.
+    QCOMPARE(f.dialogs.shown[0].defaultButton, mbNo);
 }
 
 void TestDataList::deleteCurrentRecord_data()

@@ -258,6 +258,34 @@ private slots:
         }));
     }
 
+    // The question whose Yes empties every table, answered by a key in the real message box: Enter and
+    // Escape both keep every row, Yes is only pressed on purpose.
+    void keysAnswerTheDestructiveQuestionsNo_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("removes");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Y") << int(Qt::Key_Y) << true;
+    }
+    void keysAnswerTheDestructiveQuestionsNo()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, removes);
+        MainWindowRun run;
+        QVERIFY(run.Run([&] {
+            AddSomeData();
+            run.program.dialogs.realMessageBoxes = true;
+            run.program.dialogs.keysForBoxes.enqueue(Qt::Key(key));
+            frmMain->Clear1->trigger();
+            QCOMPARE(run.program.dialogs.shown.size(), 1);
+            QCOMPARE(run.program.dialogs.shown[0].defaultButton, mbNo);
+            QCOMPARE(Count("Call"), QStringList{removes ? "0" : "1"});
+            QVERIFY(dmlGlobals->DatabaseActive);
+        }));
+    }
+
     // Runs at once, without a question: the rows with empty keys go, with the comments of the calls removed,
     // and the lists are opened again.
     void fixRemovesAndReopensWithoutAQuestion()

@@ -148,8 +148,8 @@ class LoopingDialogs : public ScriptedDialogs
 public:
     std::function<void()> whileShown;
 
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                            int helpCtx) override
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+                            TMsgDlgBtn defaultButton) override
     {
         QEventLoop loop;
         QTimer::singleShot(0, &loop,
@@ -160,7 +160,7 @@ public:
                                loop.quit();
                            });
         Application->RunLoop(loop);
-        return ScriptedDialogs::MessageBox(text, type, buttons, helpCtx);
+        return ScriptedDialogs::MessageBox(text, type, buttons, helpCtx, defaultButton);
     }
 };
 

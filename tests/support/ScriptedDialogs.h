@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QQueue>
 #include <QTimer>
+#include <QtTest>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,7 @@ struct ShownMessage
     QString text;
     TMsgDlgType type;
     TMsgDlgButtons buttons;
+    TMsgDlgBtn defaultButton = mbDefault;
 };
 
 class ScriptedDialogs : public IDialogHost, public IPreviewHost
@@ -69,11 +71,13 @@ public:
     // true: every message box is the product's own box, running its own event loop (where queued work of
     // the window behind it runs too), and the scripted answer is clicked in it once it is up.
     bool realMessageBoxes = false;
+    // With realMessageBoxes: keys typed into the boxes in turn instead of clicking the scripted answer.
+    QQueue<Qt::Key> keysForBoxes;
 
-    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                            int helpCtx) override
+    TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
+                            TMsgDlgBtn defaultButton) override
     {
-        shown.append({text, type, buttons});
+        shown.append({text, type, buttons, defaultButton});
         if (onMessage)
             onMessage();
         if (!realMessageBoxes)
@@ -86,14 +90,22 @@ public:
             }
             return nextAnswer(buttons);
         }
-        const TModalResult answer = nextAnswer(buttons);
+        const std::optional<Qt::Key> key =
+            keysForBoxes.isEmpty() ? std::nullopt : std::optional<Qt::Key>(keysForBoxes.dequeue());
+        const TModalResult answer = key ? mrNone : nextAnswer(buttons);
         QTimer clicker;
         QObject::connect(&clicker, &QTimer::timeout, &clicker,
                          [&]
                          {
                              auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                             if (!box)
+                             if (!box || !box->isVisible())
                                  return;
+                             if (key)
+                             {
+                                 clicker.stop();
+                                 QTest::keyClick(box, *key);
+                                 return;
+                             }
                              if (QAbstractButton* button = box->button(StandardButtonFor(answer)))
                              {
                                  clicker.stop();
@@ -101,7 +113,7 @@ public:
                              }
                          });
         clicker.start(10);
-        return QtDialogs().MessageBox(text, type, buttons, helpCtx);
+        return QtDialogs().MessageBox(text, type, buttons, helpCtx, defaultButton);
     }
 
     TModalResult nextAnswer(TMsgDlgButtons buttons)
