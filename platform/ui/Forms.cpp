@@ -153,6 +153,7 @@ void TForm::Show()
         return;
     m_showSeen = false;
     DoShow();
+    Shown();
     KeepPlacedCentre();
 }
 

@@ -111,6 +111,8 @@ public:
     static void SetCancelButton(QAbstractButton* button, bool cancel = true);
 
 protected:
+    // The program showed the form and OnShow has filled it in; the form is centred again afterwards.
+    virtual void Shown() {}
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

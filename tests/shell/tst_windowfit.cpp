@@ -129,6 +129,29 @@ QStringList AllPagesFitFaults(QWidget* window)
     return faults;
 }
 
+// Turns the tabbed pages so that the page holding `widget` shows, laid out.
+void ShowPageOf(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget())
+    {
+        if (auto* pages = qobject_cast<QTabWidget*>(up->parentWidget() ? up->parentWidget()->parentWidget()
+                                                                        : nullptr))
+        {
+            if (pages->indexOf(up) >= 0)
+                pages->setCurrentWidget(up);
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// What a line edit's box holds besides its text: the frame and the edit's own side margins.
+int TextRoom(const QLineEdit* edit)
+{
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins margins = edit->textMargins();
+    return edit->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
+}
+
 // The dialog sits centred on the window that opened it.
 void CheckCentred(QWidget* dialog, QWidget* opener)
 {
@@ -238,6 +261,10 @@ private slots:
                                                    << "lblComments"
                                                    << "edtComments"
                                                    << "edtContractType";
+        QTest::newRow("call date") << "TfrmCallEdtr" << "lblStartDate" << "dteStartDate" << "edtCallNr";
+        QTest::newRow("call priority") << "TfrmCallEdtr" << "lblPriority" << "cmpPriority" << "edtOrderNr";
+        QTest::newRow("call status") << "TfrmCallEdtr" << "lblStatus" << "cbxStatus" << "edtBillTime";
+        QTest::newRow("call completion") << "TfrmCallEdtr" << "lblComplDT" << "dteCompleted" << "edtBillTime";
     }
     void captionedControlsLineUpWithTheEdits()
     {
@@ -252,10 +279,123 @@ private slots:
                        auto* beside = form.findChild<QWidget*>(control);
                        auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
                        QVERIFY(label && beside && labelled);
+                       ShowPageOf(beside);
                        const auto left = [&](const QWidget* widget)
                        { return widget->mapTo(&form, QPoint()).x(); };
                        QCOMPARE(left(label), left(labelled->label()));
                        QCOMPARE(left(beside), left(labelled->edit()));
+                   });
+    }
+
+    // An editor is made larger like any window: its edits grow wider, its memos and lists taller.
+    void editorsGrowWithTheirWindow_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("wider");
+        QTest::addColumn<QString>("taller");
+        QTest::newRow("call editor") << "TfrmCallEdtr"
+                                     << "edtEmail"
+                                     << "edtDescription";
+        QTest::newRow("customer editor") << "TfrmCustomerEdtr"
+                                         << "edtEmail"
+                                         << "pgcSelection";
+        QTest::newRow("item editor") << "TfrmItemEdtr"
+                                     << "edtBrand"
+                                     << "edtDescription";
+        QTest::newRow("service contract editor") << "TfrmServiceContractEdtr"
+                                                 << "edtContractType"
+                                                 << "edtComments";
+        QTest::newRow("worker editor") << "TfrmWorkerEdtr"
+                                       << "edtName" << QString();
+    }
+    void editorsGrowWithTheirWindow()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, wider);
+        QFETCH(QString, taller);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       auto* wide = form.findChild<QWidget*>(wider);
+                       auto* tall = taller.isEmpty() ? nullptr : form.findChild<QWidget*>(taller);
+                       QVERIFY(wide && (taller.isEmpty() || tall));
+                       const QSize was = form.size();
+                       const int width = wide->width();
+                       const int height = tall ? tall->height() : 0;
+                       form.resize(was + QSize(160, 120));
+                       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                       QCOMPARE(form.size(), was + QSize(160, 120));
+                       QVERIFY2(wide->width() > width, qPrintable(QString::number(wide->width())));
+                       if (tall)
+                           QVERIFY2(tall->height() > height, qPrintable(QString::number(tall->height())));
+                   });
+    }
+
+    // An editor opens at the size the user last gave it, also in the program's next run; one the user
+    // never sized takes the size its contents ask for.
+    void anEditorOpensAtTheSizeItWasLeft()
+    {
+        MainWindowRun run;
+        QSize left;
+        const auto openCallEditor = [&](const std::function<void(TForm&)>& checks)
+        {
+            bool seen = false;
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    seen = true;
+                    checks(form);
+                });
+            frmMain->actNewCall->Execute();
+            QVERIFY(seen);
+        };
+        QVERIFY(run.Run(
+            [&]
+            {
+                openCallEditor(
+                    [&](TForm& form)
+                    {
+                        const QSize asked = form.sizeHint().expandedTo(form.minimumSizeHint());
+                        QCOMPARE(form.size(), asked.boundedTo(form.screen()->availableGeometry().size()));
+                        form.resize(form.minimumSizeHint() + QSize(30, 20));
+                        left = form.size();
+                    });
+                openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); });
+            }));
+        QVERIFY(run.Run([&] { openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); }); }));
+    }
+
+    // At the size an editor asks for, values as long as their fields store show whole.
+    void longValuesShowWhole_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        const QString email = QStringLiteral("maximilian.wolstenholme@wolverhamptonmechanical.co");
+        const QString company = QStringLiteral("Wolverhampton Mechanical Workshops (Pty)");
+        QTest::newRow("call editor email") << "TfrmCallEdtr" << "edtEmail" << email;
+        QTest::newRow("call editor company") << "TfrmCallEdtr" << "edtCompany" << company;
+        QTest::newRow("customer company") << "TfrmCustomerEdtr" << "edtCompany" << company;
+        // The customer table keeps 40 characters of an email address.
+        QTest::newRow("customer email") << "TfrmCustomerEdtr" << "edtEmail" << email.left(24) + "wolverhampton.co";
+    }
+    void longValuesShowWhole()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
+                       QVERIFY(labelled);
+                       // The screen of the tests may be smaller than the editor.
+                       form.resize(form.sizeHint());
+                       ShowPageOf(labelled);
+                       QLineEdit* box = labelled->edit();
+                       QVERIFY2(box->fontMetrics().horizontalAdvance(value) <= TextRoom(box),
+                                qPrintable(QStringLiteral("%1 of %2").arg(box->fontMetrics().horizontalAdvance(value))
+                                               .arg(TextRoom(box))));
                    });
     }
 
