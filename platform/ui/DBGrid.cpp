@@ -277,7 +277,8 @@ QVariant TDBGridModel::FieldData(const QVariant& value, int column, int role) co
         return QVariant();
     if (field->DataType() == TFieldType::ftBoolean)
     {
-        if (role != Qt::CheckStateRole)
+        // A row without a value (the empty side of an outer join) shows no box at all.
+        if (role != Qt::CheckStateRole || value.isNull() || value.toString().trimmed().isEmpty())
             return QVariant();
         return QVariant::fromValue(ToBool(value) ? Qt::Checked : Qt::Unchecked);
     }
