@@ -147,6 +147,10 @@ private:
     bool m_active = false;
 };
 
+// How wide a window must be for its title bar to show `caption` whole: the caption in the bold font title
+// bars use, with room for the window's icon and its three buttons.
+int TitleBarWidth(const QString& caption);
+
 // Switches a widget's drawing off while it lives and back on, with the whole window repainted, when it
 // ends: many changes then show at once.
 class TRedrawLock

@@ -399,6 +399,27 @@ private slots:
                    });
     }
 
+    // A title bar shows the picker's caption whole, beside the window's icon and its three buttons.
+    void pickerCaptionsShowWhole_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("month picker") << "TfrmMonthPicker";
+        QTest::newRow("priority picker") << "TfrmPriorityPicker";
+    }
+    void pickerCaptionsShowWhole()
+    {
+        QFETCH(QString, dialog);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       QFont title = QApplication::font();
+                       title.setBold(true);
+                       const int buttons = 4 * 24;
+                       QVERIFY2(QFontMetrics(title).horizontalAdvance(form.Caption()) + buttons <= form.width(),
+                                qPrintable(QStringLiteral("%1 in %2").arg(form.Caption()).arg(form.width())));
+                   });
+    }
+
     void theRepresentativeEditorFits()
     {
         MainWindowRun run;
