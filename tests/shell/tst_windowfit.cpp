@@ -5,6 +5,8 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/HTMLabel.h"
+#include "platform/ui/ToolPanels.h"
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
 #include "records/FCustomerEdtr.h"
@@ -30,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -489,6 +492,94 @@ private slots:
                                  qPrintable(grid->objectName() + QStringLiteral(": ") + heading));
                     }
                 }
+            }));
+    }
+
+    // Opened at their first size, the detail panels show every line of their texts, down to the last,
+    // and the grip that sizes them shows.
+    void detailPanelsShowEveryLine_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("calls") << "frmCallsList";
+        QTest::newRow("items") << "frmItemList";
+    }
+    void detailPanelsShowEveryLine()
+    {
+        QFETCH(QString, list);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
+                                      "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
+                                      {"C1", "Ann", "Lee", "Acme", "021 555 1234", "021 555 1235", "082 555 9876",
+                                       "ann@acme.example"});
+                MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES (:a, :b, :c, :d)",
+                                      {"S1", "Canon", "iR2520", "C1"});
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr) VALUES (:a, :b, :c)",
+                                      {"000001", "C1", "S1"});
+                auto* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
+                                                      : static_cast<TfrmDataList*>(frmItemList);
+                window->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, window);
+                auto* tab = window->findChild<TToolPanelTab*>();
+                QVERIFY(tab);
+                tab->SetActivePanel(tab->ToolPanels().first());
+                tab->SetOpen(true);
+                MainWindowRun::IdlePass();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QList<TDBHTMLabel*> labels = tab->findChildren<TDBHTMLabel*>();
+                QVERIFY(!labels.isEmpty());
+                for (TDBHTMLabel* label : labels)
+                {
+                    if (!label->isVisible())
+                        continue;
+                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                             qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                            .arg(label->parentWidget()->parentWidget()->objectName())
+                                            .arg(label->heightForWidth(label->width()))
+                                            .arg(label->height())));
+                }
+                auto* grip = tab->findChild<QWidget*>(QStringLiteral("sizeGrip"));
+                QVERIFY(grip && grip->isVisible());
+                const QImage drawn = grip->grab().toImage();
+                QSet<QRgb> colours;
+                for (int y = 0; y < drawn.height(); ++y)
+                    for (int x = 0; x < drawn.width(); ++x)
+                        colours.insert(drawn.pixel(x, y));
+                QVERIFY2(colours.size() > 1, "the grip is not drawn");
+            }));
+    }
+
+    // The calls grid ends with its last column against the right edge: stretched when the window is wider
+    // than the columns, scrolled to whole when it is narrower.
+    void theCallsGridEndsCleanly_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow window") << 640;
+        QTest::newRow("wide window") << 1800;
+    }
+    void theCallsGridEndsCleanly()
+    {
+        QFETCH(int, width);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                frmMain->resize(width, 700);
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(frmCallsList));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                TDBGrid* grid = frmCallsList->dbcGrid;
+                QHeaderView* header = grid->horizontalHeader();
+                QScrollBar* across = grid->horizontalScrollBar();
+                across->setValue(across->maximum());
+                const int last = header->logicalIndex(header->count() - 1);
+                QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                         grid->viewport()->width());
+                const QFontMetrics metrics(header->font());
+                const QString heading = grid->model()->headerData(last, Qt::Horizontal).toString();
+                QVERIFY(metrics.horizontalAdvance(heading) + 8 <= header->sectionSize(last));
             }));
     }
 
