@@ -350,6 +350,15 @@ int TDBEdit::TextSides() const
            margins.right() + 4;
 }
 
+int TextWidthFor(const QFontMetrics& metrics, int characters)
+{
+    // Each character as wide as an average letter, and a tenth more for the wider letters a value may be
+    // made of.
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const double letter = metrics.horizontalAdvance(letters) / double(letters.size()) * 1.1;
+    return qCeil(letter * characters);
+}
+
 QSize TDBEdit::minimumSizeHint() const
 {
     QSize size = QLineEdit::minimumSizeHint();
@@ -361,17 +370,12 @@ QSize TDBEdit::minimumSizeHint() const
 QSize TDBEdit::sizeHint() const
 {
     QSize size = QLineEdit::sizeHint().expandedTo(minimumSizeHint());
-    // Room for as many characters as the field stores, each as wide as an average letter and a tenth more
-    // for the wider letters a value may be made of, up to a width a form can afford; a longer value
+    // Room for as many characters as the field stores, up to a width a form can afford; a longer value
     // scrolls inside the edit, and the form may be made wider.
     constexpr int kMostCharactersShown = 50;
     const int characters = qMin(typingLimit(), kMostCharactersShown);
     if (characters > 0 && m_editMask.isEmpty())
-    {
-        const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-        const double letter = fontMetrics().horizontalAdvance(letters) / double(letters.size()) * 1.1;
-        size.setWidth(qMax(size.width(), qCeil(letter * characters) + TextSides()));
-    }
+        size.setWidth(qMax(size.width(), TextWidthFor(fontMetrics(), characters) + TextSides()));
     return size;
 }
 

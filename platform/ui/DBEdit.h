@@ -15,6 +15,9 @@ class QToolButton;
 // A value that does not fit the mask's sections is returned as it is.
 QString FitToEditMask(const QString& editMask, const QString& value);
 
+// The width that a value of that many characters of ordinary text takes.
+int TextWidthFor(const QFontMetrics& metrics, int characters);
+
 class TDBEdit : public QLineEdit, public TDataControl
 {
     Q_OBJECT

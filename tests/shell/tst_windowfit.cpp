@@ -423,6 +423,31 @@ private slots:
                    });
     }
 
+    // At the size the customer editor asks for, the representatives grid shows ordinary values whole, with
+    // no column past its right edge.
+    void representativesShowWhole()
+    {
+        WhileShown(QStringLiteral("TfrmCustomerEdtr"),
+                   [&](TForm& form)
+                   {
+                       form.resize(form.sizeHint());
+                       auto* grid = form.findChild<TDBGrid*>(QStringLiteral("grdComments"));
+                       QVERIFY(grid);
+                       ShowPageOf(grid);
+                       QHeaderView* header = grid->horizontalHeader();
+                       const QStringList values{"Christopher", "Wolstenholme", "+27 82 555 0199",
+                                                "christopher@wolverhampton.co.za"};
+                       QCOMPARE(header->count(), values.size());
+                       for (int column = 0; column < values.size(); ++column)
+                           QVERIFY2(grid->fontMetrics().horizontalAdvance(values.at(column)) + 8 <=
+                                        header->sectionSize(column),
+                                    qPrintable(values.at(column)));
+                       QVERIFY2(header->length() <= grid->viewport()->width(),
+                                qPrintable(QStringLiteral("%1 in %2").arg(header->length())
+                                               .arg(grid->viewport()->width())));
+                   });
+    }
+
     void theRepresentativeEditorFits()
     {
         MainWindowRun run;
