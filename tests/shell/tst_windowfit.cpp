@@ -362,6 +362,7 @@ private slots:
                         QCOMPARE(form.size(), asked.boundedTo(form.screen()->availableGeometry().size()));
                         form.resize(form.minimumSizeHint() + QSize(30, 20));
                         left = form.size();
+                        QCOMPARE(left, form.minimumSizeHint() + QSize(30, 20));
                     });
                 openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); });
             }));
@@ -402,7 +403,8 @@ private slots:
                    });
     }
 
-    // A title bar shows the picker's caption whole, beside the window's icon and its three buttons.
+    // A title bar shows the picker's caption whole, beside the window's icon and its three buttons (each
+    // at least 24 pixels square) and inside the frame's edges.
     void pickerCaptionsShowWhole_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -417,8 +419,9 @@ private slots:
                    {
                        QFont title = QApplication::font();
                        title.setBold(true);
-                       const int buttons = 4 * 24;
-                       QVERIFY2(QFontMetrics(title).horizontalAdvance(form.Caption()) + buttons <= form.width(),
+                       const int buttonsAndEdges = 4 * 24 + 2 * 8;
+                       QVERIFY2(QFontMetrics(title).horizontalAdvance(form.Caption()) + buttonsAndEdges <=
+                                    form.width(),
                                 qPrintable(QStringLiteral("%1 in %2").arg(form.Caption()).arg(form.width())));
                    });
     }
