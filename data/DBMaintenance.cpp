@@ -213,6 +213,32 @@ void RemoveTemporaryArchives(const QString& folder)
             QFile::remove(folder + name);
 }
 
+// Where the open lists stand, so that they go back there once the database is open again.
+class TKeptPlaces
+{
+public:
+    explicit TKeptPlaces(std::initializer_list<TDataSet*> lists)
+    {
+        for (TDataSet* list : lists)
+        {
+            if (list && list->Active() && !list->IsEmpty())
+                m_places.append({list, list->GetBookmark()});
+        }
+    }
+
+    void Return() const
+    {
+        for (const auto& [list, place] : m_places)
+        {
+            if (list->Active())
+                list->GotoBookmark(place);
+        }
+    }
+
+private:
+    QList<QPair<TDataSet*, TBookmark>> m_places;
+};
+
 } // namespace
 
 void TdmlGlobals::PrepareProgress(UAbstract::IProgress* overall, UAbstract::IProgress* current)
@@ -248,6 +274,13 @@ void TdmlGlobals::cmpZipperArchiveItemProgress(QObject*, const TAbArchiveItem&, 
 void TdmlGlobals::BackupDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall,
                                  UAbstract::IProgress* current)
 {
+    // The data stays as it was, so the lists go back to the records they showed.
+    const TKeptPlaces places{sqlCall, sqlCustomer, sqlItem, sqlServiceContract, sqlWorker};
+    const auto reopen = [&]
+    {
+        SetDatabaseActive(true);
+        places.Return();
+    };
     SetDatabaseActive(false);
     try
     {
@@ -266,10 +299,10 @@ void TdmlGlobals::BackupDatabase(UFiles::PathStr archiveFile, UAbstract::IProgre
     catch (...)
     {
         cmpZipper->DiscardArchive();
-        SetDatabaseActive(true);
+        reopen();
         throw;
     }
-    SetDatabaseActive(true);
+    reopen();
 }
 
 void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall,

@@ -8,7 +8,9 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
+#include "platform/ui/Layouts.h"
 
+#include <QScreen>
 #include <QTabBar>
 
 #include <exception>
@@ -64,8 +66,15 @@ TfrmBaseEditor::~TfrmBaseEditor() = default;
 
 void TfrmBaseEditor::setVisible(bool visible)
 {
-    // The dialog's fixed size comes from its layout; settling it before the window is made spares the
-    // window a resize right after it appears.
+    // The dialog opens at the size the user last gave it (kept with the other window layouts), else at
+    // the size its contents ask for; settling it before the window is made spares the window a resize
+    // right after it appears. The user may make it larger: the fields grow with it.
+    if (!visible && isVisible() && isWindow())
+    {
+        // A size the user never changed is not kept: the dialog follows its contents.
+        m_sizeKept = size() != AskedSize();
+        SaveWindowSize(SizeLayoutKey(), m_sizeKept ? size() : QSize());
+    }
     if (visible && !isVisible())
     {
         // A click on a page's tab gives the tab bar the focus, so the arrow keys then move between pages.
@@ -77,8 +86,44 @@ void TfrmBaseEditor::setVisible(bool visible)
         }
         AlignLabelledEdits(this);
         layout()->activate();
+        if (!m_sizeRestored && isWindow())
+        {
+            m_sizeRestored = true;
+            m_sizeKept = RestoreWindowSize(SizeLayoutKey(), *this);
+            if (!m_sizeKept)
+                adjustSize();
+        }
     }
     TForm::setVisible(visible);
+}
+
+void TfrmBaseEditor::Shown()
+{
+    // An edit asks for room for as much as its field stores, which is known only once the editor's own
+    // queries have opened as it was shown. Until the user gives the dialog a size, it takes the size its
+    // filled-in contents ask for.
+    // Every size a layout keeps from before is asked for again.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->updateGeometry();
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    layout()->activate();
+    if (m_sizeKept || !isWindow())
+        return;
+    if (const QSize wanted = AskedSize(); wanted != size())
+        resize(wanted);
+}
+
+QSize TfrmBaseEditor::AskedSize() const
+{
+    const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+    const QScreen* target = screen();
+    return target ? wanted.boundedTo(target->availableGeometry().size()) : wanted;
+}
+
+QString TfrmBaseEditor::SizeLayoutKey() const
+{
+    return LayoutKey(kGuiLayoutKey, QString::fromLatin1(metaObject()->className()));
 }
 
 QWidget* TfrmBaseEditor::ClientArea() const

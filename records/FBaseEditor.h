@@ -70,7 +70,7 @@ protected:
     }
 
     // The part of the dialog above the buttons; a derived editor lays out its controls in it. The dialog
-    // has a fixed size: the one its layout asks for.
+    // opens at the size its layout asks for, or the one the user last gave it, and grows with its fields.
     QWidget* ClientArea() const;
 
     // Connects the change signal of every data-aware control on the form to SetModified(true), so that a
@@ -84,6 +84,8 @@ protected:
     // other records together with its own overrides it and posts DataSet through this one.
     virtual void StoreRecord();
 
+    void Shown() override;
+
     void btnOkClick(QObject* Sender);
     void btnApplyClick(QObject* Sender);
     void btnCancelClick(QObject* Sender);
@@ -91,7 +93,15 @@ protected:
 
 private:
     void OkClose();
+    // Where the dialog's size is kept between showings and runs.
+    QString SizeLayoutKey() const;
+    // The size the dialog's contents ask for, as far as its screen allows.
+    QSize AskedSize() const;
     void StartModified(bool value);
     void DataControlChange();
     template <class Control, class Signal> void WatchControls(Signal changeSignal);
+
+    bool m_sizeRestored = false;
+    // The user gave the dialog its size (in this run or an earlier one): it keeps it.
+    bool m_sizeKept = false;
 };

@@ -63,6 +63,8 @@ TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
                          {QStringLiteral("Status"), QString(), 67},
                          {QStringLiteral("Priority"), QString(), 41},
                          {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()}});
+    // A window wider than the columns gives the rest to the date; a narrower one scrolls.
+    dbcGrid->SetFillWithLastColumn(true);
     dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
     { dbcGridRowChanging(sender, oldRow, newRow); };
 

@@ -14,7 +14,9 @@
 #include "core/Interfaces.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -50,10 +52,18 @@ TfrmCustomerEdtr::TfrmCustomerEdtr(QObject* owner)
     ConnectChanges();
 
     grdComments->SetDataSource(dmlGlobals ? dmlGlobals->dsQRepresentatives : nullptr);
-    grdComments->SetColumns({{QStringLiteral("Name"), QStringLiteral("Name"), 100},
-                             {QStringLiteral("Surname"), QStringLiteral("Surname"), 100},
-                             {QStringLiteral("Mobile"), QStringLiteral("Cell"), 90},
-                             {QStringLiteral("Email"), QStringLiteral("Email"), 150}});
+    // Wide enough for ordinary names, numbers and addresses in the grid's font; the email takes the rest.
+    const auto room = [this](int characters)
+    { return TextWidthFor(grdComments->fontMetrics(), characters) + 8; };
+    grdComments->SetColumns({{QStringLiteral("Name"), QStringLiteral("Name"), qMax(100, room(14))},
+                             {QStringLiteral("Surname"), QStringLiteral("Surname"), qMax(100, room(14))},
+                             {QStringLiteral("Mobile"), QStringLiteral("Cell"), qMax(90, room(16))},
+                             {QStringLiteral("Email"), QStringLiteral("Email"), qMax(150, room(32))}});
+    grdComments->SetFillWithLastColumn(true);
+    // The editor opens wide enough for every column.
+    grdComments->setMinimumWidth(grdComments->verticalHeader()->width() + grdComments->horizontalHeader()->length() +
+                                 2 * grdComments->frameWidth() +
+                                 grdComments->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     grdComments->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdComments->setAlternatingRowColors(true);
     grdComments->OnDblClick = [this](TDBGrid* sender) { grdCommentsDblClick(sender); };

@@ -29,6 +29,8 @@ TfrmPriorityPicker::TfrmPriorityPicker(QObject* owner) : TForm(owner)
     setTabOrder(btnOK, btnCancel);
     setTabOrder(btnCancel, edtPriority);
     resize(228, 125);
+    // The caption shows whole in the title bar.
+    setMinimumWidth(TitleBarWidth(Caption()));
 }
 
 bool TfrmPriorityPicker::Execute()

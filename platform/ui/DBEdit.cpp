@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QValidator>
+#include <QtMath>
 
 namespace
 {
@@ -266,7 +267,15 @@ QString FitToEditMask(const QString& editMask, const QString& value)
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataControl(this)
 {
     m_link->OnLoad = [this](TField* field)
-    { SetTextQuietly(FitToEditMask(m_editMask, field ? field->AsString() : QString())); };
+    {
+        SetTextQuietly(FitToEditMask(m_editMask, field ? field->AsString() : QString()));
+        // The field's size, known once its dataset is open, makes the width the edit asks for.
+        if (const int limit = typingLimit(); limit != m_hintedLimit)
+        {
+            m_hintedLimit = limit;
+            updateGeometry();
+        }
+    };
     m_link->OnWrite = [this](TField* field) { WriteFieldText(field, IsMaskEmpty() ? QString() : text()); };
     ForwardFocusEvents(this);
     connect(this, &QLineEdit::textChanged, this, &TDBEdit::TextChanged);
@@ -334,23 +343,42 @@ void TDBEdit::TextChanged(const QString& text)
 
 // ---------------------------------------------------------------------------------------------------
 
+// The frame, the line edit's own side margins and the text margins (a button's room), as the style draws
+// them: what the edit's width holds besides its text.
+int TDBEdit::TextSides() const
+{
+    const QMargins margins = textMargins();
+    return 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 2 * 2 + margins.left() +
+           margins.right() + 4;
+}
+
+int TextWidthFor(const QFontMetrics& metrics, int characters)
+{
+    // Each character as wide as an average letter, and a tenth more for the wider letters a value may be
+    // made of.
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const double letter = metrics.horizontalAdvance(letters) / double(letters.size()) * 1.1;
+    return qCeil(letter * characters);
+}
+
 QSize TDBEdit::minimumSizeHint() const
 {
     QSize size = QLineEdit::minimumSizeHint();
     if (!placeholderText().isEmpty())
-    {
-        // The frame and the line edit's own side margins, as the style draws them.
-        const QMargins margins = textMargins();
-        const int sides = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 2 * 2 +
-                          margins.left() + margins.right() + 4;
-        size.setWidth(qMax(size.width(), fontMetrics().horizontalAdvance(placeholderText()) + sides));
-    }
+        size.setWidth(qMax(size.width(), fontMetrics().horizontalAdvance(placeholderText()) + TextSides()));
     return size;
 }
 
 QSize TDBEdit::sizeHint() const
 {
-    return QLineEdit::sizeHint().expandedTo(minimumSizeHint());
+    QSize size = QLineEdit::sizeHint().expandedTo(minimumSizeHint());
+    // Room for as many characters as the field stores, up to a width a form can afford; a longer value
+    // scrolls inside the edit, and the form may be made wider.
+    constexpr int kMostCharactersShown = 50;
+    const int characters = qMin(typingLimit(), kMostCharactersShown);
+    if (characters > 0 && m_editMask.isEmpty())
+        size.setWidth(qMax(size.width(), TextWidthFor(fontMetrics(), characters) + TextSides()));
+    return size;
 }
 
 TDBLabeledEdit::TDBLabeledEdit(QWidget* parent)
@@ -465,7 +493,10 @@ void AlignLabelledEdits(QWidget* form)
     {
         QMap<int, QList<TDBLabeledEdit*>> columns;
         QList<QBoxLayout*> rows;
-        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        // In a grid, a caption with the control it names in the next column of its row.
+        QMap<int, QList<QLabel*>> gridCaptions;
+        auto* grid = qobject_cast<QGridLayout*>(layout);
+        if (grid)
         {
             for (int index = 0; index < grid->count(); ++index)
             {
@@ -473,7 +504,17 @@ void AlignLabelledEdits(QWidget* form)
                 grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
                 if (TDBLabeledEdit* edit = labelled(grid->itemAt(index)))
                     columns[column].append(edit);
+                else if (auto* caption = qobject_cast<QLabel*>(grid->itemAt(index)->widget());
+                         caption && columnSpan == 1 && !caption->text().isEmpty() && caption->buddy())
+                {
+                    QLayoutItem* next = grid->itemAtPosition(row, column + 1);
+                    if (next && next->widget() == caption->buddy())
+                        gridCaptions[column].append(caption);
+                }
             }
+            // Captions beside their controls line up with the labelled edits of their column only.
+            for (auto column = gridCaptions.begin(); column != gridCaptions.end();)
+                column = columns.contains(column.key()) ? std::next(column) : gridCaptions.erase(column);
         }
         else if (auto* box = qobject_cast<QBoxLayout*>(layout);
                  box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop))
@@ -489,16 +530,28 @@ void AlignLabelledEdits(QWidget* form)
         for (auto column = columns.cbegin(); column != columns.cend(); ++column)
         {
             // Rows of a caption and its control stand in the column of a vertical box only.
-            const QList<QBoxLayout*> captionRows = column.key() == 0 ? rows : QList<QBoxLayout*>();
-            if (column->size() + captionRows.size() < 2)
+            const QList<QBoxLayout*> captionRows = !grid && column.key() == 0 ? rows : QList<QBoxLayout*>();
+            const QList<QLabel*> captions = gridCaptions.value(column.key());
+            if (column->size() + captionRows.size() + captions.size() < 2)
                 continue;
             int widest = 0;
             for (TDBLabeledEdit* edit : *column)
                 widest = qMax(widest, edit->label()->sizeHint().width());
             for (QBoxLayout* row : captionRows)
                 widest = qMax(widest, row->itemAt(0)->widget()->sizeHint().width());
+            for (QLabel* caption : captions)
+                widest = qMax(widest, caption->sizeHint().width());
             for (TDBLabeledEdit* edit : *column)
                 edit->label()->setMinimumWidth(widest);
+            // The grid's caption column is then exactly as wide as the labelled edits' captions, and its
+            // controls start where their edits start.
+            for (QLabel* caption : captions)
+                caption->setFixedWidth(widest);
+            if (!captions.isEmpty())
+            {
+                for (TDBLabeledEdit* edit : *column)
+                    edit->layout()->setSpacing(grid->horizontalSpacing());
+            }
             // The control beside a caption then starts where the labelled edits' edits start.
             const int gap = column->first()->layout()->spacing();
             for (QBoxLayout* row : captionRows)

@@ -16,6 +16,9 @@ class QToolButton;
 // A value that does not fit the mask's sections is returned as it is.
 QString FitToEditMask(const QString& editMask, const QString& value);
 
+// The width that a value of that many characters of ordinary text takes.
+int TextWidthFor(const QFontMetrics& metrics, int characters);
+
 class TDBEdit : public QLineEdit, public TDataControl
 {
     Q_OBJECT
@@ -65,7 +68,8 @@ public:
     bool PassesUnfiltered() const { return m_unfiltered > 0; }
     QString ShownText() const { return m_shownText; }
 
-    // Never so narrow that the prompt shown in an empty edit is cut.
+    // Never so narrow that the prompt shown in an empty edit is cut; wide enough, when the form has room
+    // for it, for a value as long as the field stores.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -76,6 +80,7 @@ signals:
     void Exit();
 
 private:
+    int TextSides() const;
     void TextChanged(const QString& text);
     void SetTextQuietly(const QString& text);
 
@@ -86,6 +91,7 @@ private:
     QString m_shownText;
     int m_unfiltered = 0;
     int m_quiet = 0;
+    int m_hintedLimit = 0;
 };
 
 // A data-aware edit with its caption label at its left or above it, and an optional "..." button over the
@@ -201,6 +207,7 @@ TTypedText FilterTypedText(const QString& before, const QString& after, int curs
 QString TranslateEditMask(const QString& editMask);
 
 // Gives the captions of the labelled edits that stand one under another (a column of a grid layout, or a
-// vertical box) one width, so their edits start at one left edge. In a vertical box a row of a caption
-// and the control it names (its buddy, right beside it) joins them: that control starts at the same edge.
+// vertical box) one width, so their edits start at one left edge. A caption and the control it names (its
+// buddy, right beside it: in a row of a vertical box, or in the next column of a grid) join them: that
+// control starts at the same edge.
 void AlignLabelledEdits(QWidget* form);

@@ -278,7 +278,8 @@ QVariant TDBGridModel::FieldData(const QVariant& value, int column, int role) co
         return QVariant();
     if (field->DataType() == TFieldType::ftBoolean)
     {
-        if (role != Qt::CheckStateRole)
+        // A row without a value (the empty side of an outer join) shows no box at all.
+        if (role != Qt::CheckStateRole || value.isNull() || value.toString().trimmed().isEmpty())
             return QVariant();
         return QVariant::fromValue(ToBool(value) ? Qt::Checked : Qt::Unchecked);
     }
@@ -484,6 +485,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
     rows->setSectionsClickable(false);
 
     connect(header, &QHeaderView::sectionClicked, this, &TDBGrid::SortByColumn);
+    connect(header, &QHeaderView::sectionResized, this, &TDBGrid::FitLastColumn);
+    connect(header, &QHeaderView::sectionMoved, this, &TDBGrid::FitLastColumn);
     connect(m_model, &TDBGridModel::CurrentRowChanged, this, &TDBGrid::SelectRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyColumnWidths);
     connect(m_model, &TDBGridModel::RowsReloading, this, &TDBGrid::NoteCurrentRowPlace);
@@ -520,17 +523,50 @@ void TDBGrid::SetColumns(const QList<TDBGridColumn>& columns)
 void TDBGrid::ApplyColumnWidths()
 {
     QHeaderView* header = horizontalHeader();
-    const QFontMetrics metrics(header->font());
-    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
     const int columns = m_model->Columns().size();
     for (int column = 0; column < columns; ++column)
     {
         if (m_stretchLast && column == columns - 1)
             continue;
-        const QString heading = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int wanted = heading.trimmed().isEmpty() ? 0 : metrics.horizontalAdvance(heading) + margins;
-        header->resizeSection(column, qMax(m_model->Columns().at(column).Width, wanted));
+        header->resizeSection(column, DesignedWidth(column));
     }
+    FitLastColumn();
+}
+
+int TDBGrid::DesignedWidth(int column) const
+{
+    const QHeaderView* header = horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    const QString heading = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int wanted = heading.trimmed().isEmpty() ? 0 : metrics.horizontalAdvance(heading) + margins;
+    return qMax(m_model->Columns().value(column).Width, wanted);
+}
+
+void TDBGrid::SetFillWithLastColumn(bool fill)
+{
+    m_fillLast = fill;
+    // Scrolled by the pixel, the grid's end shows the last column whole against the right edge.
+    setHorizontalScrollMode(fill ? ScrollPerPixel : ScrollPerItem);
+    FitLastColumn();
+}
+
+void TDBGrid::FitLastColumn()
+{
+    QHeaderView* header = horizontalHeader();
+    if (!m_fillLast || m_fitting || header->count() == 0)
+        return;
+    m_fitting = true;
+    const int last = header->logicalIndex(header->count() - 1);
+    const int others = header->length() - header->sectionSize(last);
+    header->resizeSection(last, qMax(DesignedWidth(last), viewport()->width() - others));
+    m_fitting = false;
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    FitLastColumn();
 }
 
 int TDBGrid::DateTimeColumnWidth()

@@ -111,6 +111,9 @@ public:
 
     // The last column takes whatever width the others leave (its own width is then ignored).
     void SetStretchLastColumn(bool stretch);
+    // The last column takes whatever width the others leave, but never less than its own width: the grid
+    // then scrolls.
+    void SetFillWithLastColumn(bool fill);
 
     // The colour of the selected row, whether or not the grid has the focus.
     void SetSelectionColor(const QColor& color);
@@ -144,9 +147,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyColumnWidths();
+    // The width a column is given: its own, or its heading's when that is wider.
+    int DesignedWidth(int column) const;
+    void FitLastColumn();
     // Rows read again: the current record goes back to the place in the view it had before.
     void NoteCurrentRowPlace();
     void SelectRow(int row);
@@ -158,4 +165,6 @@ private:
     bool m_releaseEndsDoubleClick = false;
     int m_rowsAboveCurrent = -1; // rows shown above the current one before the rows were read again
     bool m_stretchLast = false;
+    bool m_fillLast = false;
+    bool m_fitting = false;
 };

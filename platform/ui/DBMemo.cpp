@@ -4,7 +4,9 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
 #include <QTextCursor>
+#include <QtMath>
 
 QString ShownLineBreaks(const QString& text)
 {
@@ -19,6 +21,15 @@ QString StoredLineBreaks(const QString& text)
     QString stored = ShownLineBreaks(text);
     stored.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return stored;
+}
+
+QSize TDBMemo::sizeHint() const
+{
+    constexpr int kLinesShown = 5;
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const int margins = 2 * qCeil(document()->documentMargin());
+    return {QPlainTextEdit::sizeHint().width(),
+            kLinesShown * fontMetrics().lineSpacing() + margins + 2 * frame};
 }
 
 TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), TDataControl(this)

@@ -29,6 +29,9 @@ public:
 
     void setReadOnly(bool readOnly);
 
+    // A few lines' height: a form opens compact, and the memo takes the room a larger form gives it.
+    QSize sizeHint() const override;
+
 signals:
     void Change();
     void Enter();

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -185,6 +186,7 @@ void TForm::Show()
         return;
     m_showSeen = false;
     DoShow();
+    Shown();
     KeepPlacedCentre();
 }
 
@@ -713,4 +715,13 @@ TRedrawLock::~TRedrawLock()
         return;
     m_widget->setUpdatesEnabled(true);
     m_widget->update();
+}
+
+int TitleBarWidth(const QString& caption)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int button = qMax(QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight), 24);
+    constexpr int kEdges = 2 * 8;
+    return QFontMetrics(font).horizontalAdvance(caption) + 4 * button + kEdges;
 }

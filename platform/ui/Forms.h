@@ -115,6 +115,8 @@ public:
 protected:
     // An MDI child hands Tab on to its frame at either end of its own controls, rather than going round them.
     bool focusNextPrevChild(bool next) override;
+    // The program showed the form and OnShow has filled it in; the form is centred again afterwards.
+    virtual void Shown() {}
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -151,6 +153,10 @@ private:
 
 // The controls inside `within` that Tab stops at, in the order Tab visits them.
 QList<QWidget*> TabStops(QWidget* within);
+
+// How wide a window must be for its title bar to show `caption` whole: the caption in the bold font title
+// bars use, with room for the window's icon and its three buttons.
+int TitleBarWidth(const QString& caption);
 
 // Switches a widget's drawing off while it lives and back on, with the whole window repainted, when it
 // ends: many changes then show at once.

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSplitter>
 
 namespace
@@ -11,6 +12,8 @@ namespace
 
 const QString kState = QStringLiteral("State");
 const QString kGeometry = QStringLiteral("Geometry");
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
 
 QByteArray ReadState(const QString& layoutKey, const QString& name)
 {
@@ -95,6 +98,31 @@ bool RestoreWindowGeometry(const QString& layoutKey, QWidget& window)
 {
     const QByteArray geometry = ReadState(layoutKey, kGeometry);
     return !geometry.isEmpty() && window.restoreGeometry(geometry);
+}
+
+bool SaveWindowSize(const QString& layoutKey, const QSize& size)
+{
+    const bool kept = !size.isEmpty();
+    return WriteLayout(layoutKey,
+                       [&](TRegistry& reg)
+                       {
+                           reg.WriteInteger(kWidth, kept ? size.width() : 0);
+                           reg.WriteInteger(kHeight, kept ? size.height() : 0);
+                       });
+}
+
+bool RestoreWindowSize(const QString& layoutKey, QWidget& window)
+{
+    QSize size;
+    ReadLayout(layoutKey, [&](const TRegistry& reg)
+               { size = QSize(reg.ReadInteger(kWidth, 0), reg.ReadInteger(kHeight, 0)); });
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    size = size.expandedTo(window.minimumSizeHint());
+    if (const QScreen* screen = window.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window.resize(size);
+    return true;
 }
 
 bool SaveLayout(const QString& layoutKey, const QSplitter& splitter)

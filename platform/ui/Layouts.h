@@ -8,6 +8,7 @@
 
 class QHeaderView;
 class QMainWindow;
+class QSize;
 class QSplitter;
 class QWidget;
 class TRegistry;
@@ -30,6 +31,10 @@ bool RestoreLayout(const QString& layoutKey, QMainWindow& window);
 // A top-level window keeps where it was and how large, maximised or not.
 bool SaveWindowGeometry(const QString& layoutKey, const QWidget& window);
 bool RestoreWindowGeometry(const QString& layoutKey, QWidget& window);
+// A dialog that opens centred on whatever opened it keeps only its size; an empty size keeps none.
+// Restoring never makes the window smaller than its layout allows nor larger than its screen.
+bool SaveWindowSize(const QString& layoutKey, const QSize& size);
+bool RestoreWindowSize(const QString& layoutKey, QWidget& window);
 bool SaveLayout(const QString& layoutKey, const QSplitter& splitter);
 bool RestoreLayout(const QString& layoutKey, QSplitter& splitter);
 bool SaveLayout(const QString& layoutKey, const QHeaderView& header);

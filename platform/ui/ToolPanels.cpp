@@ -7,6 +7,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyleOptionToolButton>
@@ -67,7 +69,7 @@ public:
 
     void SetAxis(Qt::Orientation axis)
     {
-        const int thickness = 5;
+        const int thickness = 6;
         m_axis = axis;
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -84,6 +86,16 @@ public:
     }
 
 protected:
+    // Drawn as a splitter's handle, so the user sees there is something to drag.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        if (m_axis == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
+        style()->drawControl(QStyle::CE_Splitter, &option, &painter, this);
+    }
     void mousePressEvent(QMouseEvent* event) override { m_last = event->globalPosition().toPoint(); }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -301,6 +313,17 @@ void TToolPanelTab::SetPanelSize(int size)
     UpdateView();
 }
 
+int TToolPanelTab::PanelSize() const
+{
+    if (m_panelSize > 0)
+        return m_panelSize;
+    // Until the user sizes it, the panel takes the room its contents ask for, every line of them, and a
+    // line more across the edge: texts side by side may wrap once more at the width each is given.
+    const QSize asked = m_stack->sizeHint();
+    const int line = fontMetrics().lineSpacing();
+    return qMax(kDefaultPanelSize, Vertical() ? asked.width() : asked.height() + line);
+}
+
 void TToolPanelTab::TabClicked(int index)
 {
     if (index == m_active && m_open)
@@ -317,7 +340,7 @@ void TToolPanelTab::DragSize(int delta)
 {
     // The grip lies on the inner side: towards the edge makes the panel smaller.
     const bool growsWithDelta = m_edge == TToolPanelEdge::Left || m_edge == TToolPanelEdge::Top;
-    int size = m_panelSize + (growsWithDelta ? delta : -delta);
+    int size = PanelSize() + (growsWithDelta ? delta : -delta);
     if (parentWidget())
     {
         const int room =
@@ -342,9 +365,9 @@ void TToolPanelTab::UpdateView()
     m_stack->setVisible(open);
     m_grip->setVisible(open);
     if (Vertical())
-        m_stack->setFixedWidth(m_panelSize);
+        m_stack->setFixedWidth(PanelSize());
     else
-        m_stack->setFixedHeight(m_panelSize);
+        m_stack->setFixedHeight(PanelSize());
     // With every panel hidden the strip goes too; it comes back with the first panel shown again.
     const bool anyShown = FirstVisible() >= 0 || m_entries.isEmpty();
     if (!anyShown && !isHidden())
@@ -389,7 +412,9 @@ bool TToolPanelTab::LoadLayout()
                    [this](const TRegistry& reg)
                    {
                        m_open = reg.ReadBool(kOpen, m_open);
-                       m_panelSize = qMax(reg.ReadInteger(kSize, m_panelSize), kMinimumPanelSize);
+                       // No size kept: the panel keeps taking what its contents ask for.
+                       if (const int size = reg.ReadInteger(kSize, 0); size > 0)
+                           m_panelSize = qMax(size, kMinimumPanelSize);
                        const QString active = reg.ReadString(kActivePanel);
                        for (int i = 0; i < m_entries.size(); ++i)
                        {

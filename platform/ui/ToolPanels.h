@@ -76,9 +76,10 @@ public:
     void SetActivePanel(TToolPanel* panel);
     TToolPanel* ActivePanel() const;
 
-    // The open panel's height (top and bottom edges) or width (left and right edges).
+    // The open panel's height (top and bottom edges) or width (left and right edges): the one set, else
+    // what the panels ask for, at least kDefaultPanelSize.
     void SetPanelSize(int size);
-    int PanelSize() const { return m_panelSize; }
+    int PanelSize() const;
 
     // Where the layout is kept (see LayoutKey); empty: not kept.
     void SetLayoutKey(const QString& layoutKey) { m_layoutKey = layoutKey; }
@@ -88,6 +89,7 @@ public:
     bool SaveLayout() const;
 
     static constexpr int kMinimumPanelSize = 40;
+    static constexpr int kDefaultPanelSize = 150;
 
 signals:
     void LayoutChanged();
@@ -112,7 +114,8 @@ private:
     int m_active = -1;
     bool m_open = false;
     bool m_hiddenForNoPanels = false;
-    int m_panelSize = 150;
+    // 0: not set, the panels' own size holds.
+    int m_panelSize = 0;
     QString m_layoutKey;
     QBoxLayout* m_layout;
     QBoxLayout* m_tabStrip;

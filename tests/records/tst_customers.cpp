@@ -144,6 +144,8 @@ private slots:
     void search_data();
     void search();
     void detailsAtIdle();
+    void validTickOnlyWithAContract_data();
+    void validTickOnlyWithAContract();
     void deleteCustomer_data();
     void deleteCustomer();
     void pickList();
@@ -390,6 +392,47 @@ void TestCustomers::detailsAtIdle()
     f.idle();
     QCOMPARE(SortedColumn(f.list->sqlItems4Customer, "SerialNr"), QStringList());
     QCOMPARE(SortedColumn(f.list->sqlCalls4Customer, "CallNr"), QStringList());
+}
+
+// The items panel ticks "Valid?" for a valid contract, leaves the box empty for one no longer valid, and
+// shows no box for an item that has no contract.
+void TestCustomers::validTickOnlyWithAContract_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QVariant>("tick");
+    QTest::newRow("valid contract") << "S1" << QVariant::fromValue(Qt::Checked);
+    QTest::newRow("contract no longer valid") << "S3" << QVariant::fromValue(Qt::Unchecked);
+    QTest::newRow("no contract") << "S2" << QVariant();
+}
+
+void TestCustomers::validTickOnlyWithAContract()
+{
+    QFETCH(QString, serial);
+    QFETCH(QVariant, tick);
+    Fixture f;
+    f.exec("INSERT INTO Item (SerialNr, Brand, Owner) VALUES ('S2', 'Canon', 'C1'), ('S3', 'Ricoh', 'C1')");
+    f.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, StillValid) VALUES "
+           "('S3', 'C1', 'Basic', 0)");
+    f.go("C1");
+    f.list->dbcGridRowChanging(f.list->dbcGrid, 1, 0);
+    f.idle();
+    QAbstractItemModel* items = f.list->grdItems->model();
+    int valid = -1;
+    int serials = -1;
+    for (int column = 0; column < items->columnCount(); ++column)
+    {
+        const QString heading = items->headerData(column, Qt::Horizontal).toString();
+        valid = heading == "Valid?" ? column : valid;
+        serials = heading == "Serial #" ? column : serials;
+    }
+    QVERIFY(valid >= 0 && serials >= 0);
+    while (items->canFetchMore({}))
+        items->fetchMore({});
+    int row = 0;
+    while (row < items->rowCount() && items->index(row, serials).data().toString() != serial)
+        ++row;
+    QVERIFY(row < items->rowCount());
+    QCOMPARE(items->index(row, valid).data(Qt::CheckStateRole), tick);
 }
 
 void TestCustomers::deleteCustomer_data()

@@ -6,6 +6,9 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BrowseEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "records/FCallsList.h"
+#include "records/FCustomerList.h"
 #include "shell/FMain.h"
 #include "support/DataModuleFixture.h"
 #include "support/MainWindowRun.h"
@@ -210,6 +213,47 @@ private slots:
             QCOMPARE(dialogs.shown[0].buttons, TMsgDlgButtons(mbOK));
             QVERIFY(dmlGlobals->DatabaseActive);
         }));
+    }
+
+    // A backup closes and reopens the tables; each list then stands on the record it stood on before.
+    void aBackupKeepsTheListsOnTheirRecords_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("calls") << "frmCallsList" << "CallNr" << "000003";
+        QTest::newRow("customers") << "frmCustomerList" << "CustomerID" << "CUST0002";
+    }
+    void aBackupKeepsTheListsOnTheirRecords()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                for (const char* id : {"CUST0001", "CUST0002", "CUST0003"})
+                    MainWindowRun::Insert("INSERT INTO Customer (CustomerID) VALUES (:a)", {id});
+                for (const char* number : {"000001", "000002", "000003", "000004"})
+                    MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, 'CUST0001')", {number});
+                TfrmDataList* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
+                                                               : static_cast<TfrmDataList*>(frmCustomerList);
+                window->BringToFront();
+                TDataSet* rows = window->dbcGrid->DataSet();
+                QVERIFY(rows->Locate(key, value));
+                run.program.dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& backup = dynamic_cast<TfrmBackup&>(form);
+                        QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                        QCOMPARE(backup.prgOverall->value(), 100);
+                    });
+                frmMain->miDBBackup->trigger();
+                QVERIFY(dmlGlobals->DatabaseActive);
+                QCOMPARE(rows->FieldByName(key)->AsString(), value);
+                QCOMPARE(window->dbcGrid->Row(), rows->RecNo());
+            }));
     }
 
     void cancelStopsABackup()

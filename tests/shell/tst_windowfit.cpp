@@ -5,6 +5,8 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/HTMLabel.h"
+#include "platform/ui/ToolPanels.h"
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
 #include "records/FCustomerEdtr.h"
@@ -30,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -127,6 +130,29 @@ QStringList AllPagesFitFaults(QWidget* window)
     }
     faults.removeDuplicates();
     return faults;
+}
+
+// Turns the tabbed pages so that the page holding `widget` shows, laid out.
+void ShowPageOf(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget())
+    {
+        if (auto* pages = qobject_cast<QTabWidget*>(up->parentWidget() ? up->parentWidget()->parentWidget()
+                                                                        : nullptr))
+        {
+            if (pages->indexOf(up) >= 0)
+                pages->setCurrentWidget(up);
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// What a line edit's box holds besides its text: the frame and the edit's own side margins.
+int TextRoom(const QLineEdit* edit)
+{
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    const QMargins margins = edit->textMargins();
+    return edit->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
 }
 
 // The dialog sits centred on the window that opened it.
@@ -238,6 +264,10 @@ private slots:
                                                    << "lblComments"
                                                    << "edtComments"
                                                    << "edtContractType";
+        QTest::newRow("call date") << "TfrmCallEdtr" << "lblStartDate" << "dteStartDate" << "edtCallNr";
+        QTest::newRow("call priority") << "TfrmCallEdtr" << "lblPriority" << "cmpPriority" << "edtOrderNr";
+        QTest::newRow("call status") << "TfrmCallEdtr" << "lblStatus" << "cbxStatus" << "edtBillTime";
+        QTest::newRow("call completion") << "TfrmCallEdtr" << "lblComplDT" << "dteCompleted" << "edtBillTime";
     }
     void captionedControlsLineUpWithTheEdits()
     {
@@ -252,10 +282,172 @@ private slots:
                        auto* beside = form.findChild<QWidget*>(control);
                        auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
                        QVERIFY(label && beside && labelled);
+                       ShowPageOf(beside);
                        const auto left = [&](const QWidget* widget)
                        { return widget->mapTo(&form, QPoint()).x(); };
                        QCOMPARE(left(label), left(labelled->label()));
                        QCOMPARE(left(beside), left(labelled->edit()));
+                   });
+    }
+
+    // An editor is made larger like any window: its edits grow wider, its memos and lists taller.
+    void editorsGrowWithTheirWindow_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("wider");
+        QTest::addColumn<QString>("taller");
+        QTest::newRow("call editor") << "TfrmCallEdtr"
+                                     << "edtEmail"
+                                     << "edtDescription";
+        QTest::newRow("customer editor") << "TfrmCustomerEdtr"
+                                         << "edtEmail"
+                                         << "pgcSelection";
+        QTest::newRow("item editor") << "TfrmItemEdtr"
+                                     << "edtBrand"
+                                     << "edtDescription";
+        QTest::newRow("service contract editor") << "TfrmServiceContractEdtr"
+                                                 << "edtContractType"
+                                                 << "edtComments";
+        QTest::newRow("worker editor") << "TfrmWorkerEdtr"
+                                       << "edtName" << QString();
+    }
+    void editorsGrowWithTheirWindow()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, wider);
+        QFETCH(QString, taller);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       auto* wide = form.findChild<QWidget*>(wider);
+                       auto* tall = taller.isEmpty() ? nullptr : form.findChild<QWidget*>(taller);
+                       QVERIFY(wide && (taller.isEmpty() || tall));
+                       const QSize was = form.size();
+                       const int width = wide->width();
+                       const int height = tall ? tall->height() : 0;
+                       form.resize(was + QSize(160, 120));
+                       QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                       QCOMPARE(form.size(), was + QSize(160, 120));
+                       QVERIFY2(wide->width() > width, qPrintable(QString::number(wide->width())));
+                       if (tall)
+                           QVERIFY2(tall->height() > height, qPrintable(QString::number(tall->height())));
+                   });
+    }
+
+    // An editor opens at the size the user last gave it, also in the program's next run; one the user
+    // never sized takes the size its contents ask for.
+    void anEditorOpensAtTheSizeItWasLeft()
+    {
+        MainWindowRun run;
+        QSize left;
+        const auto openCallEditor = [&](const std::function<void(TForm&)>& checks)
+        {
+            bool seen = false;
+            run.program.dialogs.modalScripts.enqueue(
+                [&](TForm& form)
+                {
+                    seen = true;
+                    checks(form);
+                });
+            frmMain->actNewCall->Execute();
+            QVERIFY(seen);
+        };
+        QVERIFY(run.Run(
+            [&]
+            {
+                openCallEditor(
+                    [&](TForm& form)
+                    {
+                        const QSize asked = form.sizeHint().expandedTo(form.minimumSizeHint());
+                        QCOMPARE(form.size(), asked.boundedTo(form.screen()->availableGeometry().size()));
+                        form.resize(form.minimumSizeHint() + QSize(30, 20));
+                        left = form.size();
+                        QCOMPARE(left, form.minimumSizeHint() + QSize(30, 20));
+                    });
+                openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); });
+            }));
+        QVERIFY(run.Run([&] { openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); }); }));
+    }
+
+    // At the size an editor asks for, values as long as their fields store show whole.
+    void longValuesShowWhole_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        const QString email = QStringLiteral("maximilian.wolstenholme@wolverhamptonmechanical.co");
+        const QString company = QStringLiteral("Wolverhampton Mechanical Workshops (Pty)");
+        QTest::newRow("call editor email") << "TfrmCallEdtr" << "edtEmail" << email;
+        QTest::newRow("call editor company") << "TfrmCallEdtr" << "edtCompany" << company;
+        QTest::newRow("customer company") << "TfrmCustomerEdtr" << "edtCompany" << company;
+        // The customer table keeps 40 characters of an email address.
+        QTest::newRow("customer email") << "TfrmCustomerEdtr" << "edtEmail" << email.left(24) + "wolverhampton.co";
+    }
+    void longValuesShowWhole()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
+                       QVERIFY(labelled);
+                       // The screen of the tests may be smaller than the editor.
+                       form.resize(form.sizeHint());
+                       ShowPageOf(labelled);
+                       QLineEdit* box = labelled->edit();
+                       QVERIFY2(box->fontMetrics().horizontalAdvance(value) <= TextRoom(box),
+                                qPrintable(QStringLiteral("%1 of %2").arg(box->fontMetrics().horizontalAdvance(value))
+                                               .arg(TextRoom(box))));
+                   });
+    }
+
+    // A title bar shows the picker's caption whole, beside the window's icon and its three buttons (each
+    // at least 24 pixels square) and inside the frame's edges.
+    void pickerCaptionsShowWhole_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("month picker") << "TfrmMonthPicker";
+        QTest::newRow("priority picker") << "TfrmPriorityPicker";
+    }
+    void pickerCaptionsShowWhole()
+    {
+        QFETCH(QString, dialog);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       QFont title = QApplication::font();
+                       title.setBold(true);
+                       const int buttonsAndEdges = 4 * 24 + 2 * 8;
+                       QVERIFY2(QFontMetrics(title).horizontalAdvance(form.Caption()) + buttonsAndEdges <=
+                                    form.width(),
+                                qPrintable(QStringLiteral("%1 in %2").arg(form.Caption()).arg(form.width())));
+                   });
+    }
+
+    // At the size the customer editor asks for, the representatives grid shows ordinary values whole, with
+    // no column past its right edge.
+    void representativesShowWhole()
+    {
+        WhileShown(QStringLiteral("TfrmCustomerEdtr"),
+                   [&](TForm& form)
+                   {
+                       form.resize(form.sizeHint());
+                       auto* grid = form.findChild<TDBGrid*>(QStringLiteral("grdComments"));
+                       QVERIFY(grid);
+                       ShowPageOf(grid);
+                       QHeaderView* header = grid->horizontalHeader();
+                       const QStringList values{"Christopher", "Wolstenholme", "+27 82 555 0199",
+                                                "christopher@wolverhampton.co.za"};
+                       QCOMPARE(header->count(), values.size());
+                       for (int column = 0; column < values.size(); ++column)
+                           QVERIFY2(grid->fontMetrics().horizontalAdvance(values.at(column)) + 8 <=
+                                        header->sectionSize(column),
+                                    qPrintable(values.at(column)));
+                       QVERIFY2(header->length() <= grid->viewport()->width(),
+                                qPrintable(QStringLiteral("%1 in %2").arg(header->length())
+                                               .arg(grid->viewport()->width())));
                    });
     }
 
@@ -328,6 +520,94 @@ private slots:
                                  qPrintable(grid->objectName() + QStringLiteral(": ") + heading));
                     }
                 }
+            }));
+    }
+
+    // Opened at their first size, the detail panels show every line of their texts, down to the last,
+    // and the grip that sizes them shows.
+    void detailPanelsShowEveryLine_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("calls") << "frmCallsList";
+        QTest::newRow("items") << "frmItemList";
+    }
+    void detailPanelsShowEveryLine()
+    {
+        QFETCH(QString, list);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
+                                      "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
+                                      {"C1", "Ann", "Lee", "Acme", "021 555 1234", "021 555 1235", "082 555 9876",
+                                       "ann@acme.example"});
+                MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES (:a, :b, :c, :d)",
+                                      {"S1", "Canon", "iR2520", "C1"});
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr) VALUES (:a, :b, :c)",
+                                      {"000001", "C1", "S1"});
+                auto* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
+                                                      : static_cast<TfrmDataList*>(frmItemList);
+                window->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, window);
+                auto* tab = window->findChild<TToolPanelTab*>();
+                QVERIFY(tab);
+                tab->SetActivePanel(tab->ToolPanels().first());
+                tab->SetOpen(true);
+                MainWindowRun::IdlePass();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QList<TDBHTMLabel*> labels = tab->findChildren<TDBHTMLabel*>();
+                QVERIFY(!labels.isEmpty());
+                for (TDBHTMLabel* label : labels)
+                {
+                    if (!label->isVisible())
+                        continue;
+                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                             qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                            .arg(label->parentWidget()->parentWidget()->objectName())
+                                            .arg(label->heightForWidth(label->width()))
+                                            .arg(label->height())));
+                }
+                auto* grip = tab->findChild<QWidget*>(QStringLiteral("sizeGrip"));
+                QVERIFY(grip && grip->isVisible());
+                const QImage drawn = grip->grab().toImage();
+                QSet<QRgb> colours;
+                for (int y = 0; y < drawn.height(); ++y)
+                    for (int x = 0; x < drawn.width(); ++x)
+                        colours.insert(drawn.pixel(x, y));
+                QVERIFY2(colours.size() > 1, "the grip is not drawn");
+            }));
+    }
+
+    // The calls grid ends with its last column against the right edge: stretched when the window is wider
+    // than the columns, scrolled to whole when it is narrower.
+    void theCallsGridEndsCleanly_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow window") << 640;
+        QTest::newRow("wide window") << 1800;
+    }
+    void theCallsGridEndsCleanly()
+    {
+        QFETCH(int, width);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                frmMain->resize(width, 700);
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(frmCallsList));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                TDBGrid* grid = frmCallsList->dbcGrid;
+                QHeaderView* header = grid->horizontalHeader();
+                QScrollBar* across = grid->horizontalScrollBar();
+                across->setValue(across->maximum());
+                const int last = header->logicalIndex(header->count() - 1);
+                QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                         grid->viewport()->width());
+                const QFontMetrics metrics(header->font());
+                const QString heading = grid->model()->headerData(last, Qt::Horizontal).toString();
+                QVERIFY(metrics.horizontalAdvance(heading) + 8 <= header->sectionSize(last));
             }));
     }
 
