@@ -2,7 +2,7 @@
 # Installs what building, running and testing Brenwick needs on Debian 12, skipping what is already there.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libzip-dev
-          fonts-liberation poppler-utils xvfb xauth ccache)
+          fonts-liberation poppler-utils xvfb xauth ccache clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
