@@ -414,8 +414,11 @@ QString TPreparedReport::ItemText(const TReportItem& item, int page) const
 
 QStringList TPreparedReport::PageTexts(int page) const
 {
+    if (page < 0 || page >= pages.size())
+        return {};
+    // The items themselves, not a copy's: the pointers are read after the loop.
     QList<const TReportItem*> texts;
-    for (const TReportItem& item : pages.value(page).items)
+    for (const TReportItem& item : pages.at(page).items)
     {
         if (item.kind == TReportItem::Text && !item.text.isEmpty())
             texts << &item;

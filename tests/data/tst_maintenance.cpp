@@ -235,7 +235,9 @@ private slots:
             archive = f.backup();
         const QMap<QString, QByteArray> before = Snapshot(f.backups);
         RecordingProgress cancelling(1), other;
-        archive = f.backup("backup.zip", overallSink ? &cancelling : &other, overallSink ? &other : &cancelling);
+        RecordingProgress* overall = overallSink ? &cancelling : &other;
+        RecordingProgress* current = overallSink ? &other : &cancelling;
+        archive = f.backup("backup.zip", overall, current);
         QVERIFY(cancelling.IsCancelled());
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.backups), before);

@@ -63,7 +63,9 @@ void Seed(const DataModuleFixture& data)
 // The text at a place on the card's first page (millimetres from the printable area's top left).
 QString TextAt(const TPreparedReport& card, qreal left, qreal top)
 {
-    for (const TReportItem& item : card.pages.value(0).items)
+    if (card.pages.isEmpty())
+        return QStringLiteral("<no page>");
+    for (const TReportItem& item : card.pages.at(0).items)
     {
         if (item.kind == TReportItem::Text && !item.text.isEmpty() && qAbs(item.rect.left() - left) < 0.05 &&
             qAbs(item.rect.top() - top) < 0.05)
@@ -74,7 +76,9 @@ QString TextAt(const TPreparedReport& card, qreal left, qreal top)
 
 const TReportItem* ItemOf(const TPreparedReport& card, const QString& text)
 {
-    for (const TReportItem& item : card.pages.value(0).items)
+    if (card.pages.isEmpty())
+        return nullptr;
+    for (const TReportItem& item : card.pages.at(0).items)
     {
         if (item.kind == TReportItem::Text && item.text == text)
             return &item;

@@ -228,8 +228,9 @@ private slots:
                {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))});
         f.print(QStringLiteral("A1"));
         const TPreparedReport& report = f.dialogs.previews.value(0);
+        QVERIFY(!report.pages.isEmpty());
         const TReportItem* date = nullptr;
-        for (const TReportItem& item : report.pages.value(0).items)
+        for (const TReportItem& item : report.pages.at(0).items)
         {
             if (item.kind == TReportItem::Text && qAbs(item.rect.left() - 61) < 0.5 && item.rect.top() > 50 &&
                 QLocale(locale).toDate(item.text, readAs) == when.date())
