@@ -75,7 +75,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
+        painter.fillRect(event->rect(), palette().color(QPalette::Dark));
         const int first = PageAt(event->rect().top());
         const int last = PageAt(event->rect().bottom());
         const int ready = PagesReady();
@@ -270,6 +270,7 @@ TPrintPreviewDialog::TPrintPreviewDialog(const TPreparedReport& report, TReportL
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("pagesView"));
+    m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setWidget(m_pages);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
