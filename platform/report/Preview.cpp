@@ -213,7 +213,7 @@ TPrintPreviewDialog::TPrintPreviewDialog(const TPreparedReport& report, TReportL
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Print and "Save as PDF" come first, where a narrow window never folds them away into the toolbar's
     // overflow, and are the first Tab stops.
-    QAction* print = AddAction(*toolBar, QStringLiteral("&Print..."), QStringLiteral("print"),
+    QAction* print = AddAction(*toolBar, QStringLiteral("Print..."), QStringLiteral("print"),
                                QStringLiteral("Print (Ctrl+P)"));
     print->setObjectName(QStringLiteral("actPrint"));
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -346,13 +346,22 @@ int TPrintPreviewDialog::PagesReady() const
 
 int TPrintPreviewDialog::CurrentPage() const
 {
-    return m_pages->PageAt(m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 3) + 1;
+    // The page moved to stays the current one while the view stays there, even where the view could not
+    // bring it to the top (the last pages, when more than one page is in view).
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (m_movedTo > 0 && scrolled == m_movedToScroll)
+        return m_movedTo;
+    return m_pages->PageAt(scrolled + m_scroll->viewport()->height() / 3) + 1;
 }
 
 void TPrintPreviewDialog::SetCurrentPage(int page)
 {
     page = std::clamp(page, 1, std::max(1, PageCount()));
-    m_scroll->verticalScrollBar()->setValue(m_pages->PaperRect(page - 1).top() - TPreviewPages::kGap);
+    QScrollBar* scroll = m_scroll->verticalScrollBar();
+    m_movedTo = 0;
+    scroll->setValue(m_pages->PaperRect(page - 1).top() - TPreviewPages::kGap);
+    m_movedTo = page;
+    m_movedToScroll = scroll->value();
     ShowCurrentPage();
 }
 

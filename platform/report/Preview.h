@@ -61,4 +61,6 @@ private:
     QLabel* m_pageTotal;
     QTimer* m_layOut;
     Fit m_fit = Fit::Width;
+    int m_movedTo = 0; // the page last moved to, and where the view then stood
+    int m_movedToScroll = 0;
 };

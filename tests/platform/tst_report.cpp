@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -429,6 +430,8 @@ private slots:
         bool firstPageDrawn = false;
         int readyLater = -1;
         int pdfPages = -1;
+        int lastShown = -1;
+        int pageBox = -1;
         WhenPreviewShows(
             [&](TPrintPreviewDialog& preview)
             {
@@ -453,6 +456,11 @@ private slots:
                 if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
                     save->trigger();
                 pdfPages = PdfPageCount(pdf);
+                // The last page is one key away, and the page box follows.
+                QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+                lastShown = preview.CurrentPage();
+                if (auto* number = preview.findChild<QSpinBox*>())
+                    pageBox = number->value();
                 preview.reject();
             });
         ShowPrintPreview(layout);
@@ -464,6 +472,8 @@ private slots:
         QVERIFY(firstPageDrawn);
         QVERIFY(readyLater > readyAtFirst);
         QCOMPARE(pdfPages, count);
+        QCOMPARE(lastShown, count);
+        QCOMPARE(pageBox, count);
         QVERIFY(layout.Done());
         for (int page = 0; page < count; ++page)
             QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
