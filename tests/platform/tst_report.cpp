@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -477,6 +478,44 @@ private slots:
         QVERIFY(layout.Done());
         for (int page = 0; page < count; ++page)
             QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+    }
+
+    // Printing from a preview whose pages are still being laid out prints every page, then closes it.
+    void printFromThePreviewPrintsEveryPage()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        SampleReport sample(5000);
+        const int pages = sample.report.Prepare().PageCount();
+        TReportLayout layout(sample.report);
+        bool printed = false;
+        bool stillOpen = true;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                preview.printer()->setOutputFormat(QPrinter::PdfFormat);
+                preview.printer()->setOutputFileName(pdf);
+                // The print dialog is answered as the user would: OK.
+                QTimer::singleShot(0,
+                                   []
+                                   {
+                                       if (auto* choices =
+                                               qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
+                                           choices->accept();
+                                   });
+                printed = preview.PagesReady() < preview.PageCount();
+                if (auto* print = preview.findChild<QAction*>(QStringLiteral("actPrint")))
+                    print->trigger();
+                stillOpen = preview.isVisible();
+                if (stillOpen)
+                    preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QVERIFY(printed);
+        QVERIFY(!stillOpen);
+        QCOMPARE(PdfPageCount(pdf), pages);
     }
 };
 
