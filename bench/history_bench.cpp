@@ -3,13 +3,15 @@
 //
 //   brenwick_bench_history [CALLS] [RUNS]
 //   brenwick_bench_history CALLS RUNS preview   the program's own print preview instead of the PDF file: the
-//                                               time until its first page is painted, and the memory the
-//                                               process holds before the first run and after the last
-//                                               preview closed
+//                                               time until its first page is painted, then until every
+//                                               page is laid out (the preview stays open meanwhile), and
+//                                               the memory the process holds before the first run and
+//                                               after the last preview closed
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "records/RHistory.h"
 #include "platform/db/DB.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -17,8 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -127,11 +127,13 @@ int main(int argc, char* argv[])
         "|| W.Surname) AS WorkerFullName\r\nFROM Call C\r\nLEFT OUTER JOIN Worker W ON (W.WorkerNr = "
         "C.WorkerNr)\r\nWhere EquipmentSerialNr =  :SerialNr\r\n");
     QList<qint64> times;
+    QList<qint64> wholeTimes;
     for (int run = 0; run < runs; ++run)
     {
         QElapsedTimer timer;
         timer.start();
         qint64 firstPage = -1;
+        qint64 allPages = -1;
         if (preview)
         {
             QObject::disconnect(&closer, nullptr, nullptr, nullptr);
@@ -139,13 +141,19 @@ int main(int argc, char* argv[])
                              [&]
                              {
                                  auto* dialog =
-                                     qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                                     qobject_cast<TPrintPreviewDialog*>(QApplication::activeModalWidget());
                                  if (!dialog || !dialog->isVisible())
                                      return;
-                                 dialog->repaint();
-                                 firstPage = timer.nsecsElapsed() / 1000;
-                                 if (auto* pages = dialog->findChild<QPrintPreviewWidget*>())
-                                     host.pages = pages->pageCount();
+                                 if (firstPage < 0)
+                                 {
+                                     dialog->repaint();
+                                     firstPage = timer.nsecsElapsed() / 1000;
+                                     host.pages = dialog->PageCount();
+                                 }
+                                 // Then open until the last page is laid out, as when the person reads.
+                                 if (dialog->PagesReady() < dialog->PageCount())
+                                     return;
+                                 allPages = timer.nsecsElapsed() / 1000;
                                  dialog->reject();
                              });
             closer.start(1);
@@ -154,16 +162,19 @@ int main(int argc, char* argv[])
                                 QStringLiteral("Acme"));
         closer.stop();
         times << (preview ? firstPage : timer.nsecsElapsed() / 1000);
+        wholeTimes << allPages;
     }
     SetPreviewHost(nullptr);
     SetDialogHost(nullptr);
     std::sort(times.begin(), times.end());
+    std::sort(wholeTimes.begin(), wholeTimes.end());
     if (preview)
     {
         std::printf("history of %d calls in the preview: %d pages; first page painted: fastest %.1f ms, median "
-                    "%.1f ms (%d runs); memory held %.1f MB before, %.1f MB after the preview closed, peak "
-                    "%.1f MB\n",
-                    calls, host.pages, times.first() / 1000.0, times[times.size() / 2] / 1000.0, runs,
+                    "%.1f ms; every page laid out: median %.1f ms (%d runs); memory held %.1f MB before, %.1f MB "
+                    "after the preview closed, peak %.1f MB\n",
+                    calls, host.pages, times.first() / 1000.0, times[times.size() / 2] / 1000.0,
+                    wholeTimes[wholeTimes.size() / 2] / 1000.0, runs,
                     before / 1024.0, ResidentKB() / 1024.0, PeakKB() / 1024.0);
         delete rptHistory;
         dm.reset();

@@ -267,14 +267,13 @@ QList<TReportItem> TReportBand::Prepare() const
 // ---------------------------------------------------------------------------------------------------
 // Laying the pages out
 
-namespace
-{
-
-class Paginator
+// Puts bands one under another on pages. Without pages to fill it only counts them, which is how the
+// number of pages is known before the first is laid out.
+class TReportPaginator
 {
 public:
-    Paginator(const TReport& report, TPreparedReport& out, const TReportBand* header,
-              const TReportBand* footer)
+    TReportPaginator(const TReport& report, TPreparedReport* out, const TReportBand* header,
+                     const TReportBand* footer)
         : m_report(report), m_out(out), m_header(header), m_footer(footer),
           m_pageHeight(report.PageLayout.paintRect(QPageLayout::Millimeter).height())
     {
@@ -295,15 +294,18 @@ public:
     }
 
     void Finish() { EndPage(true); }
+    int Pages() const { return m_pages; }
 
 private:
     qreal FooterTop() const { return m_footer ? m_pageHeight - m_footer->Height : m_pageHeight; }
 
     void StartPage()
     {
-        m_out.pages.append(TReportPage());
+        ++m_pages;
+        if (m_out)
+            m_out->pages.append(TReportPage());
         m_y = 0;
-        if (m_header && (m_out.pages.size() > 1 || m_report.FirstPageHeader))
+        if (m_header && (m_pages > 1 || m_report.FirstPageHeader))
         {
             Put(*m_header, 0);
             m_y = m_header->Height;
@@ -319,22 +321,23 @@ private:
 
     void Put(const TReportBand& band, qreal top)
     {
+        if (!m_out)
+            return;
         QList<TReportItem> items = band.Prepare();
         for (TReportItem& item : items)
             item.rect.translate(0, top);
-        m_out.pages.last().items += items;
+        m_out->pages.last().items += items;
     }
 
     const TReport& m_report;
-    TPreparedReport& m_out;
+    TPreparedReport* m_out;
     const TReportBand* m_header;
     const TReportBand* m_footer;
     qreal m_pageHeight;
     qreal m_y = 0;
     qreal m_bodyTop = 0;
+    int m_pages = 0;
 };
-
-} // namespace
 
 TReport::TReport()
     : PageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
@@ -360,42 +363,130 @@ const TReportBand* TReport::Band(TBandType type) const
     return nullptr;
 }
 
-TPreparedReport TReport::Prepare() const
+TReportLayout::TReportLayout(const TReport& report) : m_report(report)
 {
-    TPreparedReport out;
-    out.title = ReportTitle;
-    out.layout = PageLayout;
-    const bool hasRows = !DataSet || (DataSet->Active() && !DataSet->IsEmpty());
-    if (!hasRows && !PrintIfEmpty)
-        return out;
-
-    Paginator pages(*this, out, Band(TBandType::PageHeader), Band(TBandType::PageFooter));
-    if (const TReportBand* title = Band(TBandType::Title))
-        pages.Place(*title);
-    if (const TReportBand* detail = Band(TBandType::Detail))
+    m_out.title = report.ReportTitle;
+    m_out.layout = report.PageLayout;
+    TDataSet* rows = report.DataSet;
+    m_hasRows = !rows || (rows->Active() && !rows->IsEmpty());
+    if (!m_hasRows && !report.PrintIfEmpty)
     {
-        if (!DataSet)
-            pages.Place(*detail);
-        else if (hasRows)
+        m_step = Step::Done;
+        return;
+    }
+    const TReportBand* header = report.Band(TBandType::PageHeader);
+    const TReportBand* footer = report.Band(TBandType::PageFooter);
+    // The bands' heights alone place the page breaks: count the pages first.
+    TReportPaginator counter(report, nullptr, header, footer);
+    if (const TReportBand* title = report.Band(TBandType::Title))
+        counter.Place(*title);
+    if (const TReportBand* detail = report.Band(TBandType::Detail))
+    {
+        const int details = !rows ? 1 : m_hasRows ? rows->RecordCount() : 0;
+        for (int row = 0; row < details; ++row)
+            counter.Place(*detail);
+    }
+    if (const TReportBand* summary = report.Band(TBandType::Summary))
+        counter.Place(*summary);
+    m_out.expectedPages = counter.Pages();
+    m_paginator = std::make_unique<TReportPaginator>(report, &m_out, header, footer);
+}
+
+TReportLayout::~TReportLayout()
+{
+    EnableControls();
+}
+
+void TReportLayout::EnableControls()
+{
+    if (m_controlsDisabled)
+    {
+        m_controlsDisabled = false;
+        m_report.DataSet->EnableControls();
+    }
+}
+
+int TReportLayout::PagesReady() const
+{
+    // The last page is whole once the report is; each earlier one as soon as a later one is begun.
+    return Done() ? m_out.pages.size() : std::max<int>(0, m_out.pages.size() - 1);
+}
+
+void TReportLayout::LayOutTo(int page)
+{
+    while (!Done() && PagesReady() <= page)
+        Advance();
+}
+
+void TReportLayout::LayOutAll()
+{
+    while (!Done())
+        Advance();
+}
+
+// Places the next band.
+void TReportLayout::Advance()
+{
+    TDataSet* rows = m_report.DataSet;
+    switch (m_step)
+    {
+    case Step::Title:
+        m_step = Step::Details;
+        if (const TReportBand* title = m_report.Band(TBandType::Title))
+            m_paginator->Place(*title);
+        if (rows && m_hasRows && m_report.Band(TBandType::Detail))
         {
             // Whatever shows the dataset need not follow it through every row.
-            DataSet->DisableControls();
-            const auto enable = qScopeGuard([this] { DataSet->EnableControls(); });
-            for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
-                pages.Place(*detail);
+            rows->DisableControls();
+            m_controlsDisabled = true;
+            rows->First();
         }
+        break;
+    case Step::Details:
+    {
+        const TReportBand* detail = m_report.Band(TBandType::Detail);
+        if (detail && !rows)
+        {
+            m_paginator->Place(*detail);
+            m_step = Step::Summary;
+        }
+        else if (!detail || !m_hasRows || rows->Eof())
+        {
+            EnableControls();
+            m_step = Step::Summary;
+        }
+        else
+        {
+            m_paginator->Place(*detail);
+            rows->Next();
+        }
+        break;
     }
-    if (const TReportBand* summary = Band(TBandType::Summary))
-        pages.Place(*summary);
-    pages.Finish();
-    return out;
+    case Step::Summary:
+        if (const TReportBand* summary = m_report.Band(TBandType::Summary))
+            m_paginator->Place(*summary);
+        m_paginator->Finish();
+        m_step = Step::Done;
+        // Counted right from the start; should the rows have changed meanwhile, the pages are what counts.
+        m_out.expectedPages = m_out.pages.size();
+        break;
+    case Step::Done:
+        break;
+    }
+}
+
+TPreparedReport TReport::Prepare() const
+{
+    TReportLayout layout(*this);
+    layout.LayOutAll();
+    return layout.Pages();
 }
 
 void TReport::Preview() const
 {
     {
-        const TPreparedReport prepared = Prepare();
-        PreviewHost().PrintPreview(prepared);
+        TReportLayout layout(*this);
+        PreviewHost().PreviewLayout(layout);
     }
 #ifdef __GLIBC__
     // The laid-out pages and the preview's pictures of them are many small pieces: freed, they stay with
@@ -409,7 +500,7 @@ void TReport::Preview() const
 
 QString TPreparedReport::ItemText(const TReportItem& item, int page) const
 {
-    return item.pageText ? PageText(item.text, page, pages.size()) : item.text;
+    return item.pageText ? PageText(item.text, page, std::max<int>(expectedPages, pages.size())) : item.text;
 }
 
 QStringList TPreparedReport::PageTexts(int page) const

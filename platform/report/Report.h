@@ -61,6 +61,8 @@ public:
     QString title;
     QPageLayout layout;
     QList<TReportPage> pages;
+    // The number of pages the report comes to, known before all of them are laid out; page numbers use it.
+    int expectedPages = 0;
 
     int PageCount() const { return pages.size(); }
     // The texts of a page, top to bottom and left to right, page numbers put in.
@@ -72,8 +74,8 @@ public:
     bool Render(QPagedPaintDevice* device) const;
     // Writes the pages to a PDF file; false when it cannot be written.
     bool ExportToPdf(const QString& fileName) const;
-
-private:
+    // Draws page `page` (0-based) with the painter's origin at the top left of the printable area and
+    // `dotsPerMM` device units to the millimetre.
     void DrawPage(QPainter& painter, int page, qreal dotsPerMM) const;
 };
 
@@ -217,13 +219,59 @@ public:
     void Preview() const;
 
 private:
+    friend class TReportLayout;
     const TReportBand* Band(TBandType type) const;
     std::vector<std::unique_ptr<TReportBand>> m_bands;
+};
+
+// Lays a report out a page at a time, so that its first page can be shown while the rest are still to
+// come. The number of pages is known from the start: bands have fixed heights, so the rows alone decide
+// where pages break. Between steps the report's dataset stays on the row the layout stopped at, with its
+// controls disabled, until the layout is done or destroyed; nothing else may move it meanwhile.
+class TReportLayout
+{
+public:
+    explicit TReportLayout(const TReport& report);
+    ~TReportLayout();
+    TReportLayout(const TReportLayout&) = delete;
+    TReportLayout& operator=(const TReportLayout&) = delete;
+
+    // The pages the report comes to.
+    int PageCount() const { return m_out.expectedPages; }
+    // The pages laid out whole so far.
+    int PagesReady() const;
+    bool Done() const { return m_step == Step::Done; }
+    // Lays out until page `page` (0-based) is whole, or to the end.
+    void LayOutTo(int page);
+    void LayOutAll();
+    // The pages so far; once Done, the whole report, the same as TReport::Prepare gives.
+    const TPreparedReport& Pages() const { return m_out; }
+
+private:
+    enum class Step
+    {
+        Title,
+        Details,
+        Summary,
+        Done
+    };
+    void Advance();
+    void EnableControls();
+
+    const TReport& m_report;
+    TPreparedReport m_out;
+    std::unique_ptr<class TReportPaginator> m_paginator;
+    Step m_step = Step::Title;
+    bool m_hasRows = false;
+    bool m_controlsDisabled = false;
 };
 
 // The print preview of prepared pages on the program's printer, with printing and saving as PDF; runs
 // until the user closes it.
 void ShowPrintPreview(const TPreparedReport& report);
+// The same for a report being laid out: the preview shows the first page at once and lays the others
+// out while it waits for the user.
+void ShowPrintPreview(TReportLayout& layout);
 
 // Where TReport::Preview sends its pages: the print preview, unless a test or a benchmark installed a host
 // of its own that looks at the pages instead.
@@ -232,6 +280,9 @@ class IPreviewHost
 public:
     virtual ~IPreviewHost() = default;
     virtual void PrintPreview(const TPreparedReport& report);
+    // A report on its way: laid out whole and given to PrintPreview above, unless the host can show pages
+    // before the last is laid out (the print preview does).
+    virtual void PreviewLayout(TReportLayout& layout);
 };
 
 // The host in use; the print preview unless another was installed.

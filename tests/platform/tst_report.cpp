@@ -1,6 +1,7 @@
 // The banded report engine on its own: which bands go on which page, page numbers, texts cut and wrapped
 // to their boxes, fields of closed datasets, PDF output, and the print preview window.
 #include "platform/db/DB.h"
+#include "platform/report/Preview.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Printers.h"
@@ -10,9 +11,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -68,6 +70,18 @@ struct SampleReport
     TQuery query;
     TReport report;
 };
+
+// Runs `script` on the preview window once it is up.
+void WhenPreviewShows(const std::function<void(TPrintPreviewDialog&)>& script)
+{
+    QTimer::singleShot(0,
+                       [script]
+                       {
+                           if (auto* preview =
+                                   qobject_cast<TPrintPreviewDialog*>(QApplication::activeModalWidget()))
+                               script(*preview);
+                       });
+}
 
 // How many detail rows fit between the header (and on the first page the title) and the footer.
 int RowsFitting(bool firstPage)
@@ -338,22 +352,17 @@ private slots:
         // The preview prints with the copies the user chose before, and a print from it keeps its choice.
         Printer().setCopyCount(2);
         int copiesOffered = 0;
-        QTimer::singleShot(0,
-                           [&]
-                           {
-                               auto* preview =
-                                   qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-                               if (!preview)
-                                   return;
-                               copiesOffered = preview->printer()->copyCount();
-                               preview->printer()->setCopyCount(3);
-                               title = preview->windowTitle();
-                               if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
-                                   pages = widget->pageCount();
-                               if (auto* save = preview->findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
-                                   save->trigger();
-                               preview->reject();
-                           });
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                copiesOffered = preview.printer()->copyCount();
+                preview.printer()->setCopyCount(3);
+                title = preview.windowTitle();
+                pages = preview.PageCount();
+                if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
+                    save->trigger();
+                preview.reject();
+            });
         sample.report.Preview();
         QCOMPARE(title, QStringLiteral("Print Preview - Sample"));
         QCOMPARE(pages, dialogs.previews.value(0).PageCount());
@@ -361,6 +370,152 @@ private slots:
         QCOMPARE(PdfPageCount(pdf), pages);
         QCOMPARE(copiesOffered, 2);
         QCOMPARE(Printer().copyCount(), 3);
+    }
+
+    // The page count, and so "Page 1 of N", is known before the last row is read; laid out a page at a time
+    // the pages come out as laid out at once, whichever page is asked for first.
+    void layoutAPageAtATime_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("printIfEmpty");
+        const int first = RowsFitting(true);
+        QTest::newRow("no rows") << 0 << true;
+        QTest::newRow("no rows, nothing printed") << 0 << false;
+        QTest::newRow("first page full, summary on the next") << first << true;
+        QTest::newRow("one more") << first + 1 << true;
+        QTest::newRow("many") << 1000 << true;
+    }
+
+    void layoutAPageAtATime()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, printIfEmpty);
+        SampleReport sample(rows);
+        sample.report.PrintIfEmpty = printIfEmpty;
+        const TPreparedReport whole = sample.report.Prepare();
+        TReportLayout layout(sample.report);
+        QCOMPARE(layout.PageCount(), whole.PageCount());
+        QCOMPARE(layout.Done(), whole.PageCount() == 0);
+        if (whole.PageCount() == 0)
+            return;
+        layout.LayOutTo(0);
+        QCOMPARE(layout.Pages().PageTexts(0), whole.PageTexts(0));
+        QVERIFY(layout.PagesReady() >= 1);
+        if (whole.PageCount() == 1)
+            QVERIFY(layout.Done());
+        layout.LayOutTo(whole.PageCount() / 2);
+        QVERIFY(layout.PagesReady() > whole.PageCount() / 2);
+        layout.LayOutAll();
+        QVERIFY(layout.Done());
+        QCOMPARE(layout.PagesReady(), whole.PageCount());
+        QCOMPARE(layout.Pages().PageCount(), whole.PageCount());
+        for (int page = 0; page < whole.PageCount(); ++page)
+            QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+    }
+
+    // A long report's preview shows its first page before the last is laid out, lays the rest out while
+    // it is open, and saves every page even when asked before they are all laid out.
+    void previewShowsTheFirstPageFirst()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("early.pdf"));
+        dialogs.fileNames.enqueue(pdf);
+        SampleReport sample(5000);
+        const TPreparedReport whole = sample.report.Prepare();
+        TReportLayout layout(sample.report);
+        int count = 0;
+        int readyAtFirst = -1;
+        QStringList firstPage;
+        bool firstPageDrawn = false;
+        int readyLater = -1;
+        int pdfPages = -1;
+        int lastShown = -1;
+        int pageBox = -1;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                count = preview.PageCount();
+                readyAtFirst = preview.PagesReady();
+                firstPage = layout.Pages().PageTexts(0);
+                // The first page in view holds ink: its texts were drawn.
+                auto* pages = preview.findChild<QWidget*>(QStringLiteral("pages"));
+                auto* view = preview.findChild<QScrollArea*>();
+                if (pages && view)
+                {
+                    const QRect shown(pages->mapFrom(view->viewport(), QPoint(0, 0)),
+                                      view->viewport()->size());
+                    const QImage image = pages->grab(shown).toImage();
+                    for (int y = 0; y < image.height() && !firstPageDrawn; ++y)
+                        for (int x = 0; x < image.width() && !firstPageDrawn; ++x)
+                            firstPageDrawn = qGray(image.pixel(x, y)) < 64;
+                }
+                // Some turns of the event loop later more pages are laid out.
+                (void)QTest::qWaitFor([&] { return preview.PagesReady() > readyAtFirst; }, 5000);
+                readyLater = preview.PagesReady();
+                if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
+                    save->trigger();
+                pdfPages = PdfPageCount(pdf);
+                // The last page is one key away, and the page box follows.
+                QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+                lastShown = preview.CurrentPage();
+                if (auto* number = preview.findChild<QSpinBox*>())
+                    pageBox = number->value();
+                preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QVERIFY(whole.PageCount() > 50);
+        QCOMPARE(count, whole.PageCount());
+        QVERIFY2(readyAtFirst >= 1 && readyAtFirst < count, qPrintable(QString::number(readyAtFirst)));
+        QCOMPARE(firstPage, whole.PageTexts(0));
+        QVERIFY(firstPage.contains(QStringLiteral("Page 1 of %1").arg(count)));
+        QVERIFY(firstPageDrawn);
+        QVERIFY(readyLater > readyAtFirst);
+        QCOMPARE(pdfPages, count);
+        QCOMPARE(lastShown, count);
+        QCOMPARE(pageBox, count);
+        QVERIFY(layout.Done());
+        for (int page = 0; page < count; ++page)
+            QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+    }
+
+    // Printing from a preview whose pages are still being laid out prints every page, then closes it.
+    void printFromThePreviewPrintsEveryPage()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        SampleReport sample(5000);
+        const int pages = sample.report.Prepare().PageCount();
+        TReportLayout layout(sample.report);
+        bool printed = false;
+        bool stillOpen = true;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                preview.printer()->setOutputFormat(QPrinter::PdfFormat);
+                preview.printer()->setOutputFileName(pdf);
+                // The print dialog is answered as the user would: OK.
+                QTimer::singleShot(0,
+                                   []
+                                   {
+                                       if (auto* choices =
+                                               qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
+                                           choices->accept();
+                                   });
+                printed = preview.PagesReady() < preview.PageCount();
+                if (auto* print = preview.findChild<QAction*>(QStringLiteral("actPrint")))
+                    print->trigger();
+                stillOpen = preview.isVisible();
+                if (stillOpen)
+                    preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QVERIFY(printed);
+        QVERIFY(!stillOpen);
+        QCOMPARE(PdfPageCount(pdf), pages);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/DB.h"
 #include "exchange/FBackup.h"
 #include "exchange/FRestore.h"
+#include "platform/report/Preview.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BrowseEdit.h"
@@ -47,7 +48,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -831,7 +831,7 @@ private slots:
                     50,
                     [&]
                     {
-                        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                        auto* preview = qobject_cast<TPrintPreviewDialog*>(QApplication::activeModalWidget());
                         QVERIFY(preview);
                         auto* print = preview->findChild<QAction*>("actPrint");
                         auto* pdf = preview->findChild<QAction*>("actSaveAsPdf");
