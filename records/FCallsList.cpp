@@ -12,6 +12,7 @@
 #include "records/FCallEdtr.h"
 
 #include <QMenu>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <type_traits>
 
@@ -160,13 +161,23 @@ void TfrmCallsList::BuildDetails()
         auto* panel = new TCaptionPanel;
         panel->setObjectName(QLatin1String(name));
         panel->SetCaption(caption);
-        label = new TDBHTMLabel(panel->Client());
+        // The three panels share the list's width: a long value (an address, a description) must not
+        // widen its panel past the window's edge, so what does not fit scrolls within the panel.
+        auto* scroller = new QScrollArea(panel->Client());
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
+        scroller->viewport()->setAutoFillBackground(false);
+        label = new TDBHTMLabel;
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setContentsMargins(4, 4, 4, 4);
         label->setDataSource(source);
         label->setHtml(text);
+        scroller->setWidget(label);
+        // The panel's own colour shows through, as it did before the text could scroll.
+        label->setAutoFillBackground(false);
         auto* layout = new QVBoxLayout(panel->Client());
-        layout->setContentsMargins(4, 4, 4, 4);
-        layout->addWidget(label);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroller);
         panel->OnCaptionDblClick = [this, onDblClick](TCaptionPanel*) { (this->*onDblClick)(); };
         Connect(label, &THTMLabel::DblClick, this, onDblClick);
         pnlDetails->AddPanel(panel);

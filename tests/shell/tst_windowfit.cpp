@@ -562,11 +562,15 @@ private slots:
                 {
                     if (!label->isVisible())
                         continue;
-                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                    // Shown at once: a label that scrolls within its panel needs no scrolling for these.
+                    auto* scroller =
+                        qobject_cast<QAbstractScrollArea*>(label->parentWidget()->parentWidget());
+                    const int shown = scroller ? scroller->viewport()->height() : label->height();
+                    QVERIFY2(label->heightForWidth(label->width()) <= shown,
                              qPrintable(QStringLiteral("%1 needs %2, has %3")
                                             .arg(label->parentWidget()->parentWidget()->objectName())
                                             .arg(label->heightForWidth(label->width()))
-                                            .arg(label->height())));
+                                            .arg(shown)));
                 }
                 auto* grip = tab->findChild<QWidget*>(QStringLiteral("sizeGrip"));
                 QVERIFY(grip && grip->isVisible());
@@ -576,6 +580,83 @@ private slots:
                     for (int x = 0; x < drawn.width(); ++x)
                         colours.insert(drawn.pixel(x, y));
                 QVERIFY2(colours.size() > 1, "the grip is not drawn");
+            }));
+    }
+
+    // With the widest values each field holds, the calls list's three detail panels lie inside the window
+    // at a small screen's sizes, and every line of each is there to see: shown, or within reach of its
+    // scroll bar.
+    void callDetailsFitTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void callDetailsFitTheWindow()
+    {
+        QFETCH(QSize, size);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                const QString w20(20, QLatin1Char('W'));
+                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
+                                      "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
+                                      {"C1", w20, w20, QString(40, QLatin1Char('W')), QString(25, QLatin1Char('8')),
+                                       QString(25, QLatin1Char('8')), QString(25, QLatin1Char('8')),
+                                       QString(50, QLatin1Char('m'))});
+                MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) "
+                                      "VALUES (:a, :b, :c, :d, :e)",
+                                      {"S1", QString(40, QLatin1Char('W')), QString(30, QLatin1Char('W')),
+                                       QString(254, QLatin1Char('W')), "C1"});
+                MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES (:a, :b, :c)",
+                                      {"W1", w20, w20});
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, WorkerNr, "
+                                      "ProblemDescr) VALUES (:a, :b, :c, :d, :e)",
+                                      {"000001", "C1", "S1", "W1", QString(254, QLatin1Char('W'))});
+                frmMain->resize(size);
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(frmCallsList));
+                auto* tab = frmCallsList->findChild<TToolPanelTab*>();
+                QVERIFY(tab);
+                tab->SetActivePanel(tab->ToolPanels().first());
+                tab->SetOpen(true);
+                MainWindowRun::IdlePass();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QTRY_VERIFY(frmCallsList->width() <= size.width());
+                const QRect area = frmCallsList->rect();
+                const QStringList panels{"AdvPanel1", "AdvPanel2", "AdvPanel3"};
+                for (const QString& name : panels)
+                {
+                    auto* panel = frmCallsList->findChild<QWidget*>(name);
+                    QVERIFY2(panel && panel->isVisible(), qPrintable(name));
+                    const QRect at(panel->mapTo(frmCallsList, QPoint(0, 0)), panel->size());
+                    QVERIFY2(area.contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                                               .arg(name)
+                                                               .arg(at.x())
+                                                               .arg(at.y())
+                                                               .arg(at.width())
+                                                               .arg(at.height())
+                                                               .arg(area.width())
+                                                               .arg(area.height())));
+                    auto* label = panel->findChild<TDBHTMLabel*>();
+                    QVERIFY(label);
+                    // What the label cannot show in its panel, its scroll bars reach.
+                    QWidget* viewport = label->parentWidget();
+                    auto* scroller = qobject_cast<QAbstractScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+                    const int shownWidth = scroller ? scroller->viewport()->width() + scroller->horizontalScrollBar()->maximum()
+                                                    : label->width();
+                    const int shownHeight = scroller ? scroller->viewport()->height() + scroller->verticalScrollBar()->maximum()
+                                                     : label->height();
+                    QVERIFY2(label->minimumSizeHint().width() <= shownWidth, qPrintable(name));
+                    QVERIFY2(label->heightForWidth(label->width()) <= shownHeight,
+                             qPrintable(QStringLiteral("%1 needs %2, reaches %3")
+                                            .arg(name)
+                                            .arg(label->heightForWidth(label->width()))
+                                            .arg(shownHeight)));
+                }
+                const QStringList faults = FitFaults(frmCallsList);
+                QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
             }));
     }
 
