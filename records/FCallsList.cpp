@@ -32,6 +32,57 @@ template <class Editor> TfrmBaseEditor* RecordEditor(Editor* editor)
         return nullptr;
 }
 
+// A detail panel's text, scrolled within its panel when the panel is too small for it. It asks for the
+// room its text asks for now, as the text would without the scroll area, so that the panels open at a
+// size that shows their text whole.
+class TDetailScroller : public QScrollArea
+{
+public:
+    explicit TDetailScroller(QWidget* parent) : QScrollArea(parent) { viewport()->installEventFilter(this); }
+
+    // The three panels share the width alike, each at least as wide as its longest word, and as tall as
+    // its text is at that width.
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        const int width = qMax(widget()->minimumSizeHint().width(),
+                               kLongestUnscrolledWord * fontMetrics().averageCharWidth());
+        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width)
+                                                         : widget()->sizeHint().height();
+        return QSize(width + frame, height + frame);
+    }
+    // Its longest word, up to a width that lets three panels share a small screen's list; a longer word
+    // scrolls.
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QScrollArea::minimumSizeHint();
+        if (widget())
+            least.setWidth(qMax(least.width(), qMin(widget()->minimumSizeHint().width() + 2 * frameWidth(),
+                                                    kLongestUnscrolledWord * fontMetrics().averageCharWidth())));
+        return least;
+    }
+
+    static constexpr int kLongestUnscrolledWord = 30;
+
+protected:
+    // A new record changes what the text asks for, which the text tells the viewport: the panel's layout
+    // hears of it.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    // A text changed while its panel was closed told nobody.
+    void showEvent(QShowEvent* event) override
+    {
+        updateGeometry();
+        QScrollArea::showEvent(event);
+    }
+};
+
 const QString kCustomerDetails = QStringLiteral(
     "<B>Name:</B> <#FirstName>  <#LastName><BR><B>Company:</B> <#CompanyName><BR><BR><B>Tel:</B> "
     "<#Tel><BR><B>Fax:</B> <#Fax><BR><B>Cell:</B> <#Cell><BR><B>Email:</B> <#Email>");
@@ -163,7 +214,7 @@ void TfrmCallsList::BuildDetails()
         panel->SetCaption(caption);
         // The three panels share the list's width: a long value (an address, a description) must not
         // widen its panel past the window's edge, so what does not fit scrolls within the panel.
-        auto* scroller = new QScrollArea(panel->Client());
+        auto* scroller = new TDetailScroller(panel->Client());
         scroller->setFrameShape(QFrame::NoFrame);
         scroller->setWidgetResizable(true);
         scroller->viewport()->setAutoFillBackground(false);
