@@ -770,6 +770,44 @@ private slots:
     }
 
     // A click on an editor's page tab gives the tab bar the focus; the arrow keys then turn the pages.
+    // Being edited, an editor opens with the focus on OK: the page keys still turn its pages, either way
+    // round.
+    void pageKeysTurnPagesFromTheButtons_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<int>("page");
+        const QKeyCombination next(Qt::ControlModifier, Qt::Key_Tab);
+        const QKeyCombination down(Qt::ControlModifier, Qt::Key_PageDown);
+        const QKeyCombination back(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab);
+        const QKeyCombination up(Qt::ControlModifier, Qt::Key_PageUp);
+        QTest::newRow("call, Ctrl+Tab") << "TfrmCallEdtr" << next << 1;
+        QTest::newRow("call, Ctrl+PgDown") << "TfrmCallEdtr" << down << 1;
+        QTest::newRow("call, Ctrl+Shift+Tab round to the last") << "TfrmCallEdtr" << back << 2;
+        QTest::newRow("customer, Ctrl+Tab") << "TfrmCustomerEdtr" << next << 1;
+        QTest::newRow("customer, Ctrl+PgUp round to the last") << "TfrmCustomerEdtr" << up << 4;
+    }
+    void pageKeysTurnPagesFromTheButtons()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QKeyCombination, key);
+        QFETCH(int, page);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       QTabWidget* pages = form.findChild<QTabWidget*>();
+                       QVERIFY(pages);
+                       pages->setCurrentIndex(0);
+                       auto* ok = form.findChild<QPushButton*>(QStringLiteral("btnOk"));
+                       QVERIFY(ok);
+                       form.activateWindow();
+                       ok->setFocus();
+                       QTRY_VERIFY(ok->hasFocus());
+                       QTest::keyClick(ok, key.key(), key.keyboardModifiers());
+                       QCOMPARE(pages->currentIndex(), page);
+                   });
+    }
+
     void arrowKeysTurnAnEditorsPages()
     {
         WhileShown(QStringLiteral("TfrmCustomerEdtr"),
