@@ -528,34 +528,52 @@ private slots:
     void detailPanelsShowEveryLine_data()
     {
         QTest::addColumn<QString>("list");
-        QTest::newRow("calls") << "frmCallsList";
-        QTest::newRow("items") << "frmItemList";
+        QTest::addColumn<bool>("openedFirst");
+        QTest::newRow("calls") << "frmCallsList" << false;
+        QTest::newRow("items") << "frmItemList" << false;
+        // Open before the record is there, as a panel left open opens at start-up.
+        QTest::newRow("calls, opened first") << "frmCallsList" << true;
     }
     void detailPanelsShowEveryLine()
     {
         QFETCH(QString, list);
+        QFETCH(bool, openedFirst);
         MainWindowRun run;
         QVERIFY(run.Run(
             [&]
             {
+                auto* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
+                                                      : static_cast<TfrmDataList*>(frmItemList);
+                auto* tab = window->findChild<TToolPanelTab*>();
+                QVERIFY(tab);
+                if (openedFirst)
+                {
+                    window->BringToFront();
+                    tab->SetActivePanel(tab->ToolPanels().first());
+                    tab->SetOpen(true);
+                    MainWindowRun::IdlePass();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                }
                 MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
                                       "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
                                       {"C1", "Ann", "Lee", "Acme", "021 555 1234", "021 555 1235", "082 555 9876",
                                        "ann@acme.example"});
                 MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES (:a, :b, :c, :d)",
                                       {"S1", "Canon", "iR2520", "C1"});
-                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr) VALUES (:a, :b, :c)",
-                                      {"000001", "C1", "S1"});
-                auto* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
-                                                      : static_cast<TfrmDataList*>(frmItemList);
+                // A problem told at length wraps over more lines than a panel opened empty has room for.
+                const QString problem =
+                    openedFirst ? QStringLiteral("Paper jams in tray two. ").repeated(10).trimmed() : QString();
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, ProblemDescr) "
+                                      "VALUES (:a, :b, :c, :d)",
+                                      {"000001", "C1", "S1", problem});
                 window->BringToFront();
                 QTRY_COMPARE(g_pActiveDataList, window);
-                auto* tab = window->findChild<TToolPanelTab*>();
-                QVERIFY(tab);
                 tab->SetActivePanel(tab->ToolPanels().first());
                 tab->SetOpen(true);
                 MainWindowRun::IdlePass();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                // A change of size travels up the nested layouts one posted request at a time.
+                for (int pass = 0; pass < 10; ++pass)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 const QList<TDBHTMLabel*> labels = tab->findChildren<TDBHTMLabel*>();
                 QVERIFY(!labels.isEmpty());
                 for (TDBHTMLabel* label : labels)
