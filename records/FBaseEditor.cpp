@@ -11,6 +11,8 @@
 #include "platform/ui/Layouts.h"
 
 #include <QScreen>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QTabBar>
 
 #include <exception>
@@ -60,6 +62,52 @@ TfrmBaseEditor::TfrmBaseEditor(QObject* owner) : TForm(owner)
     Connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(btnApply); });
     Connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(btnCancel); });
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
+
+    // An editor being edited opens with the focus on OK, outside its pages: the desktop's page keys turn
+    // the pages from anywhere in the dialog, not only from inside them.
+    const auto turnPages = [this](const QList<QKeySequence>& keys, int step)
+    {
+        for (const QKeySequence& key : keys)
+        {
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            Connect(shortcut, &QShortcut::activated, this, [this, step] { TurnPage(step); });
+        }
+    };
+    turnPages({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    turnPages({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+               QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+              -1);
+}
+
+void TfrmBaseEditor::TurnPage(int step)
+{
+    // The pages that hold the focus, else the dialog's first set of pages that shows.
+    QTabWidget* pages = nullptr;
+    for (QTabWidget* candidate : findChildren<QTabWidget*>())
+    {
+        if (!candidate->isVisible())
+            continue;
+        if (!pages)
+            pages = candidate;
+        if (candidate->isAncestorOf(focusWidget()))
+        {
+            pages = candidate;
+            break;
+        }
+    }
+    if (!pages || pages->count() < 2)
+        return;
+    int index = pages->currentIndex();
+    for (int tried = 1; tried < pages->count(); ++tried)
+    {
+        index = (index + step + pages->count()) % pages->count();
+        if (pages->isTabEnabled(index) && pages->isTabVisible(index))
+        {
+            pages->setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 TfrmBaseEditor::~TfrmBaseEditor() = default;

@@ -93,6 +93,8 @@ protected:
 
 private:
     void OkClose();
+    // Shows the next page (step 1) or the one before (-1), round, of the pages the keyboard is on.
+    void TurnPage(int step);
     // Where the dialog's size is kept between showings and runs.
     QString SizeLayoutKey() const;
     // The size the dialog's contents ask for, as far as its screen allows.

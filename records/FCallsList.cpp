@@ -12,6 +12,7 @@
 #include "records/FCallEdtr.h"
 
 #include <QMenu>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <type_traits>
 
@@ -30,6 +31,57 @@ template <class Editor> TfrmBaseEditor* RecordEditor(Editor* editor)
     else
         return nullptr;
 }
+
+// A detail panel's text, scrolled within its panel when the panel is too small for it. It asks for the
+// room its text asks for now, as the text would without the scroll area, so that the panels open at a
+// size that shows their text whole.
+class TDetailScroller : public QScrollArea
+{
+public:
+    explicit TDetailScroller(QWidget* parent) : QScrollArea(parent) { viewport()->installEventFilter(this); }
+
+    // The three panels share the width alike, each at least as wide as its longest word, and as tall as
+    // its text is at that width.
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        const int width = qMax(widget()->minimumSizeHint().width(),
+                               kLongestUnscrolledWord * fontMetrics().averageCharWidth());
+        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width)
+                                                         : widget()->sizeHint().height();
+        return QSize(width + frame, height + frame);
+    }
+    // Its longest word, up to a width that lets three panels share a small screen's list; a longer word
+    // scrolls.
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QScrollArea::minimumSizeHint();
+        if (widget())
+            least.setWidth(qMax(least.width(), qMin(widget()->minimumSizeHint().width() + 2 * frameWidth(),
+                                                    kLongestUnscrolledWord * fontMetrics().averageCharWidth())));
+        return least;
+    }
+
+    static constexpr int kLongestUnscrolledWord = 30;
+
+protected:
+    // A new record changes what the text asks for, which the text tells the viewport: the panel's layout
+    // hears of it.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+    // A text changed while its panel was closed told nobody.
+    void showEvent(QShowEvent* event) override
+    {
+        updateGeometry();
+        QScrollArea::showEvent(event);
+    }
+};
 
 const QString kCustomerDetails = QStringLiteral(
     "<B>Name:</B> <#FirstName>  <#LastName><BR><B>Company:</B> <#CompanyName><BR><BR><B>Tel:</B> "
@@ -160,13 +212,23 @@ void TfrmCallsList::BuildDetails()
         auto* panel = new TCaptionPanel;
         panel->setObjectName(QLatin1String(name));
         panel->SetCaption(caption);
-        label = new TDBHTMLabel(panel->Client());
+        // The three panels share the list's width: a long value (an address, a description) must not
+        // widen its panel past the window's edge, so what does not fit scrolls within the panel.
+        auto* scroller = new TDetailScroller(panel->Client());
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
+        scroller->viewport()->setAutoFillBackground(false);
+        label = new TDBHTMLabel;
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setContentsMargins(4, 4, 4, 4);
         label->setDataSource(source);
         label->setHtml(text);
+        scroller->setWidget(label);
+        // The panel's own colour shows through, as it did before the text could scroll.
+        label->setAutoFillBackground(false);
         auto* layout = new QVBoxLayout(panel->Client());
-        layout->setContentsMargins(4, 4, 4, 4);
-        layout->addWidget(label);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroller);
         panel->OnCaptionDblClick = [this, onDblClick](TCaptionPanel*) { (this->*onDblClick)(); };
         Connect(label, &THTMLabel::DblClick, this, onDblClick);
         pnlDetails->AddPanel(panel);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyleOptionToolButton>
@@ -183,6 +184,27 @@ TToolPanelTab::TToolPanelTab(QWidget* parent, TToolPanelEdge edge)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     SetEdge(edge);
+    m_stack->installEventFilter(this);
+}
+
+bool TToolPanelTab::eventFilter(QObject* watched, QEvent* event)
+{
+    // A panel that opened before its texts were filled in (at start-up, say) grows to show them once they
+    // are, until the user gives it a size of their own. It does not shrink as the texts change, so it
+    // does not jump from one record to the next.
+    if (watched == m_stack && event->type() == QEvent::LayoutRequest && m_open && m_panelSize == 0)
+    {
+        const int shown = Vertical() ? m_stack->width() : m_stack->height();
+        const int asked = PanelSize();
+        if (asked > shown)
+        {
+            if (Vertical())
+                m_stack->setFixedWidth(asked);
+            else
+                m_stack->setFixedHeight(asked);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TToolPanelTab::SetEdge(TToolPanelEdge edge)

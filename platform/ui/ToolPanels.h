@@ -94,6 +94,9 @@ public:
 signals:
     void LayoutChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Entry
     {

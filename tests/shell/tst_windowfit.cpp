@@ -528,45 +528,67 @@ private slots:
     void detailPanelsShowEveryLine_data()
     {
         QTest::addColumn<QString>("list");
-        QTest::newRow("calls") << "frmCallsList";
-        QTest::newRow("items") << "frmItemList";
+        QTest::addColumn<bool>("openedFirst");
+        QTest::newRow("calls") << "frmCallsList" << false;
+        QTest::newRow("items") << "frmItemList" << false;
+        // Open before the record is there, as a panel left open opens at start-up.
+        QTest::newRow("calls, opened first") << "frmCallsList" << true;
     }
     void detailPanelsShowEveryLine()
     {
         QFETCH(QString, list);
+        QFETCH(bool, openedFirst);
         MainWindowRun run;
         QVERIFY(run.Run(
             [&]
             {
+                auto* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
+                                                      : static_cast<TfrmDataList*>(frmItemList);
+                auto* tab = window->findChild<TToolPanelTab*>();
+                QVERIFY(tab);
+                if (openedFirst)
+                {
+                    window->BringToFront();
+                    tab->SetActivePanel(tab->ToolPanels().first());
+                    tab->SetOpen(true);
+                    MainWindowRun::IdlePass();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                }
                 MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
                                       "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
                                       {"C1", "Ann", "Lee", "Acme", "021 555 1234", "021 555 1235", "082 555 9876",
                                        "ann@acme.example"});
                 MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES (:a, :b, :c, :d)",
                                       {"S1", "Canon", "iR2520", "C1"});
-                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr) VALUES (:a, :b, :c)",
-                                      {"000001", "C1", "S1"});
-                auto* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
-                                                      : static_cast<TfrmDataList*>(frmItemList);
+                // A problem told at length wraps over more lines than a panel opened empty has room for.
+                const QString problem =
+                    openedFirst ? QStringLiteral("Paper jams in tray two. ").repeated(10).trimmed() : QString();
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, ProblemDescr) "
+                                      "VALUES (:a, :b, :c, :d)",
+                                      {"000001", "C1", "S1", problem});
                 window->BringToFront();
                 QTRY_COMPARE(g_pActiveDataList, window);
-                auto* tab = window->findChild<TToolPanelTab*>();
-                QVERIFY(tab);
                 tab->SetActivePanel(tab->ToolPanels().first());
                 tab->SetOpen(true);
                 MainWindowRun::IdlePass();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                // A change of size travels up the nested layouts one posted request at a time.
+                for (int pass = 0; pass < 10; ++pass)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 const QList<TDBHTMLabel*> labels = tab->findChildren<TDBHTMLabel*>();
                 QVERIFY(!labels.isEmpty());
                 for (TDBHTMLabel* label : labels)
                 {
                     if (!label->isVisible())
                         continue;
-                    QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                    // Shown at once: a label that scrolls within its panel needs no scrolling for these.
+                    auto* scroller =
+                        qobject_cast<QAbstractScrollArea*>(label->parentWidget()->parentWidget());
+                    const int shown = scroller ? scroller->viewport()->height() : label->height();
+                    QVERIFY2(label->heightForWidth(label->width()) <= shown,
                              qPrintable(QStringLiteral("%1 needs %2, has %3")
                                             .arg(label->parentWidget()->parentWidget()->objectName())
                                             .arg(label->heightForWidth(label->width()))
-                                            .arg(label->height())));
+                                            .arg(shown)));
                 }
                 auto* grip = tab->findChild<QWidget*>(QStringLiteral("sizeGrip"));
                 QVERIFY(grip && grip->isVisible());
@@ -576,6 +598,83 @@ private slots:
                     for (int x = 0; x < drawn.width(); ++x)
                         colours.insert(drawn.pixel(x, y));
                 QVERIFY2(colours.size() > 1, "the grip is not drawn");
+            }));
+    }
+
+    // With the widest values each field holds, the calls list's three detail panels lie inside the window
+    // at a small screen's sizes, and every line of each is there to see: shown, or within reach of its
+    // scroll bar.
+    void callDetailsFitTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x768") << QSize(1024, 768);
+        QTest::newRow("1280x900") << QSize(1280, 900);
+    }
+    void callDetailsFitTheWindow()
+    {
+        QFETCH(QSize, size);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                const QString w20(20, QLatin1Char('W'));
+                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
+                                      "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
+                                      {"C1", w20, w20, QString(40, QLatin1Char('W')), QString(25, QLatin1Char('8')),
+                                       QString(25, QLatin1Char('8')), QString(25, QLatin1Char('8')),
+                                       QString(50, QLatin1Char('m'))});
+                MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) "
+                                      "VALUES (:a, :b, :c, :d, :e)",
+                                      {"S1", QString(40, QLatin1Char('W')), QString(30, QLatin1Char('W')),
+                                       QString(254, QLatin1Char('W')), "C1"});
+                MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES (:a, :b, :c)",
+                                      {"W1", w20, w20});
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, WorkerNr, "
+                                      "ProblemDescr) VALUES (:a, :b, :c, :d, :e)",
+                                      {"000001", "C1", "S1", "W1", QString(254, QLatin1Char('W'))});
+                frmMain->resize(size);
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(frmCallsList));
+                auto* tab = frmCallsList->findChild<TToolPanelTab*>();
+                QVERIFY(tab);
+                tab->SetActivePanel(tab->ToolPanels().first());
+                tab->SetOpen(true);
+                MainWindowRun::IdlePass();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QTRY_VERIFY(frmCallsList->width() <= size.width());
+                const QRect area = frmCallsList->rect();
+                const QStringList panels{"AdvPanel1", "AdvPanel2", "AdvPanel3"};
+                for (const QString& name : panels)
+                {
+                    auto* panel = frmCallsList->findChild<QWidget*>(name);
+                    QVERIFY2(panel && panel->isVisible(), qPrintable(name));
+                    const QRect at(panel->mapTo(frmCallsList, QPoint(0, 0)), panel->size());
+                    QVERIFY2(area.contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                                               .arg(name)
+                                                               .arg(at.x())
+                                                               .arg(at.y())
+                                                               .arg(at.width())
+                                                               .arg(at.height())
+                                                               .arg(area.width())
+                                                               .arg(area.height())));
+                    auto* label = panel->findChild<TDBHTMLabel*>();
+                    QVERIFY(label);
+                    // What the label cannot show in its panel, its scroll bars reach.
+                    QWidget* viewport = label->parentWidget();
+                    auto* scroller = qobject_cast<QAbstractScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+                    const int shownWidth = scroller ? scroller->viewport()->width() + scroller->horizontalScrollBar()->maximum()
+                                                    : label->width();
+                    const int shownHeight = scroller ? scroller->viewport()->height() + scroller->verticalScrollBar()->maximum()
+                                                     : label->height();
+                    QVERIFY2(label->minimumSizeHint().width() <= shownWidth, qPrintable(name));
+                    QVERIFY2(label->heightForWidth(label->width()) <= shownHeight,
+                             qPrintable(QStringLiteral("%1 needs %2, reaches %3")
+                                            .arg(name)
+                                            .arg(label->heightForWidth(label->width()))
+                                            .arg(shownHeight)));
+                }
+                const QStringList faults = FitFaults(frmCallsList);
+                QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
             }));
     }
 
@@ -689,6 +788,44 @@ private slots:
     }
 
     // A click on an editor's page tab gives the tab bar the focus; the arrow keys then turn the pages.
+    // Being edited, an editor opens with the focus on OK: the page keys still turn its pages, either way
+    // round.
+    void pageKeysTurnPagesFromTheButtons_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<int>("page");
+        const QKeyCombination next(Qt::ControlModifier, Qt::Key_Tab);
+        const QKeyCombination down(Qt::ControlModifier, Qt::Key_PageDown);
+        const QKeyCombination back(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backtab);
+        const QKeyCombination up(Qt::ControlModifier, Qt::Key_PageUp);
+        QTest::newRow("call, Ctrl+Tab") << "TfrmCallEdtr" << next << 1;
+        QTest::newRow("call, Ctrl+PgDown") << "TfrmCallEdtr" << down << 1;
+        QTest::newRow("call, Ctrl+Shift+Tab round to the last") << "TfrmCallEdtr" << back << 2;
+        QTest::newRow("customer, Ctrl+Tab") << "TfrmCustomerEdtr" << next << 1;
+        QTest::newRow("customer, Ctrl+PgUp round to the last") << "TfrmCustomerEdtr" << up << 4;
+    }
+    void pageKeysTurnPagesFromTheButtons()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QKeyCombination, key);
+        QFETCH(int, page);
+        WhileShown(dialog,
+                   [&](TForm& form)
+                   {
+                       QTabWidget* pages = form.findChild<QTabWidget*>();
+                       QVERIFY(pages);
+                       pages->setCurrentIndex(0);
+                       auto* ok = form.findChild<QPushButton*>(QStringLiteral("btnOk"));
+                       QVERIFY(ok);
+                       form.activateWindow();
+                       ok->setFocus();
+                       QTRY_VERIFY(ok->hasFocus());
+                       QTest::keyClick(ok, key.key(), key.keyboardModifiers());
+                       QCOMPARE(pages->currentIndex(), page);
+                   });
+    }
+
     void arrowKeysTurnAnEditorsPages()
     {
         WhileShown(QStringLiteral("TfrmCustomerEdtr"),
