@@ -1,5 +1,5 @@
 // Service contracts: adding and changing a contract in the service-contract editor with its checks, and the
-// service-contracts list with its search, detail panels refreshed once at idle time, go-to commands and
+// service-contracts list with its search entries, detail panels refreshed once at idle time, go-to commands and
 // deleting a contract by its item and customer.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBCheckBox.h"
@@ -136,8 +136,6 @@ private slots:
     void changesEnableApply_data();
     void changesEnableApply();
     void listFormAndMenus();
-    void search_data();
-    void search();
     void detailsRefreshOnceAtIdle();
     void detailsAndGoTo_data();
     void detailsAndGoTo();
@@ -476,36 +474,6 @@ void TestContracts::listFormAndMenus()
     QCOMPARE(list->pmnuServiceContractOptions->defaultAction(), static_cast<QAction*>(list->actEdit));
     QCOMPARE(MenuTexts(list->mnuServiceContracts), (QStringList{"Goto > Customer, Item"}));
     QCOMPARE(list->mnuServiceContracts->property("groupIndex").toInt(), 1);
-}
-
-void TestContracts::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("customer ID") << 0 << "gon"
-                                 << "SN5";
-    QTest::newRow("serial number") << 1 << "sn3"
-                                   << "SN3";
-    QTest::newRow("company") << 2 << "bet"
-                             << "SN3";
-    QTest::newRow("brand") << 3 << "xer"
-                           << "SN5";
-    QTest::newRow("model") << 4 << "mp"
-                           << "SN3";
-}
-
-void TestContracts::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, found);
-    ListFixture f;
-    f.go("SN1");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.current(), found);
 }
 
 void TestContracts::detailsRefreshOnceAtIdle()

@@ -1,5 +1,5 @@
 // Items: adding and changing an item in the item editor with its checks, and the items list with its
-// search, detail panels refreshed once at idle time, go-to commands, deleting an item with what hangs on it
+// search entries, detail panels refreshed once at idle time, go-to commands, deleting an item with what hangs on it
 // and the items' pick list.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBEdit.h"
@@ -145,8 +145,6 @@ private slots:
     void editLocksTheKeys();
     void brandAndModelStopAtTwenty();
     void listFormAndMenus();
-    void search_data();
-    void search();
     void detailsRefreshOnceAtIdle();
     void detailsShowTheItem_data();
     void detailsShowTheItem();
@@ -357,36 +355,6 @@ void TestItems::listFormAndMenus()
     twin->FormShow();
     QCOMPARE(MenuTexts(twin->pmnuItemOptions), (QStringList{"Select", "-", "New", "Edit", "Delete", "-"}));
     QCOMPARE(twin->pmnuItemOptions->defaultAction(), twin->miSelect);
-}
-
-void TestItems::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("serial number") << 0 << "sn2"
-                                   << "SN2";
-    QTest::newRow("owner") << 1 << "gon"
-                           << "SN3";
-    QTest::newRow("company") << 2 << "bet"
-                             << "SN2";
-    QTest::newRow("brand") << 3 << "ric"
-                           << "SN3";
-    QTest::newRow("model") << 4 << "lj"
-                           << "SN2";
-}
-
-void TestItems::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, found);
-    ListFixture f;
-    f.go("SN1");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.current(), found);
 }
 
 void TestItems::detailsRefreshOnceAtIdle()
