@@ -1,6 +1,6 @@
 // Items: adding and changing an item in the item editor with its checks, and the items list with its
-// search entries, detail panels refreshed once at idle time, go-to commands, deleting an item with what hangs on it
-// and the items' pick list.
+// search entries, what its detail panels show, go-to commands, deleting an item with what hangs on it and
+// the items' pick list.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
@@ -87,16 +87,6 @@ public:
         list->SetWindowState(wsMaximized);
         dm->SetDatabaseActive(true);
         activate(list);
-        for (TQuery* query : {list->sqlRelatedCalls, list->sqlOwner, list->sqlServiceContract})
-        {
-            TDataSetNotifyEvent own = query->AfterOpen;
-            query->AfterOpen = [this, query, own](TDataSet* dataSet)
-            {
-                ++runs[query->objectName()];
-                if (own)
-                    own(dataSet);
-            };
-        }
     }
     ~ListFixture()
     {
@@ -106,11 +96,6 @@ public:
 
     QString current() const { return dm->sqlItem->FieldByName("SerialNr")->AsString(); }
     void go(const QString& serialNr) { QVERIFY(dm->sqlItem->Locate("SerialNr", serialNr)); }
-    void rowDown()
-    {
-        list->dbcGrid->setFocus();
-        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
-    }
     void idleStep()
     {
         QCoreApplication::processEvents();
@@ -118,18 +103,8 @@ public:
             g_pActiveDataList->ProcessIdle();
         emit app.ActionsUpdate();
     }
-    QList<int> runCounts() const
-    {
-        return {runs.value("sqlRelatedCalls"), runs.value("sqlOwner"), runs.value("sqlServiceContract")};
-    }
-    QList<bool> detailsOpen() const
-    {
-        return {list->sqlRelatedCalls->Active(), list->sqlOwner->Active(),
-                list->sqlServiceContract->Active()};
-    }
 
     TfrmItemList* list = nullptr;
-    QMap<QString, int> runs;
 };
 
 } // namespace
@@ -145,7 +120,6 @@ private slots:
     void editLocksTheKeys();
     void brandAndModelStopAtTwenty();
     void listFormAndMenus();
-    void detailsRefreshOnceAtIdle();
     void detailsShowTheItem_data();
     void detailsShowTheItem();
     void goTo_data();
@@ -355,32 +329,6 @@ void TestItems::listFormAndMenus()
     twin->FormShow();
     QCOMPARE(MenuTexts(twin->pmnuItemOptions), (QStringList{"Select", "-", "New", "Edit", "Delete", "-"}));
     QCOMPARE(twin->pmnuItemOptions->defaultAction(), twin->miSelect);
-}
-
-void TestItems::detailsRefreshOnceAtIdle()
-{
-    ListFixture f;
-    f.go("SN1");
-    f.idleStep();
-    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true, true}));
-    f.runs.clear();
-
-    f.rowDown();
-    f.rowDown();
-    QCOMPARE(f.current(), QString("SN3"));
-    QCOMPARE(f.runCounts(), (QList<int>{0, 0, 0}));
-    QCOMPARE(f.detailsOpen(), (QList<bool>{false, false, false}));
-
-    f.idleStep();
-    QCOMPARE(f.runCounts(), (QList<int>{1, 1, 1}));
-    f.idleStep();
-    QCOMPARE(f.runCounts(), (QList<int>{1, 1, 1}));
-
-    // Closing the database closes the details; opening it again opens them.
-    f.dm->SetDatabaseActive(false);
-    QCOMPARE(f.detailsOpen(), (QList<bool>{false, false, false}));
-    f.dm->SetDatabaseActive(true);
-    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true, true}));
 }
 
 void TestItems::detailsShowTheItem_data()

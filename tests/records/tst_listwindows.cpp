@@ -1,6 +1,7 @@
-// The Search box of every list window: the "Search By" entry chosen, the text typed moves the list to the
-// first row whose field starts with it, whatever its case, and a text that matches nothing leaves the list
-// where it was.
+// What every list window does alike. The Search box: the "Search By" entry chosen, the text typed moves the
+// list to the first row whose field starts with it, whatever its case, and a text that matches nothing
+// leaves the list where it was. The detail panels: a row change closes them and leaves them to the next
+// idle moment, which runs each once, and they follow the database as it closes and opens.
 #include "core/Interfaces.h"
 #include "data/Queries.h"
 #include "records/FCallsList.h"
@@ -14,6 +15,7 @@
 #include "support/ListWindowFixture.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <QtTest>
 
 namespace
@@ -97,6 +99,7 @@ public:
             list = frmItemList;
             rows = dm->sqlItem;
             key = "SerialNr";
+            details = {frmItemList->sqlRelatedCalls, frmItemList->sqlOwner, frmItemList->sqlServiceContract};
         }
         else if (name == "contracts")
         {
@@ -105,6 +108,7 @@ public:
             list = frmServiceContractList;
             rows = dm->sqlServiceContract;
             key = "ItemSerialNr";
+            details = {frmServiceContractList->sqlCustomer, frmServiceContractList->sqlItem};
         }
         else if (name == "workers")
         {
@@ -120,29 +124,72 @@ public:
         list->SetWindowState(wsMaximized);
         dm->SetDatabaseActive(true);
         activate(list);
+        for (TQuery* query : details)
+        {
+            TDataSetNotifyEvent own = query->AfterOpen;
+            query->AfterOpen = [this, query, own](TDataSet* dataSet)
+            {
+                ++runs[query];
+                if (own)
+                    own(dataSet);
+            };
+        }
     }
 
     QString current() const { return rows->FieldByName(key)->AsString(); }
     void go(const QString& value) { QVERIFY(rows->Locate(key, value)); }
+    // Moves the grid a row down by the keyboard, as the user does.
+    void rowDown()
+    {
+        list->dbcGrid->setFocus();
+        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
+    }
+    // The idle step of the main window: the current list's, then the commands' states.
+    void idleStep()
+    {
+        QCoreApplication::processEvents();
+        if (g_pActiveDataList)
+            g_pActiveDataList->ProcessIdle();
+        emit app.ActionsUpdate();
+    }
+    // Per detail query: how often it ran since `runs` was cleared, and whether it is open.
+    QList<int> runCounts() const
+    {
+        QList<int> counts;
+        for (TQuery* query : details)
+            counts << runs.value(query);
+        return counts;
+    }
+    QList<bool> detailsOpen() const
+    {
+        QList<bool> open;
+        for (TQuery* query : details)
+            open << query->Active();
+        return open;
+    }
 
     NoSettings settings;
     TfrmDataList* list = nullptr;
     TQuery* rows = nullptr;
     QString key;
+    QList<TQuery*> details;
+    QMap<TQuery*, int> runs;
 };
 
 } // namespace
 
-class TestListSearch : public QObject
+class TestListWindows : public QObject
 {
     Q_OBJECT
 
 private slots:
     void search_data();
     void search();
+    void detailsRefreshOnceAtIdle_data();
+    void detailsRefreshOnceAtIdle();
 };
 
-void TestListSearch::search_data()
+void TestListWindows::search_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("entry");
@@ -200,7 +247,7 @@ void TestListSearch::search_data()
         QTest::newRow(c.row) << c.list << c.entry << c.caption << c.typed << c.shown << c.start << c.found;
 }
 
-void TestListSearch::search()
+void TestListWindows::search()
 {
     QFETCH(QString, list);
     QFETCH(int, entry);
@@ -220,5 +267,52 @@ void TestListSearch::search()
     QCOMPARE(f.current(), found);
 }
 
-QTEST_MAIN(TestListSearch)
-#include "tst_listsearch.moc"
+void TestListWindows::detailsRefreshOnceAtIdle_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<QString>("reached");
+    QTest::newRow("items") << "items"
+                           << "SN1" << 2 << "SN3";
+    QTest::newRow("contracts") << "contracts"
+                               << "SN1" << 2 << "SN5";
+}
+
+void TestListWindows::detailsRefreshOnceAtIdle()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, start);
+    QFETCH(int, moves);
+    QFETCH(QString, reached);
+    Fixture f;
+    f.open(list);
+    const QList<bool> allOpen(f.details.size(), true);
+    const QList<bool> allClosed(f.details.size(), false);
+    const QList<int> none(f.details.size(), 0);
+    const QList<int> once(f.details.size(), 1);
+    f.go(start);
+    f.idleStep();
+    QCOMPARE(f.detailsOpen(), allOpen);
+    f.runs.clear();
+
+    for (int i = 0; i < moves; ++i)
+        f.rowDown();
+    QCOMPARE(f.current(), reached);
+    QCOMPARE(f.runCounts(), none);
+    QCOMPARE(f.detailsOpen(), allClosed);
+
+    f.idleStep();
+    QCOMPARE(f.runCounts(), once);
+    f.idleStep();
+    QCOMPARE(f.runCounts(), once);
+
+    // Closing the database closes the details; opening it again opens them.
+    f.dm->SetDatabaseActive(false);
+    QCOMPARE(f.detailsOpen(), allClosed);
+    f.dm->SetDatabaseActive(true);
+    QCOMPARE(f.detailsOpen(), allOpen);
+}
+
+QTEST_MAIN(TestListWindows)
+#include "tst_listwindows.moc"
