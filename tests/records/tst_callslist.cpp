@@ -6,6 +6,7 @@
 #include "platform/ui/ToolPanels.h"
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 #include "support/StatementLog.h"
@@ -62,20 +63,8 @@ public:
 
     QString current() const { return dm->sqlCall->FieldByName("CallNr")->AsString(); }
     void go(const QString& callNr) { QVERIFY(dm->sqlCall->Locate("CallNr", callNr)); }
-    // Moves the grid a row down by the keyboard, as the user does.
-    void rowDown()
-    {
-        list->dbcGrid->setFocus();
-        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
-    }
-    // The idle step of the main window: the current list's, then the commands' states.
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
+    void rowDown() { RowDown(list->dbcGrid); }
+    void idleStep() { IdleStep(app); }
     QList<int> runCounts() const
     {
         return {runs.value("sqlCustomer"), runs.value("sqlItem"), runs.value("sqlService")};

@@ -12,6 +12,7 @@
 #include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
 #include "support/EditorDriving.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/MainWindowRun.h"
 #include "support/Recorders.h"
@@ -99,13 +100,7 @@ public:
 
     QString current() const { return dm->sqlServiceContract->FieldByName("ItemSerialNr")->AsString(); }
     void go(const QString& serialNr) { QVERIFY(dm->sqlServiceContract->Locate("ItemSerialNr", serialNr)); }
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
+    void idleStep() { IdleStep(app); }
 
     TfrmServiceContractList* list = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "records/FItemEditor.h"
 #include "records/FItemList.h"
 #include "support/EditorDriving.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 
@@ -96,13 +97,7 @@ public:
 
     QString current() const { return dm->sqlItem->FieldByName("SerialNr")->AsString(); }
     void go(const QString& serialNr) { QVERIFY(dm->sqlItem->Locate("SerialNr", serialNr)); }
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
+    void idleStep() { IdleStep(app); }
 
     TfrmItemList* list = nullptr;
 };

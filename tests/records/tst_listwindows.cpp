@@ -12,6 +12,7 @@
 #include "records/FServiceContractList.h"
 #include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 
 #include <QComboBox>
@@ -138,20 +139,8 @@ public:
 
     QString current() const { return rows->FieldByName(key)->AsString(); }
     void go(const QString& value) { QVERIFY(rows->Locate(key, value)); }
-    // Moves the grid a row down by the keyboard, as the user does.
-    void rowDown()
-    {
-        list->dbcGrid->setFocus();
-        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
-    }
-    // The idle step of the main window: the current list's, then the commands' states.
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
+    void rowDown() { RowDown(list->dbcGrid); }
+    void idleStep() { IdleStep(app); }
     // Per detail query: how often it ran since `runs` was cleared, and whether it is open.
     QList<int> runCounts() const
     {
