@@ -28,7 +28,6 @@ public:
     void Add(const QString& line) { m_lines.append(line); }
 
     // The owned lines themselves; valid for the object's lifetime.
-    QStringList& GetStrings() { return m_lines; }
     QStringList& Strings() { return m_lines; }
     const QStringList& Strings() const { return m_lines; }
 

@@ -354,13 +354,6 @@ void TfrmCallsList::dbcGridRowChanging(TDBGrid*, int, int)
     DetailsRowChanging();
 }
 
-void TfrmCallsList::GoTo(char kind, const char* keyField, const char* secondKeyField)
-{
-    if (!dmlGlobals || !CanEdit())
-        return;
-    dmlGlobals->GotoRecord(kind, CurrentValue(keyField), secondKeyField ? CurrentValue(secondKeyField) : QString());
-}
-
 void TfrmCallsList::actAddExecute(TAction*)
 {
     AppendRecord();
@@ -388,7 +381,7 @@ void TfrmCallsList::actDeleteUpdate(TAction* Sender)
 
 void TfrmCallsList::actGotoCustomerExecute(TAction*)
 {
-    GoTo(1, "CustomerID");
+    GoToRecordOfRow(1, "CustomerID");
 }
 
 void TfrmCallsList::actGotoCustomerUpdate(TAction* Sender)
@@ -399,7 +392,7 @@ void TfrmCallsList::actGotoCustomerUpdate(TAction* Sender)
 
 void TfrmCallsList::actGotoItemExecute(TAction*)
 {
-    GoTo(2, "EquipmentSerialNr");
+    GoToRecordOfRow(2, "EquipmentSerialNr");
 }
 
 void TfrmCallsList::actGotoItemUpdate(TAction* Sender)
@@ -410,7 +403,7 @@ void TfrmCallsList::actGotoItemUpdate(TAction* Sender)
 
 void TfrmCallsList::actGotoServiceContractExecute(TAction*)
 {
-    GoTo(3, "EquipmentSerialNr", "CustomerID");
+    GoToRecordOfRow(3, "EquipmentSerialNr", "CustomerID");
 }
 
 void TfrmCallsList::actGotoServiceContractUpdate(TAction* Sender)
@@ -422,7 +415,7 @@ void TfrmCallsList::actGotoServiceContractUpdate(TAction* Sender)
 
 void TfrmCallsList::actGotoWorkerExecute(TAction*)
 {
-    GoTo(4, "WorkerNr");
+    GoToRecordOfRow(4, "WorkerNr");
 }
 
 void TfrmCallsList::actGotoWorkerUpdate(TAction* Sender)

@@ -87,7 +87,6 @@ private:
     void BuildDetailQueries();
     void BuildActions();
     void BuildMenus();
-    void GoTo(char kind, const char* keyField, const char* secondKeyField = nullptr);
     QList<TQuery*> DetailQueries() const override;
 };
 

@@ -271,21 +271,14 @@ void TfrmCustomerList::miSelectClick()
     SetModalResult(mrOk);
 }
 
-void TfrmCustomerList::GoToDetail(TQuery* query, char kind, const char* keyField)
-{
-    if (!dmlGlobals || !query->Active() || query->IsEmpty())
-        return;
-    dmlGlobals->GotoRecord(kind, query->FieldByName(QLatin1String(keyField))->AsString());
-}
-
 void TfrmCustomerList::grdItemsDblClick(TDBGrid*)
 {
-    GoToDetail(sqlItems4Customer, 2, "SerialNr");
+    GoToRecordOfDetail(sqlItems4Customer, 2, "SerialNr");
 }
 
 void TfrmCustomerList::grdCallHistoryDblClick(TDBGrid*)
 {
-    GoToDetail(sqlCalls4Customer, 0, "CallNr");
+    GoToRecordOfDetail(sqlCalls4Customer, 0, "CallNr");
 }
 
 QString ExecuteCustomerList(QObject*)

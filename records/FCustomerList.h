@@ -71,8 +71,6 @@ private:
     void BuildActions();
     void BuildMenu();
     QList<TQuery*> DetailQueries() const override;
-    // Moves to the record of `kind` keyed by `keyField` of the current row of `query`, when it has a row.
-    void GoToDetail(TQuery* query, char kind, const char* keyField);
 };
 
 extern TfrmCustomerList* frmCustomerList;

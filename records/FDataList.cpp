@@ -487,3 +487,17 @@ bool TfrmDataList::CanGoTo(const QObject* command, const QStringList& keyFields,
     answer = {keys, session, session->ChangeCount(), found};
     return found;
 }
+
+void TfrmDataList::GoToRecordOfRow(char kind, const char* keyField, const char* secondKeyField)
+{
+    if (!dmlGlobals || !CanEdit())
+        return;
+    dmlGlobals->GotoRecord(kind, CurrentValue(keyField), secondKeyField ? CurrentValue(secondKeyField) : QString());
+}
+
+void TfrmDataList::GoToRecordOfDetail(TQuery* query, char kind, const char* keyField)
+{
+    if (!dmlGlobals || !query->Active() || query->IsEmpty())
+        return;
+    dmlGlobals->GotoRecord(kind, query->FieldByName(QLatin1String(keyField))->AsString());
+}

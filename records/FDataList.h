@@ -133,6 +133,12 @@ protected:
     // keys or the database change, so the idle passes in between read nothing.
     bool CanGoTo(const QObject* command, const QStringList& keyFields,
                  const std::function<bool(const QStringList& keys)>& exists);
+    // Opens the record that fields of the list's current row name (`kind` and keys as GotoRecord takes
+    // them); nothing while the list has no row.
+    void GoToRecordOfRow(char kind, const char* keyField, const char* secondKeyField = nullptr);
+    // Opens the record that `keyField` of a detail query's current row names; nothing while the query is
+    // closed or empty.
+    void GoToRecordOfDetail(TQuery* query, char kind, const char* keyField);
 
     // The current-list rule. Activation makes an MDI list the current list; deactivation clears it when it
     // is this list; a popup twin never touches it. Both also colour the header and the grid's selection.

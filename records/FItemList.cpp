@@ -357,8 +357,7 @@ void TfrmItemList::actNewExecute(TAction*)
 
 void TfrmItemList::actGotoCustomerExecute(TAction*)
 {
-    if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(1, CurrentValue("Owner"));
+    GoToRecordOfRow(1, "Owner");
 }
 
 void TfrmItemList::actGotoCustomerUpdate(TAction* Sender)
@@ -369,8 +368,7 @@ void TfrmItemList::actGotoCustomerUpdate(TAction* Sender)
 
 void TfrmItemList::actGotoServiceContractExecute(TAction*)
 {
-    if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(3, CurrentValue("SerialNr"), CurrentValue("Owner"));
+    GoToRecordOfRow(3, "SerialNr", "Owner");
 }
 
 void TfrmItemList::actGotoServiceContractUpdate(TAction* Sender)
@@ -397,9 +395,7 @@ void TfrmItemList::pnlContractDBlClick()
 
 void TfrmItemList::grdCallsDblClick(TDBGrid*)
 {
-    if (!dmlGlobals || !sqlRelatedCalls->Active() || sqlRelatedCalls->IsEmpty())
-        return;
-    dmlGlobals->GotoRecord(0, sqlRelatedCalls->FieldByName(QStringLiteral("CallNr"))->AsString());
+    GoToRecordOfDetail(sqlRelatedCalls, 0, "CallNr");
 }
 
 QString ExecuteItemList(QObject*)

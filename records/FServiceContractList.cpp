@@ -259,8 +259,7 @@ void TfrmServiceContractList::actDeleteUpdate(TAction* Sender)
 
 void TfrmServiceContractList::actGotoCustomerExecute(TAction*)
 {
-    if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(1, CurrentValue("CustomerID"));
+    GoToRecordOfRow(1, "CustomerID");
 }
 
 void TfrmServiceContractList::actGotoCustomerUpdate(TAction* Sender)
@@ -271,8 +270,7 @@ void TfrmServiceContractList::actGotoCustomerUpdate(TAction* Sender)
 
 void TfrmServiceContractList::actGotoItemExecute(TAction*)
 {
-    if (dmlGlobals && CanEdit())
-        dmlGlobals->GotoRecord(2, CurrentValue("ItemSerialNr"));
+    GoToRecordOfRow(2, "ItemSerialNr");
 }
 
 void TfrmServiceContractList::actGotoItemUpdate(TAction* Sender)

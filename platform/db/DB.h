@@ -180,7 +180,6 @@ public:
     TFieldType DataType() const { return m_type; }
     // Characters a text field holds; a longer text written through the field is cut to it.
     int Size() const { return m_size; }
-    void SetSize(int size) { m_size = size; }
     int DisplayWidth() const { return m_displayWidth > 0 ? m_displayWidth : m_size; }
     void SetDisplayWidth(int width) { m_displayWidth = width; }
     int Index() const;

@@ -220,21 +220,6 @@ bool ChangeNode(QJsonObject& node, const QStringList& path, const NodeChange& ch
     return true;
 }
 
-// Removes the key or value `name` from the `section` of a key; refuses when there is none.
-NodeChange RemoveMember(const QString& section, const QString& name)
-{
-    return [section, name](QJsonObject& node)
-    {
-        QJsonObject members = node.value(section).toObject();
-        const std::optional<QString> stored = StoredName(members, name);
-        if (!stored)
-            return false;
-        members.remove(*stored);
-        node.insert(section, members);
-        return true;
-    };
-}
-
 bool UpdateHive(TRootKey rootKey, const QStringList& path, const NodeChange& change, bool create,
                 QString* why = nullptr)
 {
@@ -334,25 +319,6 @@ void TRegistry::CloseKey()
     m_hasCurrentKey = false;
 }
 
-bool TRegistry::KeyExists(const QString& key) const
-{
-    return FindNode(LoadHive(m_rootKey), ResolvePath(key)).has_value();
-}
-
-bool TRegistry::DeleteKey(const QString& key)
-{
-    const QStringList path = ResolvePath(key);
-    if (path.isEmpty())
-        return false;
-    return UpdateHive(m_rootKey, path.mid(0, path.size() - 1), RemoveMember(kKeys, path.last()), false);
-}
-
-QStringList TRegistry::GetKeyNames() const
-{
-    const std::optional<QJsonObject> node = FindNode(LoadHive(m_rootKey), CurrentParts());
-    return node ? node->value(kKeys).toObject().keys() : QStringList();
-}
-
 namespace
 {
 
@@ -406,23 +372,6 @@ void WriteTyped(TRootKey rootKey, const QStringList& path, const QString& name, 
 bool TRegistry::ValueExists(const QString& name) const
 {
     return FindValue(m_rootKey, CurrentParts(), name).has_value();
-}
-
-TRegDataType TRegistry::GetDataType(const QString& name) const
-{
-    const std::optional<QJsonObject> value = FindValue(m_rootKey, CurrentParts(), name);
-    return value ? TypeOf(*value) : TRegDataType::rdUnknown;
-}
-
-QStringList TRegistry::GetValueNames() const
-{
-    const std::optional<QJsonObject> node = FindNode(LoadHive(m_rootKey), CurrentParts());
-    return node ? node->value(kValues).toObject().keys() : QStringList();
-}
-
-bool TRegistry::DeleteValue(const QString& name)
-{
-    return UpdateHive(m_rootKey, CurrentParts(), RemoveMember(kValues, name), false);
 }
 
 QString TRegistry::ReadString(const QString& name) const

@@ -59,21 +59,8 @@ public:
     // exist and may not be created, or cannot be stored.
     bool OpenKey(const QString& key, bool canCreate);
     void CloseKey();
-    // The open key's path from the root, without a leading backslash; empty at the root.
-    QString CurrentPath() const { return m_currentPath; }
-    bool HasCurrentKey() const { return m_hasCurrentKey; }
-
-    // Paths as for OpenKey.
-    bool KeyExists(const QString& key) const;
-    // Deletes a key with everything under it; false when it does not exist or cannot be stored.
-    bool DeleteKey(const QString& key);
-    QStringList GetKeyNames() const;
-
     // Values of the open key (of the root when none is open).
     bool ValueExists(const QString& name) const;
-    TRegDataType GetDataType(const QString& name) const;
-    QStringList GetValueNames() const;
-    bool DeleteValue(const QString& name);
 
     // A missing value reads as "", the default, or an empty array; a value of another type throws.
     QString ReadString(const QString& name) const;

@@ -43,9 +43,6 @@ public:
     TAction(const QString& caption, QWidget* owner);
     ~TAction() override;
 
-    // The list the action belongs to, if any (TActionList::Add).
-    TActionList* ActionList() const { return m_list; }
-
     QString Category() const { return m_category; }
     void SetCategory(const QString& category) { m_category = category; }
     QString Caption() const { return text().section(QLatin1Char('\t'), 0, 0); }
@@ -159,7 +156,6 @@ public:
     // Without an area the action works on the MDI area of the application's main form.
     TWindowAction(const QString& caption, QWidget* owner, Kind kind, QMdiArea* area = nullptr);
 
-    Kind WindowKind() const { return m_kind; }
     QMdiArea* Area() const;
 
     void Update() override;

@@ -50,11 +50,6 @@ void TCaptionPanel::SetCaptionTextColor(const QColor& color)
     ApplyCaptionColors();
 }
 
-void TCaptionPanel::SetCaptionHeight(int height)
-{
-    m_captionBar->setFixedHeight(height);
-}
-
 void TCaptionPanel::ApplyCaptionColors()
 {
     QPalette colours = m_captionBar->palette();

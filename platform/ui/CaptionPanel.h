@@ -26,7 +26,6 @@ public:
     void SetCaptionColor(const QColor& color);
     QColor CaptionTextColor() const { return m_captionTextColor; }
     void SetCaptionTextColor(const QColor& color);
-    void SetCaptionHeight(int height);
 
     QWidget* Client() const { return m_client; }
     QLabel* CaptionBar() const { return m_captionBar; }

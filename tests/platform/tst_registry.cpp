@@ -10,6 +10,12 @@ namespace
 
 const QString kGuiKey = QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x\\GUI");
 
+// Whether the stored tree holds the key at `path` (from the root), as a fresh reader finds it.
+bool KeyExists(const QString& path)
+{
+    return TRegistry().OpenKey(path, false);
+}
+
 enum class Kind
 {
     String,
@@ -124,7 +130,6 @@ private slots:
         TRegistry reg;
         QVERIFY(reg.OpenKey(kGuiKey, true));
         QVERIFY(!reg.ValueExists(QStringLiteral("Nothing")));
-        QCOMPARE(reg.GetDataType(QStringLiteral("Nothing")), TRegDataType::rdUnknown);
         QCOMPARE(reg.ReadString(QStringLiteral("Nothing")), QString());
         QCOMPARE(reg.ReadInteger(QStringLiteral("Nothing")), 0);
         QCOMPARE(reg.ReadInteger(QStringLiteral("Nothing"), 42), 42);
@@ -169,9 +174,13 @@ private slots:
         QVERIFY(reg.OpenKey(kGuiKey, true));
         reg.WriteString(QStringLiteral("Panel.Size"), QStringLiteral("big"));
         reg.WriteInteger(QStringLiteral("PANEL.SIZE"), 7);
-        QCOMPARE(reg.GetValueNames(), QStringList{QStringLiteral("Panel.Size")});
-        QCOMPARE(reg.GetDataType(QStringLiteral("panel.size")), TRegDataType::rdInteger);
+        // Read as an integer, and stored under the first spelling only.
         QCOMPARE(reg.ReadInteger(QStringLiteral("Panel.Size")), 7);
+        QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("\"Panel.Size\""));
+        QVERIFY(!stored.contains("PANEL.SIZE"));
     }
 
     void openingKeys_data()
@@ -215,42 +224,25 @@ private slots:
         if (!opened.isEmpty())
             QVERIFY(reg.OpenKey(opened, true));
         QCOMPARE(reg.OpenKey(key, canCreate), opens);
-        QCOMPARE(reg.CurrentPath(), path);
         if (opens)
-            QVERIFY(TRegistry().KeyExists(path));
+            QVERIFY(KeyExists(path));
         else
-            QVERIFY(!TRegistry().KeyExists(opened.isEmpty() ? key : opened + "\\" + key));
+            QVERIFY(!KeyExists(opened.isEmpty() ? key : opened + "\\" + key));
+        // The open key is where a value written now lands.
+        reg.WriteString(QStringLiteral("Marker"), QStringLiteral("here"));
+        TRegistry reader;
+        if (!path.isEmpty())
+            QVERIFY(reader.OpenKey(path, false));
+        QCOMPARE(reader.ReadString(QStringLiteral("Marker")), QStringLiteral("here"));
     }
 
-    void aCreatedKeyExistsWithoutValues()
+    void aCreatedKeyExistsWithItsParents()
     {
         TempProgramFolder folder;
-        QVERIFY(!TRegistry().KeyExists(kGuiKey));
+        QVERIFY(!KeyExists(kGuiKey));
         QVERIFY(TRegistry().OpenKey(kGuiKey, true));
-        TRegistry reg;
-        QVERIFY(reg.KeyExists(kGuiKey));
-        QVERIFY(reg.OpenKey(QStringLiteral("Software\\Marrowgate"), false));
-        QCOMPARE(reg.GetKeyNames(), QStringList{QStringLiteral("Brenwick")});
-        QCOMPARE(reg.GetValueNames(), QStringList());
-    }
-
-    void deletingValuesAndKeys()
-    {
-        TempProgramFolder folder;
-        TRegistry reg;
-        QVERIFY(reg.OpenKey(kGuiKey + "\\TfrmCallsList.cmpCallDetails", true));
-        reg.WriteInteger(QStringLiteral("Size"), 120);
-        reg.WriteInteger(QStringLiteral("Open"), 1);
-        QVERIFY(reg.DeleteValue(QStringLiteral("SIZE")));
-        QVERIFY(!reg.DeleteValue(QStringLiteral("Size")));
-        QCOMPARE(reg.GetValueNames(), QStringList{QStringLiteral("Open")});
-
-        reg.CloseKey();
-        QVERIFY(reg.DeleteKey(kGuiKey));
-        QVERIFY(!reg.KeyExists(kGuiKey));
-        QVERIFY(reg.KeyExists(QStringLiteral("Software\\Marrowgate\\Brenwick\\1.x")));
-        QVERIFY(!reg.DeleteKey(kGuiKey));
-        QVERIFY(!reg.DeleteKey(QString()));
+        QVERIFY(KeyExists(kGuiKey));
+        QVERIFY(KeyExists(QStringLiteral("Software\\Marrowgate")));
     }
 
     void rootKeysAreSeparate()
@@ -269,8 +261,8 @@ private slots:
 
         // Changing the root closes the open key.
         machine.SetRootKey(HKEY_CURRENT_USER);
-        QVERIFY(!machine.HasCurrentKey());
-        QCOMPARE(machine.CurrentPath(), QString());
+        machine.WriteString(QStringLiteral("Where"), QStringLiteral("user"));
+        QCOMPARE(TRegistry().ReadString(QStringLiteral("Where")), QStringLiteral("user"));
     }
 
     void theFileIsTheOwnersAlone()
@@ -306,7 +298,7 @@ private slots:
         QVERIFY(QFile::exists(first.path() + "/Brenwick/HKEY_CURRENT_USER.json"));
 
         qputenv("XDG_CONFIG_HOME", second.path().toUtf8());
-        QVERIFY(!TRegistry().KeyExists(kGuiKey));
+        QVERIFY(!KeyExists(kGuiKey));
 
         // Unset, or not an absolute path: the user's ~/.config.
         qputenv("HOME", homeDir.path().toUtf8());
@@ -394,7 +386,7 @@ private slots:
         file.close();
 
         TRegistry reg;
-        QVERIFY(!reg.KeyExists(QStringLiteral("Software")));
+        QVERIFY(!KeyExists(QStringLiteral("Software")));
         QVERIFY(reg.OpenKey(kGuiKey, true));
         reg.WriteInteger(QStringLiteral("Open"), 1);
         QCOMPARE(TRegistry().ReadInteger(QStringLiteral("Open")), 0); // a new object stands at the root
@@ -454,7 +446,7 @@ private slots:
         }
 
         TRegistry reg;
-        QVERIFY(!reg.KeyExists(QStringLiteral("Software")));
+        QVERIFY(!KeyExists(QStringLiteral("Software")));
         QVERIFY(reg.OpenKey(kGuiKey, true));
         reg.WriteInteger(QStringLiteral("Open"), 1);
         QCOMPARE(reg.ReadInteger(QStringLiteral("Open")), 1);

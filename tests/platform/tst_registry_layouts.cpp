@@ -200,10 +200,8 @@ private slots:
         QCOMPARE(calls->sizes(), callSizes);
         QCOMPARE(items->sizes(), itemSizes);
 
-        TRegistry reg;
-        QVERIFY(reg.OpenKey(kGuiLayoutKey, false));
-        QCOMPARE(reg.GetKeyNames(),
-                 (QStringList{"TfrmCallsList.cmpCallDetails", "TfrmItemList.cmpItemListTabs"}));
+        for (const char* name : {"TfrmCallsList.cmpCallDetails", "TfrmItemList.cmpItemListTabs"})
+            QVERIFY2(TRegistry().OpenKey(kGuiLayoutKey + '\\' + name, false), name);
     }
 
     void toolPanelLayoutSurvivesARestart()

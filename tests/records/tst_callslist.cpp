@@ -6,6 +6,7 @@
 #include "platform/ui/ToolPanels.h"
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 #include "support/StatementLog.h"
@@ -62,20 +63,8 @@ public:
 
     QString current() const { return dm->sqlCall->FieldByName("CallNr")->AsString(); }
     void go(const QString& callNr) { QVERIFY(dm->sqlCall->Locate("CallNr", callNr)); }
-    // Moves the grid a row down by the keyboard, as the user does.
-    void rowDown()
-    {
-        list->dbcGrid->setFocus();
-        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
-    }
-    // The idle step of the main window: the current list's, then the commands' states.
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
+    void rowDown() { RowDown(list->dbcGrid); }
+    void idleStep() { IdleStep(app); }
     QList<int> runCounts() const
     {
         return {runs.value("sqlCustomer"), runs.value("sqlItem"), runs.value("sqlService")};
@@ -123,8 +112,6 @@ private slots:
     void gridColumns();
     void menus();
     void detailPanels();
-    void search_data();
-    void search();
     void rowChangeRefreshesDetailsAtIdle_data();
     void rowChangeRefreshesDetailsAtIdle();
     void rowChangeWhileAnotherListIsCurrent();
@@ -236,40 +223,6 @@ void TestCallsList::detailPanels()
     QCOMPARE(list->sqlCustomer->DataSource(), f.dm->dsQCall);
     QCOMPARE(FieldNames(list->sqlItem),
              (QStringList{"SerialNr", "Brand", "Model", "MeterReading", "Description", "Owner"}));
-}
-
-void TestCallsList::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("call number") << 0 << "000003"
-                                 << "000003";
-    QTest::newRow("call number prefix") << 0 << "0000"
-                                        << "000001";
-    QTest::newRow("customer, small letters") << 1 << "gon"
-                                             << "000003";
-    QTest::newRow("company, capitals") << 2 << "BE"
-                                       << "000002";
-    QTest::newRow("serial number") << 3 << "sn2"
-                                   << "000002";
-    QTest::newRow("jobcard number") << 4 << "k-"
-                                    << "000003";
-    QTest::newRow("no match stays") << 2 << "zz"
-                                    << "000004";
-}
-
-void TestCallsList::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, found);
-    Fixture f;
-    f.go("000004");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.current(), found);
 }
 
 void TestCallsList::rowChangeRefreshesDetailsAtIdle_data()

@@ -1,6 +1,6 @@
 // Service contracts: adding and changing a contract in the service-contract editor with its checks, and the
-// service-contracts list with its search, detail panels refreshed once at idle time, go-to commands and
-// deleting a contract by its item and customer.
+// service-contracts list with its search entries, what its detail panels show, go-to commands and deleting
+// a contract by its item and customer.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -12,6 +12,7 @@
 #include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
 #include "support/EditorDriving.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/MainWindowRun.h"
 #include "support/Recorders.h"
@@ -90,8 +91,6 @@ public:
         list->SetWindowState(wsMaximized);
         dm->SetDatabaseActive(true);
         activate(list);
-        for (TQuery* query : {list->sqlCustomer, list->sqlItem})
-            query->AfterOpen = [this, query](TDataSet*) { ++runs[query->objectName()]; };
     }
     ~ListFixture()
     {
@@ -101,23 +100,9 @@ public:
 
     QString current() const { return dm->sqlServiceContract->FieldByName("ItemSerialNr")->AsString(); }
     void go(const QString& serialNr) { QVERIFY(dm->sqlServiceContract->Locate("ItemSerialNr", serialNr)); }
-    void rowDown()
-    {
-        list->dbcGrid->setFocus();
-        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
-    }
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
-    QList<int> runCounts() const { return {runs.value("sqlCustomer"), runs.value("sqlItem")}; }
-    QList<bool> detailsOpen() const { return {list->sqlCustomer->Active(), list->sqlItem->Active()}; }
+    void idleStep() { IdleStep(app); }
 
     TfrmServiceContractList* list = nullptr;
-    QMap<QString, int> runs;
 };
 
 } // namespace
@@ -136,9 +121,6 @@ private slots:
     void changesEnableApply_data();
     void changesEnableApply();
     void listFormAndMenus();
-    void search_data();
-    void search();
-    void detailsRefreshOnceAtIdle();
     void detailsAndGoTo_data();
     void detailsAndGoTo();
     void emptyListDisablesCommands();
@@ -476,62 +458,6 @@ void TestContracts::listFormAndMenus()
     QCOMPARE(list->pmnuServiceContractOptions->defaultAction(), static_cast<QAction*>(list->actEdit));
     QCOMPARE(MenuTexts(list->mnuServiceContracts), (QStringList{"Goto > Customer, Item"}));
     QCOMPARE(list->mnuServiceContracts->property("groupIndex").toInt(), 1);
-}
-
-void TestContracts::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("customer ID") << 0 << "gon"
-                                 << "SN5";
-    QTest::newRow("serial number") << 1 << "sn3"
-                                   << "SN3";
-    QTest::newRow("company") << 2 << "bet"
-                             << "SN3";
-    QTest::newRow("brand") << 3 << "xer"
-                           << "SN5";
-    QTest::newRow("model") << 4 << "mp"
-                           << "SN3";
-}
-
-void TestContracts::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, found);
-    ListFixture f;
-    f.go("SN1");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.current(), found);
-}
-
-void TestContracts::detailsRefreshOnceAtIdle()
-{
-    ListFixture f;
-    f.go("SN1");
-    f.idleStep();
-    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true}));
-    f.runs.clear();
-
-    f.rowDown();
-    f.rowDown();
-    QCOMPARE(f.current(), QString("SN5"));
-    QCOMPARE(f.runCounts(), (QList<int>{0, 0}));
-    QCOMPARE(f.detailsOpen(), (QList<bool>{false, false}));
-
-    f.idleStep();
-    QCOMPARE(f.runCounts(), (QList<int>{1, 1}));
-    f.idleStep();
-    QCOMPARE(f.runCounts(), (QList<int>{1, 1}));
-
-    // Closing the database closes the details; opening it again opens them.
-    f.dm->SetDatabaseActive(false);
-    QCOMPARE(f.detailsOpen(), (QList<bool>{false, false}));
-    f.dm->SetDatabaseActive(true);
-    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true}));
 }
 
 void TestContracts::detailsAndGoTo_data()

@@ -141,8 +141,6 @@ private slots:
     void representativesOnlyOnceStored();
     void representatives();
     void emailAndCountries();
-    void search_data();
-    void search();
     void detailsAtIdle();
     void validTickOnlyWithAContract_data();
     void validTickOnlyWithAContract();
@@ -342,39 +340,6 @@ void TestCustomers::emailAndCountries()
     const QStringList expected{"Botswana", "Namibia", "South Africa"};
     QCOMPARE(countries1, expected);
     QCOMPARE(countries2, expected);
-}
-
-void TestCustomers::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("found");
-
-    QTest::newRow("name") << 0 << "bo"
-                          << "C2";
-    QTest::newRow("surname") << 1 << "LE"
-                             << "C1";
-    QTest::newRow("company") << 2 << "acm"
-                             << "C1";
-    QTest::newRow("customer ID") << 3 << "c2"
-                                 << "C2";
-}
-
-void TestCustomers::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, found);
-    Fixture f;
-    QStringList captions;
-    for (int i = 0; i < f.list->cbxSearchBy->count(); ++i)
-        captions << f.list->cbxSearchBy->itemText(i);
-    QCOMPARE(captions, (QStringList{"Name", "Surname", "Company", "Customer ID"}));
-    f.go(found == "C1" ? "C2" : "C1");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.dm->sqlCustomer->FieldByName("CustomerID")->AsString(), found);
 }
 
 void TestCustomers::detailsAtIdle()

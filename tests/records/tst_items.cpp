@@ -1,6 +1,6 @@
 // Items: adding and changing an item in the item editor with its checks, and the items list with its
-// search, detail panels refreshed once at idle time, go-to commands, deleting an item with what hangs on it
-// and the items' pick list.
+// search entries, what its detail panels show, go-to commands, deleting an item with what hangs on it and
+// the items' pick list.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
@@ -9,6 +9,7 @@
 #include "records/FItemEditor.h"
 #include "records/FItemList.h"
 #include "support/EditorDriving.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 
@@ -87,16 +88,6 @@ public:
         list->SetWindowState(wsMaximized);
         dm->SetDatabaseActive(true);
         activate(list);
-        for (TQuery* query : {list->sqlRelatedCalls, list->sqlOwner, list->sqlServiceContract})
-        {
-            TDataSetNotifyEvent own = query->AfterOpen;
-            query->AfterOpen = [this, query, own](TDataSet* dataSet)
-            {
-                ++runs[query->objectName()];
-                if (own)
-                    own(dataSet);
-            };
-        }
     }
     ~ListFixture()
     {
@@ -106,30 +97,9 @@ public:
 
     QString current() const { return dm->sqlItem->FieldByName("SerialNr")->AsString(); }
     void go(const QString& serialNr) { QVERIFY(dm->sqlItem->Locate("SerialNr", serialNr)); }
-    void rowDown()
-    {
-        list->dbcGrid->setFocus();
-        QTest::keyClick(list->dbcGrid, Qt::Key_Down);
-    }
-    void idleStep()
-    {
-        QCoreApplication::processEvents();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
-        emit app.ActionsUpdate();
-    }
-    QList<int> runCounts() const
-    {
-        return {runs.value("sqlRelatedCalls"), runs.value("sqlOwner"), runs.value("sqlServiceContract")};
-    }
-    QList<bool> detailsOpen() const
-    {
-        return {list->sqlRelatedCalls->Active(), list->sqlOwner->Active(),
-                list->sqlServiceContract->Active()};
-    }
+    void idleStep() { IdleStep(app); }
 
     TfrmItemList* list = nullptr;
-    QMap<QString, int> runs;
 };
 
 } // namespace
@@ -145,9 +115,6 @@ private slots:
     void editLocksTheKeys();
     void brandAndModelStopAtTwenty();
     void listFormAndMenus();
-    void search_data();
-    void search();
-    void detailsRefreshOnceAtIdle();
     void detailsShowTheItem_data();
     void detailsShowTheItem();
     void goTo_data();
@@ -357,62 +324,6 @@ void TestItems::listFormAndMenus()
     twin->FormShow();
     QCOMPARE(MenuTexts(twin->pmnuItemOptions), (QStringList{"Select", "-", "New", "Edit", "Delete", "-"}));
     QCOMPARE(twin->pmnuItemOptions->defaultAction(), twin->miSelect);
-}
-
-void TestItems::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("found");
-    QTest::newRow("serial number") << 0 << "sn2"
-                                   << "SN2";
-    QTest::newRow("owner") << 1 << "gon"
-                           << "SN3";
-    QTest::newRow("company") << 2 << "bet"
-                             << "SN2";
-    QTest::newRow("brand") << 3 << "ric"
-                           << "SN3";
-    QTest::newRow("model") << 4 << "lj"
-                           << "SN2";
-}
-
-void TestItems::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, found);
-    ListFixture f;
-    f.go("SN1");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.current(), found);
-}
-
-void TestItems::detailsRefreshOnceAtIdle()
-{
-    ListFixture f;
-    f.go("SN1");
-    f.idleStep();
-    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true, true}));
-    f.runs.clear();
-
-    f.rowDown();
-    f.rowDown();
-    QCOMPARE(f.current(), QString("SN3"));
-    QCOMPARE(f.runCounts(), (QList<int>{0, 0, 0}));
-    QCOMPARE(f.detailsOpen(), (QList<bool>{false, false, false}));
-
-    f.idleStep();
-    QCOMPARE(f.runCounts(), (QList<int>{1, 1, 1}));
-    f.idleStep();
-    QCOMPARE(f.runCounts(), (QList<int>{1, 1, 1}));
-
-    // Closing the database closes the details; opening it again opens them.
-    f.dm->SetDatabaseActive(false);
-    QCOMPARE(f.detailsOpen(), (QList<bool>{false, false, false}));
-    f.dm->SetDatabaseActive(true);
-    QCOMPARE(f.detailsOpen(), (QList<bool>{true, true, true}));
 }
 
 void TestItems::detailsShowTheItem_data()

@@ -1,5 +1,5 @@
 // The worker editor and the workers list: adding a worker with its defaults, the checks on a new worker,
-// the number locked while editing, the list's search, deleting a worker whose calls stay, and the pick
+// the number locked while editing, the list's search entries, deleting a worker whose calls stay, and the pick
 // list.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBCheckBox.h"
@@ -145,8 +145,6 @@ private slots:
     void editWorker();
     void listForm();
     void menus();
-    void search_data();
-    void search();
     void deleteWorker_data();
     void deleteWorker();
     void pickList_data();
@@ -406,45 +404,6 @@ void TestWorkers::menus()
     QCOMPARE(twinMenu, (QStringList{"Select", "-", "New", "Edit", "Delete"}));
     QCOMPARE(twinDefault, f.twin->miSelect);
     QCOMPARE(searchText, QString());
-}
-
-void TestWorkers::search_data()
-{
-    QTest::addColumn<int>("entry");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown"); // the search box's text
-    QTest::addColumn<QString>("found");
-
-    QTest::newRow("name") << 0 << "bo"
-                          << "bo"
-                          << "W2";
-    QTest::newRow("surname") << 1 << "ADA"
-                             << "ADA"
-                             << "W3";
-    QTest::newRow("ID number") << 2 << "810"
-                               << "810"
-                               << "W2";
-    QTest::newRow("ID takes digits only") << 2 << "p7x0"
-                                          << "70"
-                                          << "W1";
-    QTest::newRow("no match stays") << 0 << "zz"
-                                    << "zz"
-                                    << "W3";
-}
-
-void TestWorkers::search()
-{
-    QFETCH(int, entry);
-    QFETCH(QString, typed);
-    QFETCH(QString, shown);
-    QFETCH(QString, found);
-    Fixture f;
-    f.go("W3");
-    f.list->cbxSearchBy->setCurrentIndex(entry);
-    emit f.list->cbxSearchBy->activated(entry);
-    QTest::keyClicks(f.list->edtSearch->edit(), typed);
-    QCOMPARE(f.list->edtSearch->text(), shown);
-    QCOMPARE(f.current(), found);
 }
 
 void TestWorkers::deleteWorker_data()

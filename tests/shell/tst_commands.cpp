@@ -143,71 +143,81 @@ private slots:
             }));
     }
 
-    void theActions_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("category");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("hint");
-        QTest::addColumn<QString>("shortcut");
-        QTest::addColumn<int>("image");
-        const auto row = [](const char* name, const char* category, const char* caption, const char* hint,
-                            const char* shortcut, int image)
-        { QTest::newRow(name) << name << category << caption << hint << shortcut << image; };
-        row("actNewCall", "New", "&Call", "Add a new Call", "", 2);
-        row("actNewCustomer", "New", "Cus&tomer", "Add a new Customer", "", 1);
-        row("actNewItem", "New", "&Item", "Add a new Item", "", 6);
-        row("actNewServiceContract", "New", "&Service Contract", "Add a new Service Contract", "", 3);
-        row("actNewWorker", "New", "&Worker", "Add a new Worker", "", 4);
-        row("actNewUser", "New", "New User", "Add a new User", "", 0);
-        row("actChangeUser", "", "Change User", "", "", 5);
-        row("actExport", "DataList", "Export", "Export the selection", "", -1);
-        row("actAddNewRec", "DataList", "&Add New Record", "Add a new record", "Ctrl+Ins", -1);
-        row("actEditCurrentRec", "DataList", "&Edit Record", "Edit the selected record", "Ctrl+E", -1);
-        row("actDeleteCurrentRec", "DataList", "&Delete Record", "Delete the selected record", "Ctrl+D", -1);
-        row("actPrint", "DataList", "&Print", "Print the selection", "Ctrl+P", -1);
-        row("actPrinterSetup", "File", "Printer Set&up", "", "", -1);
-        row("actQuit", "File", "E&xit", "", "Ctrl+Q", -1);
-        row("actImportWAB", "File", "&Outlook Contacts", "", "", -1);
-        row("actExportToXML", "File", "&XML", "", "", -1);
-        row("actHelpContents", "Help", "&Contents", "", "F1", -1);
-        row("actHelpIndex", "Help", "&Index", "", "", -1);
-        row("actAbout", "Help", "&About", "", "", -1);
-        row("actAboutLife", "Help", "About &Life", "", "", -1);
-        row("actSMSSend", "SMS", "Send", "", "", -1);
-        row("actSMSStatus", "SMS", "Status", "", "", -1);
-        row("actSMSSettings", "SMS", "Settings", "", "", -1);
-        row("actCut", "Edit", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", 7);
-        row("actCopy", "Edit", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C",
-            8);
-        row("actPaste", "Edit", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", 9);
-        row("actTileHorizontal", "Window", "Tile &Horizontally", "Tile Horizontal", "", 7);
-        row("actTileVertical", "Window", "&Tile Vertically", "Tile Vertical", "", 8);
-        row("actCascade", "Window", "&Cascade", "Cascade", "", -1);
-        row("actMinimizeAll", "Window", "&Minimize All", "Minimize All", "", -1);
-        row("actArrange", "Window", "&Arrange", "", "", -1);
-    }
+    // Every action's fixed properties, read in one run of the program: one line an action, so a mismatch
+    // names it.
     void theActions()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, category);
-        QFETCH(QString, caption);
-        QFETCH(QString, hint);
-        QFETCH(QString, shortcut);
-        QFETCH(int, image);
+        const struct
+        {
+            const char* name;
+            const char* category;
+            const char* caption;
+            const char* hint;
+            const char* shortcut;
+            int image;
+        } actions[] = {
+            {"actNewCall", "New", "&Call", "Add a new Call", "", 2},
+            {"actNewCustomer", "New", "Cus&tomer", "Add a new Customer", "", 1},
+            {"actNewItem", "New", "&Item", "Add a new Item", "", 6},
+            {"actNewServiceContract", "New", "&Service Contract", "Add a new Service Contract", "", 3},
+            {"actNewWorker", "New", "&Worker", "Add a new Worker", "", 4},
+            {"actNewUser", "New", "New User", "Add a new User", "", 0},
+            {"actChangeUser", "", "Change User", "", "", 5},
+            {"actExport", "DataList", "Export", "Export the selection", "", -1},
+            {"actAddNewRec", "DataList", "&Add New Record", "Add a new record", "Ctrl+Ins", -1},
+            {"actEditCurrentRec", "DataList", "&Edit Record", "Edit the selected record", "Ctrl+E", -1},
+            {"actDeleteCurrentRec", "DataList", "&Delete Record", "Delete the selected record", "Ctrl+D", -1},
+            {"actPrint", "DataList", "&Print", "Print the selection", "Ctrl+P", -1},
+            {"actPrinterSetup", "File", "Printer Set&up", "", "", -1},
+            {"actQuit", "File", "E&xit", "", "Ctrl+Q", -1},
+            {"actImportWAB", "File", "&Outlook Contacts", "", "", -1},
+            {"actExportToXML", "File", "&XML", "", "", -1},
+            {"actHelpContents", "Help", "&Contents", "", "F1", -1},
+            {"actHelpIndex", "Help", "&Index", "", "", -1},
+            {"actAbout", "Help", "&About", "", "", -1},
+            {"actAboutLife", "Help", "About &Life", "", "", -1},
+            {"actSMSSend", "SMS", "Send", "", "", -1},
+            {"actSMSStatus", "SMS", "Status", "", "", -1},
+            {"actSMSSettings", "SMS", "Settings", "", "", -1},
+            {"actCut", "Edit", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard", "Ctrl+X", 7},
+            {"actCopy", "Edit", "&Copy", "Copy|Copies the selection and puts it on the Clipboard", "Ctrl+C",
+             8},
+            {"actPaste", "Edit", "&Paste", "Paste|Inserts Clipboard contents", "Ctrl+V", 9},
+            {"actTileHorizontal", "Window", "Tile &Horizontally", "Tile Horizontal", "", 7},
+            {"actTileVertical", "Window", "&Tile Vertically", "Tile Vertical", "", 8},
+            {"actCascade", "Window", "&Cascade", "Cascade", "", -1},
+            {"actMinimizeAll", "Window", "&Minimize All", "Minimize All", "", -1},
+            {"actArrange", "Window", "&Arrange", "", "", -1},
+        };
         MainWindowRun run;
         QVERIFY(run.Run(
             [&]
             {
-                TAction* action = frmMain->actmActions->Find(name);
-                QVERIFY(action);
-                QCOMPARE(action->Category(), category);
-                QCOMPARE(action->Caption(), caption);
-                QCOMPARE(action->Hint(), hint);
-                QCOMPARE(action->ShortCut().toString(), shortcut);
-                QCOMPARE(action->ImageIndex(), image);
-                QCOMPARE(action->icon().isNull(), image < 0);
-                QCOMPARE(action->statusTip(), QString());
+                for (const auto& expected : actions)
+                {
+                    const QString name = QString::fromLatin1(expected.name);
+                    TAction* action = frmMain->actmActions->Find(name);
+                    QVERIFY2(action, qPrintable("no action " + name));
+                    const auto line = [&](const QString& category, const QString& caption,
+                                          const QString& hint, const QString& shortcut, int image,
+                                          bool noIcon, const QString& tip)
+                    {
+                        return QStringList{name,
+                                           category,
+                                           caption,
+                                           hint,
+                                           shortcut,
+                                           QString::number(image),
+                                           noIcon ? QStringLiteral("no icon") : QStringLiteral("icon"),
+                                           tip}
+                            .join(QStringLiteral(" | "));
+                    };
+                    QCOMPARE(line(action->Category(), action->Caption(), action->Hint(),
+                                  action->ShortCut().toString(), action->ImageIndex(),
+                                  action->icon().isNull(), action->statusTip()),
+                             line(expected.category, expected.caption, expected.hint, expected.shortcut,
+                                  expected.image, expected.image < 0, QString()));
+                }
             }));
     }
 
@@ -304,56 +314,39 @@ private slots:
             }));
     }
 
-    void theMenus_data()
-    {
-        QTest::addColumn<QString>("menu");
-        QTest::addColumn<QStringList>("items");
-        QTest::newRow("File")
-            << "mnuFile"
-            << QStringList{"&New>",     "  &Call", "  Cus&tomer", "  &Item",         "  &Service Contract",
-                           "  &Worker", "-",       "&Print",      "!Printer Set&up", "-",
-                           "-",         "E&xit"};
-        QTest::newRow("Edit") << "mnuEdit"
-                              << QStringList{"Cu&t",
-                                             "&Copy",
-                                             "&Paste",
-                                             "-",
-                                             "&Edit Record",
-                                             "&Delete Record\tCtrl+D, Del",
-                                             "&Add New Record\tCtrl+Ins, Ctrl+N",
-                                             "-",
-                                             "&Refresh Data",
-                                             "&Search"};
-        QTest::newRow("SMS") << "SMS1" << QStringList{"Send", "-", "Status", "Settings"};
-        QTest::newRow("View") << "mnuView" << QStringList{"Company Info", "-",          "Toolbars>",
-                                                          "  New Items",  "  Standard", "  -",
-                                                          "  Show All",   "  Hide All", "-",
-                                                          "Settings"};
-        QTest::newRow("Tools") << "mnuTools"
-                               << QStringList{
-                                      "&Database>", "  &Backup",         "  &Restore",
-                                      "  -",        "  &Clear all data", "  Remove &inconsistent data",
-                                      "  -",        "  I&mport>",        "    &Outlook Contacts",
-                                      "  &Export>", "    &XML"};
-        QTest::newRow("Window") << "mnuWindow"
-                                << QStringList{"Tile &Horizontally", "&Tile Vertically", "&Cascade",
-                                               "&Minimize All", "-"};
-        QTest::newRow("Help") << "mnuHelp" << QStringList{"&Contents", "&Index", "&What's This?",
-                                                          "-",         "&About", "About &Life"};
-    }
+    // Every menu of the main window, read in one run of the program; the Window menu lists the open
+    // windows after its commands.
     void theMenus()
     {
-        QFETCH(QString, menu);
-        QFETCH(QStringList, items);
+        const std::pair<QString, QStringList> menus[] = {
+            {"mnuFile", QStringList{"&New>", "  &Call", "  Cus&tomer", "  &Item", "  &Service Contract",
+                                    "  &Worker", "-", "&Print", "!Printer Set&up", "-", "-", "E&xit"}},
+            {"mnuEdit",
+             QStringList{"Cu&t", "&Copy", "&Paste", "-", "&Edit Record", "&Delete Record\tCtrl+D, Del",
+                         "&Add New Record\tCtrl+Ins, Ctrl+N", "-", "&Refresh Data", "&Search"}},
+            {"SMS1", QStringList{"Send", "-", "Status", "Settings"}},
+            {"mnuView", QStringList{"Company Info", "-", "Toolbars>", "  New Items", "  Standard", "  -",
+                                    "  Show All", "  Hide All", "-", "Settings"}},
+            {"mnuTools", QStringList{"&Database>", "  &Backup", "  &Restore", "  -", "  &Clear all data",
+                                     "  Remove &inconsistent data", "  -", "  I&mport>",
+                                     "    &Outlook Contacts", "  &Export>", "    &XML"}},
+            {"mnuWindow",
+             QStringList{"Tile &Horizontally", "&Tile Vertically", "&Cascade", "&Minimize All", "-"}},
+            {"mnuHelp", QStringList{"&Contents", "&Index", "&What's This?", "-", "&About", "About &Life"}},
+        };
         MainWindowRun run;
         QVERIFY(run.Run(
             [&]
             {
-                auto* found = frmMain->findChild<QMenu*>(menu, Qt::FindDirectChildrenOnly);
-                QVERIFY(found);
-                QCOMPARE(MenuTree(found).mid(0, items.size()), items);
-                if (menu != "mnuWindow")
-                    QCOMPARE(MenuTree(found).size(), items.size());
+                for (const auto& [menu, items] : menus)
+                {
+                    auto* found = frmMain->findChild<QMenu*>(menu, Qt::FindDirectChildrenOnly);
+                    QVERIFY2(found, qPrintable("no menu " + menu));
+                    QStringList tree = MenuTree(found);
+                    if (menu == "mnuWindow")
+                        tree = tree.mid(0, items.size());
+                    QCOMPARE(menu + ": " + tree.join(" / "), menu + ": " + items.join(" / "));
+                }
             }));
     }
 
