@@ -18,6 +18,10 @@
 //                                              on its comments, the peak memory once the list was scrolled
 //                                              end to end, the memory held after header clicks and
 //                                              navigation views; then it ends
+//   brenwick_bench_lists keys FOLDER           runs the whole program on that data and types into the calls
+//                                              list's Search box (by Call #), each keystroke timed until the
+//                                              grid has painted: the first far jump after the start, the
+//                                              keystrokes after it, and far jumps typed later
 //
 // The data is made by the engine itself with recursive common table expressions, so a million calls and
 // five million comments take well under a minute.
@@ -45,6 +49,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QMouseEvent>
+#include <QAbstractEventDispatcher>
+#include <QLineEdit>
+#include <QTest>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
@@ -410,7 +417,9 @@ protected:
     }
 };
 
-int RunProgram(const QString& folder, QElapsedTimer& clock)
+void TimeSearchKeys(TDBGrid* grid);
+
+int RunProgram(const QString& folder, QElapsedTimer& clock, bool keysOnly)
 {
     // The program's files beside the data, as an installed program has them.
     for (const char* name : {"Ostrel.rcc", "Countries.dat"})
@@ -439,6 +448,12 @@ int RunProgram(const QString& folder, QElapsedTimer& clock)
             if (step++ > 0)
                 return;
             TQuery* calls = dmlGlobals->sqlCall;
+            if (keysOnly)
+            {
+                TimeSearchKeys(frmCallsList->dbcGrid);
+                Application->Terminate();
+                return;
+            }
             Report("start-up until the calls list is painted", watch.paintedMs,
                    QString("%1 calls").arg(calls->RecordCount()));
             Report("start-up until the main window is painted", watch.mainPaintedMs,
@@ -554,6 +569,157 @@ int RunProgram(const QString& folder, QElapsedTimer& clock)
     return RunBrenwick();
 }
 
+// Ends its event loop once the grid's rows have been painted after a keystroke, noting when that paint
+// began and ended. The paint is run here, inside the window's own painting, so its end can be timed.
+class GridPaintWatch : public QObject
+{
+public:
+    QWidget* viewport = nullptr;
+    QEventLoop* loop = nullptr;
+    QElapsedTimer* clock = nullptr;
+    double paintStart = -1;
+    double paintEnd = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != viewport || event->type() != QEvent::Paint || !loop || m_inPaint)
+            return false;
+        paintStart = clock->nsecsElapsed() / 1e6;
+        m_inPaint = true;
+        QCoreApplication::sendEvent(viewport, event);
+        m_inPaint = false;
+        paintEnd = clock->nsecsElapsed() / 1e6;
+        loop->quit();
+        return true;
+    }
+
+private:
+    bool m_inPaint = false;
+};
+
+// Types `text` into the calls list's Search box a key at a time. Each key is timed from the key press
+// until the grid's rows have been painted, through the program's own event loop, so the idle step that
+// runs before the paint (the detail panels, the commands' states) counts as the user waits for it.
+struct KeyTimes
+{
+    QList<double> total;     // key press until the grid painted
+    QList<double> key;       // the key press alone (the search)
+    QList<double> beforePaint; // after the key press until the paint began
+    QList<double> paint;     // the grid's paint
+    QList<int> rows;         // the row the list stood on after the key
+};
+
+KeyTimes TypeKeys(TDBGrid* grid, QLineEdit* edit, const QString& text)
+{
+    KeyTimes times;
+    for (const QChar c : text)
+    {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        GridPaintWatch watch;
+        watch.viewport = grid->viewport();
+        watch.loop = &loop;
+        watch.clock = &clock;
+        grid->viewport()->installEventFilter(&watch);
+        // Safety net: a key that changes nothing on the grid paints nothing.
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        clock.start();
+        QTest::keyClick(edit, c.toLatin1());
+        const double keyed = clock.nsecsElapsed() / 1e6;
+        loop.exec();
+        grid->viewport()->removeEventFilter(&watch);
+        times.key << keyed;
+        times.total << (watch.paintEnd < 0 ? -1 : watch.paintEnd);
+        times.beforePaint << (watch.paintStart < 0 ? -1 : watch.paintStart - keyed);
+        times.paint << (watch.paintEnd < 0 ? -1 : watch.paintEnd - watch.paintStart);
+        times.rows << dmlGlobals->sqlCall->RecNo();
+    }
+    return times;
+}
+
+// The shortest start of a call number that only that call's number begins with, in a list numbered
+// 0000001 on: its digits up to the first that is not zero.
+QString FarPrefix(const QString& number)
+{
+    for (int i = 0; i < number.size(); ++i)
+    {
+        if (number[i] != '0')
+            return number.left(i + 1);
+    }
+    return number;
+}
+
+void ReportKey(const QString& name, const KeyTimes& times, int at)
+{
+    Report(qPrintable(name), times.total.value(at),
+           QString("row %1; search %2 ms, until the paint %3 ms, paint %4 ms")
+               .arg(times.rows.value(at))
+               .arg(times.key.value(at), 0, 'f', 1)
+               .arg(times.beforePaint.value(at), 0, 'f', 1)
+               .arg(times.paint.value(at), 0, 'f', 1));
+}
+
+void ReportSlowest(const QString& name, const KeyTimes& times, int from)
+{
+    int slowest = -1;
+    for (int i = from; i < times.total.size(); ++i)
+    {
+        if (slowest < 0 || times.total[i] > times.total[slowest])
+            slowest = i;
+    }
+    if (slowest >= 0)
+        ReportKey(name, times, slowest);
+}
+
+void ClearSearch(QLineEdit* edit)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+}
+
+void TimeSearchKeys(TDBGrid* grid)
+{
+    TQuery* calls = dmlGlobals->sqlCall;
+    // A moment idle first, as a user looks at the list before typing: the statements are given up.
+    {
+        QEventLoop idle;
+        QTimer::singleShot(300, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    // The numbers as the benchmark's data has them (0000001 on), so no row far down is read before the
+    // keys are typed.
+    const int count = calls->RecordCount();
+    const QString last = QString::number(count).rightJustified(7, '0');
+    const QString middle = QString::number(count / 2 + 1).rightJustified(7, '0');
+    // The size of a main window on the screens the program is used on.
+    frmMain->window()->resize(1280, 900);
+    QCoreApplication::processEvents();
+    grid->viewport()->repaint();
+    QLineEdit* edit = frmCallsList->edtSearch->edit();
+    frmCallsList->window()->activateWindow();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+
+    const QString far = FarPrefix(last);
+    const KeyTimes first = TypeKeys(grid, edit, last);
+    ReportKey("search box: first far keystroke after the start (" + far + ")", first, int(far.size()) - 1);
+    ReportSlowest("search box: slowest keystroke after it, same call", first, int(far.size()));
+
+    // Later: back to the top, the box emptied, the same far jump again; then a jump to the middle.
+    ClearSearch(edit);
+    calls->First();
+    QCoreApplication::processEvents();
+    const KeyTimes again = TypeKeys(grid, edit, far);
+    ReportKey("search box: the same far keystroke again (" + far + ")", again, int(far.size()) - 1);
+    ClearSearch(edit);
+    calls->First();
+    QCoreApplication::processEvents();
+    const QString half = FarPrefix(middle);
+    const KeyTimes toMiddle = TypeKeys(grid, edit, half);
+    ReportKey("search box: a far keystroke to the middle (" + half + ")", toMiddle, int(half.size()) - 1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -562,7 +728,8 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QElapsedTimer clock;
     clock.start();
-    const bool program = argc > 2 && QByteArray(argv[1]) == "program";
+    const bool keys = argc > 2 && QByteArray(argv[1]) == "keys";
+    const bool program = argc > 2 && (QByteArray(argv[1]) == "program" || keys);
     if (program)
     {
         const QByteArray folder = QDir(QFile::decodeName(argv[2])).absolutePath().toLocal8Bit();
@@ -573,7 +740,7 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
     {
-        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER | strip FOLDER | sqlite SCRIPT\n");
+        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER | keys FOLDER | strip FOLDER | sqlite SCRIPT\n");
         return 2;
     }
     const QString folder = QDir(args[2]).absolutePath();
@@ -586,7 +753,7 @@ int main(int argc, char* argv[])
         else if (args[1] == "run")
             Run(folder);
         else if (program)
-            return RunProgram(folder, clock);
+            return RunProgram(folder, clock, keys);
         else if (args[1] == "sqlite")
             std::printf("%.2f\n", SqliteMs(args[2]));
         else

@@ -36,7 +36,7 @@ for calls in ${SIZES:-10000 100000 1000000}; do
   printf '%-62s %9s %10s %7s  %s\n' operation "ms" "sqlite3 ms" ratio found
   # The program's figures first, the sqlite3 ones after: nothing else runs while either is timed.
   # Last, the first start on the files of an older copy, without the indexes: the program makes them.
-  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null
+  { "$bench" run "$data" 2>/dev/null; "$bench" program "$data" 2>/dev/null; "$bench" keys "$data" 2>/dev/null
     "$bench" strip "$data"
     "$bench" program "$data" 2>/dev/null | grep '^start-up' | sed 's/^/older files, /'; } >"$data/figures.tsv"
   while IFS=$'\t' read -r name ms found; do

@@ -9,18 +9,6 @@ namespace DbSupport
 namespace
 {
 
-// Each value is a tag, then its bytes: numbers in 8 bytes, texts and blobs as a 4-byte length and their
-// bytes (texts in the UTF-8 SQLite gives), other values as a 4-byte index into the kept values.
-enum Tag : char
-{
-    kNull,
-    kInteger,
-    kFloat,
-    kText,
-    kBlob,
-    kKept
-};
-
 template <typename T> T Read(const char* at)
 {
     T value;
@@ -34,7 +22,7 @@ template <typename T> void Write(std::vector<char>& bytes, T value)
     bytes.insert(bytes.end(), raw, raw + sizeof value);
 }
 
-void WriteBytes(std::vector<char>& bytes, Tag tag, const void* data, int size)
+void WriteBytes(std::vector<char>& bytes, char tag, const void* data, int size)
 {
     bytes.push_back(tag);
     Write<quint32>(bytes, quint32(size));

@@ -4,6 +4,7 @@
 // back at once, where a variant a value means a million small allocations to make and to free.
 #include <QList>
 #include <QVariant>
+#include <cstring>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -42,6 +43,28 @@ public:
     // The first row whose values are exactly `values` (as ColumnValue gives them), among rows read from
     // statements; -1 when none. Compares bytes, so a million rows take milliseconds.
     int find(const QVariantList& values) const;
+    // The first row from `from` on for which `test(row, text)` is true, where `text` holds the bytes of
+    // value `field` when SQLite gave it as a text (UTF-8) and is null otherwise; -1 when none. One pass
+    // over the buffer, for a million rows.
+    template <typename Test> int findFrom(int from, int field, Test test) const
+    {
+        const char* bytes = m_bytes.data();
+        const int rows = size();
+        for (int row = qMax(0, from); row < rows; ++row)
+        {
+            const char* value = bytes + m_starts[size_t(row)];
+            if (field >= int(Read32(value)))
+                continue;
+            value += 4;
+            for (int i = 0; i < field; ++i)
+                value = skip(value);
+            const std::string_view text =
+                *value == kText ? std::string_view(value + 5, Read32(value + 1)) : std::string_view();
+            if (test(row, text))
+                return row;
+        }
+        return -1;
+    }
     // The bytes of a row read from a statement, as `find` compares them.
     std::string_view rowBytes(int at) const;
     static std::string encode(const QVariantList& values);
@@ -51,6 +74,23 @@ public:
     const QVariantList& cachedRow(int at) const;
 
 private:
+    // Each value is a tag, then its bytes: numbers in 8 bytes, texts and blobs as a 4-byte length and their
+    // bytes (texts in the UTF-8 SQLite gives), other values as a 4-byte index into the kept values.
+    enum Tag : char
+    {
+        kNull,
+        kInteger,
+        kFloat,
+        kText,
+        kBlob,
+        kKept
+    };
+    static quint32 Read32(const char* at)
+    {
+        quint32 value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
     static const char* skip(const char* value);
     QVariant decode(const char* value) const;
     void appendValue(const QVariant& value);

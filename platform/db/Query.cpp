@@ -161,6 +161,32 @@ bool IsAscii(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
 }
 
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether a text as SQLite stores it (UTF-8) matches the ASCII text `wanted` as TextMatches says: 1 or 0,
+// or -1 when a character outside ASCII comes first, which letter case folding might make equal to an
+// ASCII letter (the Kelvin sign folds to "k").
+int AsciiTextMatches(std::string_view text, const QByteArray& wanted, TLocateOptions options)
+{
+    const bool anyCase = options.testFlag(loCaseInsensitive);
+    const size_t common = std::min(text.size(), size_t(wanted.size()));
+    for (size_t i = 0; i < common; ++i)
+    {
+        const char t = text[i];
+        if (static_cast<unsigned char>(t) >= 0x80)
+            return anyCase ? -1 : 0;
+        if (t != wanted[i] && !(anyCase && AsciiLower(t) == AsciiLower(wanted[i])))
+            return 0;
+    }
+    // A shorter text is all ASCII here, so it has fewer characters; a longer one has more.
+    if (text.size() < size_t(wanted.size()))
+        return 0;
+    return options.testFlag(loPartialKey) || text.size() == size_t(wanted.size()) ? 1 : 0;
+}
+
 // A condition that an index can serve and that every row the search matches meets: the engine's LIKE
 // ignores the letter case of ASCII letters only, so it stands in only for searches in ASCII.
 QString IndexedCondition(const QString& column, TFieldType type, const QString& wanted, TLocateOptions options,
@@ -246,6 +272,7 @@ struct TQuery::Private : TCursorClient
     QVariantList windowRow(int recNo);
     void setCurrent(int recNo);
     int locateWindowed(const LocateSearch& search);
+    int locateInKeys(const LocateSearch& search);
 
     void ReleaseCursor() override
     {
@@ -529,8 +556,55 @@ void TQuery::Private::setCurrent(int recNo)
     currentRow = current < 0 ? QVariantList() : windowRow(current);
 }
 
-// The position of the first row, in the list's order, that the search matches; -1 when none. The rows at
-// the top are looked at here; past them the engine finds the matching rows by their indexes.
+// Returned by locateInKeys when the keys in memory cannot answer the search.
+const int kKeysCannotTell = -2;
+
+// The position of the first row, in the list's order, that a search on texts of the key's own fields
+// matches, found among the keys in memory without asking the engine: one pass over bytes, the slower
+// comparison only for values that are not plain ASCII texts. -1 when none; kKeysCannotTell for a search on
+// other fields, on fields of other types, or for texts outside ASCII.
+int TQuery::Private::locateInKeys(const LocateSearch& search)
+{
+    QList<int> places;
+    QList<QByteArray> wanted;
+    for (int f = 0; f < search.fields.size(); ++f)
+    {
+        const int place = keyIndexes.indexOf(search.fields[f]);
+        if (place < 0 || search.types[f] != TFieldType::ftString || !IsAscii(search.wanted[f]))
+            return kKeysCannotTell;
+        places << place;
+        wanted << search.wanted[f].toLatin1();
+    }
+    const auto fieldMatches = [&](int row, int f, std::string_view text)
+    {
+        const int match = text.data() ? AsciiTextMatches(text, wanted.at(f), search.options) : -1;
+        if (match >= 0)
+            return match == 1;
+        return TextMatches(TextForm(keys.value(row, places.at(f)), search.types.at(f)), search.wanted.at(f),
+                           search.options);
+    };
+    // After a write a listed row may be gone or hold other values: a key that matches is only taken once
+    // its row, read as it is now, matches too.
+    const bool changed = openedAt != session->ChangeCount();
+    for (int row = 0;; ++row)
+    {
+        row = keys.findFrom(row, places.at(0), [&](int at, std::string_view text) { return fieldMatches(at, 0, text); });
+        if (row < 0)
+            return -1;
+        bool all = true;
+        for (int f = 1; f < places.size() && all; ++f)
+        {
+            const QVariant value = keys.value(row, places.at(f));
+            all = TextMatches(TextForm(value, search.types.at(f)), search.wanted.at(f), search.options);
+        }
+        if (all && (!changed || search.matches(windowRow(row))))
+            return row;
+    }
+}
+
+// The position of the first row, in the list's order, that the search matches; -1 when none. A search on
+// the key's own fields is answered from the keys in memory. Otherwise the rows at the top are looked at
+// here; past them the engine finds the matching rows by their indexes.
 int TQuery::Private::locateWindowed(const LocateSearch& search)
 {
     // A search for a key is answered from the keys in memory.
@@ -553,6 +627,9 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     }
     if (knownMiss(search))
         return -1;
+    const int inKeys = locateInKeys(search);
+    if (inKeys != kKeysCannotTell)
+        return inKeys >= 0 ? inKeys : noMatch(search);
     const int count = keys.size();
     const int top = qMin(count, kSearchedInMemory);
     for (int row = 0; row < top; ++row)

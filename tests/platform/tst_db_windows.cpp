@@ -206,6 +206,83 @@ private slots:
         QCOMPARE(windowed.FieldByName("Status")->AsString(), QString("New"));
     }
 
+    // A search on the key itself is answered from the keys the list holds: in the list's order, with the
+    // letter case of ASCII and beyond it as a search in memory has it, and without asking the engine for
+    // matches. After a write a key whose row is gone is passed over.
+    void aSearchOnTheKeyAnswersAsAStreamedOne_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("expected"); // the call found, empty for none
+        const int search = int(loCaseInsensitive | loPartialKey);
+        QTest::newRow("far down") << "" << true << "0049" << search << "004900";
+        QTest::newRow("any letter case") << "" << true << "k0000" << search << "K00001";
+        QTest::newRow("any letter case, backwards") << "CallNr" << false << "k0000" << search << QString("\u212A00002");
+        QTest::newRow("the Kelvin sign is a k") << "" << true << "k00002" << search << QString("\u212A00002");
+        QTest::newRow("letter case counts") << "" << true << "k0" << int(loPartialKey) << "k00003";
+        QTest::newRow("sorted by another column") << "Priority" << false << "ab" << search << "aB0002";
+        QTest::newRow("longer than every key") << "" << true << "0049000" << search << "";
+        QTest::newRow("a miss") << "" << true << "x" << search << "";
+    }
+    void aSearchOnTheKeyAnswersAsAStreamedOne()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        QFETCH(QString, wanted);
+        QFETCH(int, options);
+        QFETCH(QString, expected);
+        List list;
+        list.db.exec("INSERT INTO Call (CallNr, Status, Priority) "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "SELECT printf('%06d', i), 'New', 1 + i % 4 FROM n");
+        int priority = 0;
+        for (const QString& number : {QString("K00001"), QString("\u212A00002"), QString("k00003"), QString("Ab0001"),
+                                      QString("aB0002")})
+            list.db.exec("INSERT INTO Call (CallNr, Status, Priority) VALUES (?, 'New', ?)", {number, ++priority});
+        TQuery streamed;
+        TQuery windowed;
+        list.open(streamed, false, sort, ascending, "");
+        list.open(windowed, true, sort, ascending, "");
+        streamed.SetRecNo(600);
+        windowed.SetRecNo(600);
+
+        const TLocateOptions locateOptions = TLocateOptions::fromInt(options);
+        {
+            const StatementLog log(list.db.session());
+            QCOMPARE(windowed.Locate("CallNr", wanted, locateOptions), !expected.isEmpty());
+            QCOMPARE(log.containing("brenwick_match"), QStringList());
+        }
+        QCOMPARE(streamed.Locate("CallNr", wanted, locateOptions), !expected.isEmpty());
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), expected.isEmpty() ? "000601" : expected);
+    }
+
+    void aSearchOnTheKeyPassesOverRowsGoneSinceTheListWasRead_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("deleted") << "DELETE FROM Call WHERE CallNr = '004900'" << "004901";
+        QTest::newRow("renumbered") << "UPDATE Call SET CallNr = '104900' WHERE CallNr = '004900'" << "004901";
+        QTest::newRow("another row changed") << "UPDATE Call SET Status = 'Busy' WHERE CallNr = '000001'" << "004900";
+    }
+    void aSearchOnTheKeyPassesOverRowsGoneSinceTheListWasRead()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, expected);
+        List list;
+        list.db.exec("INSERT INTO Call (CallNr, Status, Priority) "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                     "SELECT printf('%06d', i), 'New', 1 FROM n");
+        TQuery windowed;
+        list.open(windowed, true, "", true, "");
+        list.db.exec(write);
+        QVERIFY(windowed.Locate("CallNr", "0049", loCaseInsensitive | loPartialKey));
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), expected);
+        QCOMPARE(windowed.RecNo(), expected.toInt() - 1);
+    }
+
     // A second click on the same header reverses the order. The key breaks every tie, so the reverse of
     // the order read is the new order exactly and the engine is not asked again; after a write it is.
     void theSameColumnTheOtherWayRound_data()
