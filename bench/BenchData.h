@@ -41,7 +41,8 @@ inline QString DatabaseFolder(const QString& folder)
 
 inline QString Quoted(const QString& text)
 {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
 // FOLDER/sqlite3/NAME.sql: the same answer for the sqlite3 command, every table file attached as the program

@@ -1,6 +1,7 @@
 // Times the backup and the restore of a whole database, for a timing tool to compare with zip and unzip.
 //
-//   brenwick_bench_backup prepare FOLDER           makes the tables and indexes the program makes at its start
+//   brenwick_bench_backup prepare FOLDER           makes the tables and indexes the program makes at its
+//   start
 //                                                  in FOLDER/database (made by brenwick_bench_db create) and
 //                                                  prints each table file's size and rows
 //   brenwick_bench_backup backup FOLDER ARCHIVE    backs FOLDER's database up to ARCHIVE
@@ -37,7 +38,8 @@ void Count(const QString& databaseFolder, bool sizes)
         const qint64 size = QFileInfo(databaseFolder + table + ".db").size();
         total += size;
         if (sizes)
-            std::printf("%-16s %9d rows %8.1f MB\n", qPrintable(table), count.FieldByName("N")->AsInteger(), size / 1e6);
+            std::printf("%-16s %9d rows %8.1f MB\n", qPrintable(table), count.FieldByName("N")->AsInteger(),
+                        size / 1e6);
         else
             std::printf("%-16s %9d rows\n", qPrintable(table), count.FieldByName("N")->AsInteger());
     }
@@ -75,8 +77,8 @@ int Run(const QString& command, const QString& folder, const QString& archive)
         dm.RestoreDatabase(UFiles::PathStr(archive), &overall, &current);
     else
         return 2;
-    std::fprintf(stderr, "%s: %.3f s in the command, %d%% done\n", qPrintable(command), timer.nsecsElapsed() / 1e9,
-                 overall.Position);
+    std::fprintf(stderr, "%s: %.3f s in the command, %d%% done\n", qPrintable(command),
+                 timer.nsecsElapsed() / 1e9, overall.Position);
     return overall.Position == 100 && dm.DatabaseActive ? 0 : 1;
 }
 

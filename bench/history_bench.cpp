@@ -88,25 +88,27 @@ int main(int argc, char* argv[])
                 home.filePath(QStringLiteral("Ostrel.rcc")));
     QDir(home.path()).mkpath(QStringLiteral("database"));
     auto dm = std::make_unique<TdmlGlobals>();
-    for (const QString& create : {SqlCreateCall, SqlCreateCallComments, SqlCreateCustomer, SqlCreateItem,
-                                  SqlCreateRepresentative, SqlCreateServiceContract, SqlCreateStateTimes,
-                                  SqlCreateWorker})
+    for (const QString& create :
+         {SqlCreateCall, SqlCreateCallComments, SqlCreateCustomer, SqlCreateItem, SqlCreateRepresentative,
+          SqlCreateServiceContract, SqlCreateStateTimes, SqlCreateWorker})
         dm->ExecuteSQL(create, {});
-    dm->ExecuteSQL(QStringLiteral("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName) VALUES "
-                                  "('C1', 'Sam', 'Doe', 'Acme')"),
-                   {});
+    dm->ExecuteSQL(
+        QStringLiteral("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName) VALUES "
+                       "('C1', 'Sam', 'Doe', 'Acme')"),
+        {});
     dm->ExecuteSQL(QStringLiteral("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) VALUES "
                                   "('A1', 'Canon', 'IR2016', 'Copier', 'C1')"),
                    {});
-    dm->ExecuteSQL(QStringLiteral("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES ('W1', 'Tom', 'Baker')"),
-                   {});
-    dm->ExecuteSQL(QStringLiteral("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, "
-                                  "JobcardNumber, OrderNumber, Date_Time, ProblemDescr) "
-                                  "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Calls) "
-                                  "SELECT substr('000000' || x, -6), 'C1', 'W1', 'A1', 'JC-' || x, 'PO-' || x, "
-                                  "'2026-01-01 10:00:00.000', 'The finisher jams on every second sheet, call ' || x "
-                                  "FROM n"),
-                   {calls});
+    dm->ExecuteSQL(
+        QStringLiteral("INSERT INTO Worker (WorkerNR, Name, Surname) VALUES ('W1', 'Tom', 'Baker')"), {});
+    dm->ExecuteSQL(
+        QStringLiteral("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, "
+                       "JobcardNumber, OrderNumber, Date_Time, ProblemDescr) "
+                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Calls) "
+                       "SELECT substr('000000' || x, -6), 'C1', 'W1', 'A1', 'JC-' || x, 'PO-' || x, "
+                       "'2026-01-01 10:00:00.000', 'The finisher jams on every second sheet, call ' || x "
+                       "FROM n"),
+        {calls});
     dm->SetDatabaseActive(true);
     if (!dm->sqlItem->Locate(QStringLiteral("SerialNr"), QStringLiteral("A1")))
         return 1;
@@ -123,7 +125,8 @@ int main(int argc, char* argv[])
     QTimer closer;
     const long before = ResidentKB();
     const QString sql = QStringLiteral(
-        "Select C.CallNr, C.JobcardNumber, C.OrderNumber, C.WorkerNr, C.Date_Time, C.ProblemDescr, (W.Name || ' ' "
+        "Select C.CallNr, C.JobcardNumber, C.OrderNumber, C.WorkerNr, C.Date_Time, C.ProblemDescr, (W.Name "
+        "|| ' ' "
         "|| W.Surname) AS WorkerFullName\r\nFROM Call C\r\nLEFT OUTER JOIN Worker W ON (W.WorkerNr = "
         "C.WorkerNr)\r\nWhere EquipmentSerialNr =  :SerialNr\r\n");
     QList<qint64> times;
@@ -170,12 +173,13 @@ int main(int argc, char* argv[])
     std::sort(wholeTimes.begin(), wholeTimes.end());
     if (preview)
     {
-        std::printf("history of %d calls in the preview: %d pages; first page painted: fastest %.1f ms, median "
-                    "%.1f ms; every page laid out: median %.1f ms (%d runs); memory held %.1f MB before, %.1f MB "
-                    "after the preview closed, peak %.1f MB\n",
-                    calls, host.pages, times.first() / 1000.0, times[times.size() / 2] / 1000.0,
-                    wholeTimes[wholeTimes.size() / 2] / 1000.0, runs,
-                    before / 1024.0, ResidentKB() / 1024.0, PeakKB() / 1024.0);
+        std::printf(
+            "history of %d calls in the preview: %d pages; first page painted: fastest %.1f ms, median "
+            "%.1f ms; every page laid out: median %.1f ms (%d runs); memory held %.1f MB before, %.1f MB "
+            "after the preview closed, peak %.1f MB\n",
+            calls, host.pages, times.first() / 1000.0, times[times.size() / 2] / 1000.0,
+            wholeTimes[wholeTimes.size() / 2] / 1000.0, runs, before / 1024.0, ResidentKB() / 1024.0,
+            PeakKB() / 1024.0);
         delete rptHistory;
         dm.reset();
         TDatabaseSession::ReleaseAll();

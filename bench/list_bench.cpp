@@ -64,7 +64,7 @@ namespace
 const int kCustomers = 20000;
 const int kItems = 30000;
 const int kWorkers = 50;
-const int kPage = 40; // rows a grid shows at once
+const int kPage = 40;             // rows a grid shows at once
 const int kManyComments = 500000; // the first call's comments besides its five
 const TLocateOptions kSearch = loCaseInsensitive | loPartialKey;
 
@@ -85,33 +85,38 @@ void Create(const QString& folder, int calls)
                      "INSERT INTO Customer (CustomerID, LastName, FirstName, CompanyName, Tel, Email) "
                      "SELECT printf('C%06d', x), 'Name' || (x % 977), 'First' || (x % 101), "
                      "printf('Company %06d', (x * 7919) % " +
-                     QString::number(kCustomers) + "), printf('555-%06d', x), printf('c%d@example.test', x) FROM n");
-        session.Exec(numbers.arg(kItems) +
-                     "INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) "
-                     "SELECT printf('S%06d', x), 'Brand' || (x % 40), 'M' || (x % 300), 'Description of item ' || x, "
-                     "printf('C%06d', 1 + x % " +
-                     QString::number(kCustomers) + ") FROM n");
+                     QString::number(kCustomers) +
+                     "), printf('555-%06d', x), printf('c%d@example.test', x) FROM n");
+        session.Exec(
+            numbers.arg(kItems) +
+            "INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) "
+            "SELECT printf('S%06d', x), 'Brand' || (x % 40), 'M' || (x % 300), 'Description of item ' || x, "
+            "printf('C%06d', 1 + x % " +
+            QString::number(kCustomers) + ") FROM n");
         session.Exec(numbers.arg(kWorkers) + "INSERT INTO Worker (WorkerNR, Name, Surname) "
                                              "SELECT printf('W%03d', x), 'Name' || x, 'Surname' || x FROM n");
         session.Exec(
             numbers.arg(calls) +
-            QString("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
-                    "Date_Time, Status, Priority, ProblemDescr, Billed, Callout, MeterReading) "
-                    "SELECT printf('%07d', x), printf('C%06d', 1 + (x * 7919) % CUSTOMERS), "
-                    "printf('W%03d', 1 + x % WORKERS), "
-                    "printf('S%06d', 1 + (x * 104729) % ITEMS), 'O' || (x % 9973), 'J' || x, "
-                    "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 600, 'unixepoch'), "
-                    "CASE x % 5 WHEN 0 THEN 'New' WHEN 1 THEN 'Busy' WHEN 2 THEN 'Pending' WHEN 3 THEN "
-                    "'Awaiting Parts' ELSE 'Complete' END, 1 + x % 3, 'Problem ' || x, x % 2, 0, x % 1000 FROM n")
+            QString(
+                "INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, "
+                "JobcardNumber, "
+                "Date_Time, Status, Priority, ProblemDescr, Billed, Callout, MeterReading) "
+                "SELECT printf('%07d', x), printf('C%06d', 1 + (x * 7919) % CUSTOMERS), "
+                "printf('W%03d', 1 + x % WORKERS), "
+                "printf('S%06d', 1 + (x * 104729) % ITEMS), 'O' || (x % 9973), 'J' || x, "
+                "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 600, 'unixepoch'), "
+                "CASE x % 5 WHEN 0 THEN 'New' WHEN 1 THEN 'Busy' WHEN 2 THEN 'Pending' WHEN 3 THEN "
+                "'Awaiting Parts' ELSE 'Complete' END, 1 + x % 3, 'Problem ' || x, x % 2, 0, x % 1000 FROM n")
                 // Named, not QString::arg: that would also take printf's "%03" for one of its markers.
                 .replace("CUSTOMERS", QString::number(kCustomers))
                 .replace("ITEMS", QString::number(kItems))
                 .replace("WORKERS", QString::number(kWorkers)));
-        session.Exec(numbers.arg(qint64(calls) * 5) +
-                     "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
-                     "SELECT printf('%07d', 1 + (x - 1) / 5), printf('%040d', x), "
-                     "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 120, 'unixepoch'), 'Comment line ' || x "
-                     "FROM n");
+        session.Exec(
+            numbers.arg(qint64(calls) * 5) +
+            "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+            "SELECT printf('%07d', 1 + (x - 1) / 5), printf('%040d', x), "
+            "strftime('%Y-%m-%d %H:%M:%S.000', 1420099200 + x * 120, 'unixepoch'), 'Comment line ' || x "
+            "FROM n");
         // The first call also has a long history of its own, written in no order of time.
         session.Exec(numbers.arg(kManyComments) +
                      "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
@@ -247,13 +252,15 @@ void Run(const QString& folder)
     TQuery* calls = dm->sqlCall;
     Report("open the calls list and paint its first page", startup.nsecsElapsed() / 1e6,
            QString("%1 calls").arg(calls->RecordCount()));
-    WriteScript(folder, "open the calls list and paint its first page", listSql + "ORDER BY C.CallNr LIMIT 40");
+    WriteScript(folder, "open the calls list and paint its first page",
+                listSql + "ORDER BY C.CallNr LIMIT 40");
 
     const int count = calls->RecordCount();
     const QString lastCall = QString::number(count).rightJustified(7, '0');
     // Each field the calls list searches by: the last call's value typed a keystroke at a time (the
     // slowest keystroke counts), then, after a write, a text nothing matches.
-    const QStringList searchFields{"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr", "JobcardNumber"};
+    const QStringList searchFields{"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr",
+                                   "JobcardNumber"};
     for (const QString& field : searchFields)
     {
         calls->Last();
@@ -261,7 +268,8 @@ void Run(const QString& folder)
         calls->First();
         double slowest = 0;
         for (int typed = 1; typed <= value.size(); ++typed)
-            slowest = qMax(slowest, Time([&] { calls->Locate(field, value.left(typed).toLower(), kSearch); }));
+            slowest =
+                qMax(slowest, Time([&] { calls->Locate(field, value.left(typed).toLower(), kSearch); }));
         const QString name = "search " + field + ", the last call's (slowest keystroke)";
         Report(qPrintable(name), slowest, QString("row %1").arg(calls->RecNo()));
         WriteScript(folder, name,
@@ -284,8 +292,8 @@ void Run(const QString& folder)
     // Header clicks: the list in a column's order, the grid's page around the record it stood on; then a
     // second click on the same header, the reverse order. SQLite answers the same question: the first
     // page in that order and the place of the record in it.
-    for (const char* field : {"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr", "Item", "JobcardNumber",
-                              "Worker", "OrderNumber", "Status", "Priority", "Date_Time"})
+    for (const char* field : {"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr", "Item",
+                              "JobcardNumber", "Worker", "OrderNumber", "Status", "Priority", "Date_Time"})
     {
         calls->SetRecNo(count / 3);
         const QString kept = calls->FieldByName("CallNr")->AsString();
@@ -301,20 +309,23 @@ void Run(const QString& folder)
                     Paint(model, qMax(0, calls->RecNo() - kPage / 2));
                 });
             const QString name = QString("header sort by ") + field + (ascending ? "" : ", descending");
-            Report(qPrintable(name), sort,
-                   QString("kept %1 at row %2")
-                       .arg(calls->FieldByName("CallNr")->AsString() == kept ? "the record" : "ANOTHER RECORD")
-                       .arg(calls->RecNo()));
+            Report(
+                qPrintable(name), sort,
+                QString("kept %1 at row %2")
+                    .arg(calls->FieldByName("CallNr")->AsString() == kept ? "the record" : "ANOTHER RECORD")
+                    .arg(calls->RecNo()));
             const QString direction = ascending ? "" : " DESC";
             const QString before = ascending ? " < " : " > ";
             const bool byKey = QString(field) == "CallNr";
-            const QString order = byKey ? "CallNr" + direction : QString(field) + direction + ", CallNr" + direction;
+            const QString order =
+                byKey ? "CallNr" + direction : QString(field) + direction + ", CallNr" + direction;
             // As a row value, which SQLite answers from the column's index.
-            const QString place = byKey ? "CallNr" + before + Quoted(kept)
-                                        : QString("(%1, CallNr)%2(%3, %4)").arg(field, before, literal, Quoted(kept));
+            const QString place =
+                byKey ? "CallNr" + before + Quoted(kept)
+                      : QString("(%1, CallNr)%2(%3, %4)").arg(field, before, literal, Quoted(kept));
             WriteScript(folder, name,
-                        "SELECT * FROM (\n" + listSql + ") ORDER BY " + order + " LIMIT 40;\nSELECT COUNT(*) FROM (\n" +
-                            listSql + ") WHERE " + place);
+                        "SELECT * FROM (\n" + listSql + ") ORDER BY " + order +
+                            " LIMIT 40;\nSELECT COUNT(*) FROM (\n" + listSql + ") WHERE " + place);
         }
         calls->SetSortField(QString());
     }
@@ -329,7 +340,8 @@ void Run(const QString& folder)
     WriteScript(folder, "Ctrl+End", listSql + "ORDER BY C.CallNr DESC LIMIT 40");
     const double jump = Time([&] { Paint(model, count / 2); });
     Report("scroll-bar jump to the middle", jump, QString::number(count / 2));
-    WriteScript(folder, "scroll-bar jump to the middle", listSql + QString("ORDER BY C.CallNr LIMIT 40 OFFSET %1").arg(count / 2));
+    WriteScript(folder, "scroll-bar jump to the middle",
+                listSql + QString("ORDER BY C.CallNr LIMIT 40 OFFSET %1").arg(count / 2));
 
     // The navigation tree's views of the calls: a status filter, the calls of a worker, of a month.
     struct View
@@ -344,11 +356,18 @@ void Run(const QString& folder)
     const QString nextMonth = "2015-02-01 00:00:00.000";
     const QList<View> views{
         {"navigation: New Calls", "Status='New'", SqlCallsList, {}, listSql + "WHERE C.Status = 'New'"},
-        {"navigation: Complete but not billed Calls", "Status='Complete'and Billed='False'", SqlCallsList, {},
+        {"navigation: Complete but not billed Calls",
+         "Status='Complete'and Billed='False'",
+         SqlCallsList,
+         {},
          listSql + "WHERE C.Status = 'Complete' AND C.Billed = 'False'"},
-        {"navigation: Calls by worker", QString(), SqlCallsList + "WHERE C.WorkerNr = :WorkerNr", {"W007"},
+        {"navigation: Calls by worker",
+         QString(),
+         SqlCallsList + "WHERE C.WorkerNr = :WorkerNr",
+         {"W007"},
          listSql + "WHERE C.WorkerNr = 'W007'"},
-        {"navigation: calls of a month", QString(),
+        {"navigation: calls of a month",
+         QString(),
          SqlCallsList + "WHERE (C.Date_Time >= :MonthStart AND C.Date_Time < :NextMonthStart)",
          {firstMonth, nextMonth},
          listSql + "WHERE (C.Date_Time >= '" + firstMonth + "' AND C.Date_Time < '" + nextMonth + "')"},
@@ -388,7 +407,6 @@ void Run(const QString& folder)
     delete dm;
     dmlGlobals = nullptr;
 }
-
 
 // ---------------------------------------------------------------------------------------------------
 // The whole program
@@ -484,16 +502,18 @@ int RunProgram(const QString& folder, QElapsedTimer& clock, bool keysOnly)
                                    frmCallEdtr->pgcMain->setCurrentWidget(frmCallEdtr->AdvTabSheet4);
                                    frmCallEdtr->grdComments->viewport()->repaint();
                                    openMs = opening.nsecsElapsed() / 1e6;
-                                   firstShown = frmCallEdtr->grdComments->model()->index(0, 1).data().toString();
+                                   firstShown =
+                                       frmCallEdtr->grdComments->model()->index(0, 1).data().toString();
                                    frmCallEdtr->pgcMain->setCurrentIndex(0);
                                    frmCallEdtr->btnCancel->click();
                                });
             opening.restart();
             frmCallsList->EditCurrentRecord();
             Report("open the first call's editor on its comments (500,005 comments)", openMs, firstShown);
-            WriteScript(folder, "open the first call's editor on its comments (500,005 comments)",
-                        "SELECT C.ID, C.DateTime, C.DateTime AS TAG, C.CommentLine AS LINE FROM CallComments C "
-                        "WHERE C.CallNr = '0000001' ORDER BY C.DateTime LIMIT 40");
+            WriteScript(
+                folder, "open the first call's editor on its comments (500,005 comments)",
+                "SELECT C.ID, C.DateTime, C.DateTime AS TAG, C.CommentLine AS LINE FROM CallComments C "
+                "WHERE C.CallNr = '0000001' ORDER BY C.DateTime LIMIT 40");
 
             // Scrolled end to end with the grid's own scroll bar, painting each place.
             TDBGrid* grid = nullptr;
@@ -535,9 +555,8 @@ int RunProgram(const QString& folder, QElapsedTimer& clock, bool keysOnly)
             QTreeWidgetItem* allCalls = frmMain->tvNavigation->topLevelItem(0);
             for (int child = 0; child <= allCalls->childCount() && child < 4; ++child)
             {
-                frmMain->tvNavigation->setCurrentItem(child < allCalls->childCount() && child < 3
-                                                          ? allCalls->child(child)
-                                                          : allCalls);
+                frmMain->tvNavigation->setCurrentItem(
+                    child < allCalls->childCount() && child < 3 ? allCalls->child(child) : allCalls);
                 QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                                     Qt::NoButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(frmMain->tvNavigation->viewport(), &release);
@@ -603,11 +622,11 @@ private:
 // runs before the paint (the detail panels, the commands' states) counts as the user waits for it.
 struct KeyTimes
 {
-    QList<double> total;     // key press until the grid painted
-    QList<double> key;       // the key press alone (the search)
+    QList<double> total;       // key press until the grid painted
+    QList<double> key;         // the key press alone (the search)
     QList<double> beforePaint; // after the key press until the paint began
-    QList<double> paint;     // the grid's paint
-    QList<int> rows;         // the row the list stood on after the key
+    QList<double> paint;       // the grid's paint
+    QList<int> rows;           // the row the list stood on after the key
 };
 
 KeyTimes TypeKeys(TDBGrid* grid, QLineEdit* edit, const QString& text)
@@ -740,7 +759,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
     {
-        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER | keys FOLDER | strip FOLDER | sqlite SCRIPT\n");
+        std::fprintf(stderr, "usage: brenwick_bench_lists create FOLDER CALLS | run FOLDER | program FOLDER "
+                             "| keys FOLDER | strip FOLDER | sqlite SCRIPT\n");
         return 2;
     }
     const QString folder = QDir(args[2]).absolutePath();

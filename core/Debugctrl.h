@@ -6,6 +6,7 @@
 
 void DebugTrace(const QString& unit, const QString& function, const QString& message);
 
-using DebugTraceListener = std::function<void(const QString& unit, const QString& function, const QString& message)>;
+using DebugTraceListener =
+    std::function<void(const QString& unit, const QString& function, const QString& message)>;
 // Installs a listener and returns the one it replaces; an empty function removes it.
 DebugTraceListener SetDebugTraceListener(DebugTraceListener listener);

@@ -6,7 +6,10 @@
 
 namespace
 {
-QString VFormat(const char* format, va_list args) { return QString::vasprintf(format, args); }
+QString VFormat(const char* format, va_list args)
+{
+    return QString::vasprintf(format, args);
+}
 } // namespace
 
 QString FormatText(const char* format, ...)

@@ -634,7 +634,8 @@ void TdmlGlobals::RemoveInconsistentData()
     UStrings::ListStr errors(QStringLiteral("The following errors occurred during operation: "));
     bool failed = false;
     // A key that is NULL or only blanks is as empty as ''.
-    const auto run = [&](const QStringList& statements) {
+    const auto run = [&](const QStringList& statements)
+    {
         try
         {
             TTransaction transaction(TDatabaseSession::ForFolder(DatabasePath.Str()));

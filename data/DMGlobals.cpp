@@ -88,14 +88,12 @@ TdmlGlobals::TdmlGlobals(QObject* owner) : QObject(owner)
     CreateComponents();
     cmpZipper = new TAbZipper(this);
     cmpUnzipper = new TAbUnZipper(this);
-    cmpZipper->OnArchiveProgress = cmpUnzipper->OnArchiveProgress = [this](QObject* sender, int progress,
-                                                                          bool& abort) {
-        cmpZipperArchiveProgress(sender, progress, abort);
-    };
+    cmpZipper->OnArchiveProgress =
+        cmpUnzipper->OnArchiveProgress = [this](QObject* sender, int progress, bool& abort)
+    { cmpZipperArchiveProgress(sender, progress, abort); };
     cmpZipper->OnArchiveItemProgress = cmpUnzipper->OnArchiveItemProgress =
-        [this](QObject* sender, const TAbArchiveItem& item, int progress, bool& abort) {
-            cmpZipperArchiveItemProgress(sender, item, progress, abort);
-        };
+        [this](QObject* sender, const TAbArchiveItem& item, int progress, bool& abort)
+    { cmpZipperArchiveItemProgress(sender, item, progress, abort); };
     DatabasePath = UFiles::PathStr(UFiles::DataPath() + QStringLiteral("database/"));
     DatabaseActive = false;
     NewCallPending = false;

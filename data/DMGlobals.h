@@ -255,14 +255,16 @@ public:
     // Zips the table files of the database folder into a new archive that replaces a file of that name
     // once it is written whole. The database is closed for the work and opened again on every path. A
     // cancel through either sink leaves no archive and raises nothing.
-    void BackupDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall, UAbstract::IProgress* current);
+    void BackupDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall,
+                        UAbstract::IProgress* current);
     // Replaces the eight table files with those of a backup archive. The archive is checked, and its
     // tables extracted and checked (sound, with the program's columns, no bigger than their headers say),
     // before the database is closed; the files are then swapped and the tables opened and read, and on any
     // failure the old files are put back. The database is open again afterwards on every path; the
     // current tables are untouched by any failure or a cancel (which raises nothing). The swap commits in
     // one step: a program killed during it leaves what RecoverUnfinishedWork finishes or undoes.
-    void RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall, UAbstract::IProgress* current);
+    void RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall,
+                         UAbstract::IProgress* current);
     // For the start-up, once the database lock is held and before any table is made: a restore that a
     // killed copy left in the middle of its swap is finished or undone, so the tables are all old or all
     // new; what killed restores and backups left behind (staging folders, temporary archives) is removed.

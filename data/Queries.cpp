@@ -91,10 +91,12 @@ const QString SqlHighestCallNumber = QStringLiteral("SELECT MAX(") + CallNumberV
 const QList<QPair<QString, QString>> SqlCreateIndexes{
     // Also holds every column the list joins on, so a sort by a joined table's column reads the calls from
     // this index instead of from the table.
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID_Joins ON Call (CustomerID, "
-                                            "CallNr, EquipmentSerialNr, WorkerNr)")},
     {QStringLiteral("Call"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr_CallNr ON Call (EquipmentSerialNr, CallNr)")},
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID_Joins ON Call (CustomerID, "
+                    "CallNr, EquipmentSerialNr, WorkerNr)")},
+    {QStringLiteral("Call"),
+     QStringLiteral(
+         "CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr_CallNr ON Call (EquipmentSerialNr, CallNr)")},
     {QStringLiteral("Call"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Call_WorkerNr_CallNr ON Call (WorkerNr, CallNr)")},
     {QStringLiteral("Call"),
@@ -111,18 +113,22 @@ const QList<QPair<QString, QString>> SqlCreateIndexes{
      QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CallNr_NoCase ON Call (CallNr COLLATE NOCASE)")},
     {QStringLiteral("Call"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Call_CustomerID_NoCase ON Call (CustomerID COLLATE NOCASE)")},
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr_NoCase ON Call "
-                                            "(EquipmentSerialNr COLLATE NOCASE)")},
     {QStringLiteral("Call"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_JobcardNumber_NoCase ON Call (JobcardNumber COLLATE NOCASE)")},
+     QStringLiteral("CREATE INDEX IF NOT EXISTS Call_EquipmentSerialNr_NoCase ON Call "
+                    "(EquipmentSerialNr COLLATE NOCASE)")},
+    {QStringLiteral("Call"),
+     QStringLiteral(
+         "CREATE INDEX IF NOT EXISTS Call_JobcardNumber_NoCase ON Call (JobcardNumber COLLATE NOCASE)")},
     // The highest call number made only of digits, for the next automatic number.
-    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Number ON Call (") + CallNumberValue +
-                                 QStringLiteral(") WHERE ") + CallNumberDigitsOnly},
+    {QStringLiteral("Call"), QStringLiteral("CREATE INDEX IF NOT EXISTS Call_Number ON Call (") +
+                                 CallNumberValue + QStringLiteral(") WHERE ") + CallNumberDigitsOnly},
     // A call's comments in date order come straight from this index, however many the call has.
-    {QStringLiteral("CallComments"), QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr_DateTime ON "
-                                                    "CallComments (CallNr, DateTime)")},
+    {QStringLiteral("CallComments"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS CallComments_CallNr_DateTime ON "
+                    "CallComments (CallNr, DateTime)")},
     {QStringLiteral("Customer"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS Customer_CompanyName_NoCase ON Customer (CompanyName COLLATE NOCASE)")},
+     QStringLiteral(
+         "CREATE INDEX IF NOT EXISTS Customer_CompanyName_NoCase ON Customer (CompanyName COLLATE NOCASE)")},
     {QStringLiteral("Item"), QStringLiteral("CREATE INDEX IF NOT EXISTS Item_Owner ON Item (Owner)")},
     {QStringLiteral("Representative"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS Representative_FK_Customer ON Representative (FK_Customer)")},

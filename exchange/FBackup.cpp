@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-
 TArchiveRun::TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs,
                          TAdvProgressBar* overallBar, TAdvProgressBar* currentBar)
     : Overall(overallBar), Current(currentBar), m_pForm(form), m_pCloseButton(closeButton), m_inputs(inputs),
@@ -23,7 +22,8 @@ TArchiveRun::TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWid
     for (QWidget* input : m_inputs)
         input->setEnabled(false);
     m_pCloseButton->setText(QStringLiteral("&Cancel"));
-    m_pForm->OnCloseQuery = [this](bool& canClose) {
+    m_pForm->OnCloseQuery = [this](bool& canClose)
+    {
         Overall.Cancel();
         Current.Cancel();
         canClose = false;

@@ -6,8 +6,7 @@
 
 TfrmCallCommentEdtr* frmCallCommentEdtr = nullptr;
 
-TfrmCallCommentEdtr::TfrmCallCommentEdtr(QObject* owner)
-    : TForm(owner)
+TfrmCallCommentEdtr::TfrmCallCommentEdtr(QObject* owner) : TForm(owner)
 {
     Ui::frmCallCommentEdtr::setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -181,10 +181,6 @@ void TfrmCallEdtr::SetupForm()
     timIdle->setInterval(1);
     timIdle->setSingleShot(true);
 
-
-
-
-
     // The call card button sits at the left end of the dialog's own button row.
     if (auto* buttonRow = findChild<QGridLayout*>(QStringLiteral("buttonRow")))
         buttonRow->addWidget(Button1, 0, 0, Qt::AlignLeft);

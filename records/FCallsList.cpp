@@ -49,8 +49,8 @@ public:
         const int frame = 2 * frameWidth();
         const int width = qMax(widget()->minimumSizeHint().width(),
                                kLongestUnscrolledWord * fontMetrics().averageCharWidth());
-        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width)
-                                                         : widget()->sizeHint().height();
+        const int height =
+            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
         return QSize(width + frame, height + frame);
     }
     // Its longest word, up to a width that lets three panels share a small screen's list; a longer word
@@ -59,8 +59,9 @@ public:
     {
         QSize least = QScrollArea::minimumSizeHint();
         if (widget())
-            least.setWidth(qMax(least.width(), qMin(widget()->minimumSizeHint().width() + 2 * frameWidth(),
-                                                    kLongestUnscrolledWord * fontMetrics().averageCharWidth())));
+            least.setWidth(
+                qMax(least.width(), qMin(widget()->minimumSizeHint().width() + 2 * frameWidth(),
+                                         kLongestUnscrolledWord * fontMetrics().averageCharWidth())));
         return least;
     }
 
@@ -104,17 +105,18 @@ TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
     // was put into the frame.
     pnlMain->SetCaptionColor(g_pActiveDataList == this ? ActiveCaptionColor() : InactiveCaptionColor());
 
-    dbcGrid->SetColumns({{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57},
-                         {QStringLiteral("CustomerID"), QStringLiteral("Customer"), 60},
-                         {QStringLiteral("CompanyName"), QStringLiteral("Company"), 96},
-                         {QStringLiteral("EquipmentSerialNr"), QStringLiteral("Serial #"), 66},
-                         {QStringLiteral("Item"), QStringLiteral("Item"), 100},
-                         {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64},
-                         {QStringLiteral("Worker"), QStringLiteral("Worker"), 87},
-                         {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 50},
-                         {QStringLiteral("Status"), QString(), 67},
-                         {QStringLiteral("Priority"), QString(), 41},
-                         {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()}});
+    dbcGrid->SetColumns(
+        {{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57},
+         {QStringLiteral("CustomerID"), QStringLiteral("Customer"), 60},
+         {QStringLiteral("CompanyName"), QStringLiteral("Company"), 96},
+         {QStringLiteral("EquipmentSerialNr"), QStringLiteral("Serial #"), 66},
+         {QStringLiteral("Item"), QStringLiteral("Item"), 100},
+         {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64},
+         {QStringLiteral("Worker"), QStringLiteral("Worker"), 87},
+         {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 50},
+         {QStringLiteral("Status"), QString(), 67},
+         {QStringLiteral("Priority"), QString(), 41},
+         {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()}});
     // A window wider than the columns gives the rest to the date; a narrower one scrolls.
     dbcGrid->SetFillWithLastColumn(true);
     dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)

@@ -38,13 +38,11 @@ QString SavedPostalCode;
 
 } // namespace
 
-TfrmCustomerEdtr::TfrmCustomerEdtr(QObject* owner)
-    : TfrmBaseEditor(owner)
+TfrmCustomerEdtr::TfrmCustomerEdtr(QObject* owner) : TfrmBaseEditor(owner)
 {
     Ui::frmCustomerEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Customer Editor"));
     btnOk->setDefault(true);
-
 
     EntityName = QStringLiteral("Customer");
     DataSet = dmlGlobals ? dmlGlobals->tblCustomer : nullptr;
@@ -61,8 +59,8 @@ TfrmCustomerEdtr::TfrmCustomerEdtr(QObject* owner)
                              {QStringLiteral("Email"), QStringLiteral("Email"), qMax(150, room(32))}});
     grdComments->SetFillWithLastColumn(true);
     // The editor opens wide enough for every column.
-    grdComments->setMinimumWidth(grdComments->verticalHeader()->width() + grdComments->horizontalHeader()->length() +
-                                 2 * grdComments->frameWidth() +
+    grdComments->setMinimumWidth(grdComments->verticalHeader()->width() +
+                                 grdComments->horizontalHeader()->length() + 2 * grdComments->frameWidth() +
                                  grdComments->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     grdComments->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdComments->setAlternatingRowColors(true);

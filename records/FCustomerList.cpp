@@ -137,14 +137,15 @@ void TfrmCustomerList::BuildDetails()
 
     pnlCallHistory = new TToolPanel(QStringLiteral("Customer Call History"));
     pnlCallHistory->setObjectName(QStringLiteral("pnlCallHistory"));
-    grdCallHistory = makeGrid("grdCallHistory", dsQCalls4Customer,
-                              {{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57, right},
-                               {QStringLiteral("EquipmentSerialNr"), QStringLiteral("Serial #"), 80},
-                               {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
-                               {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
-                               {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
-                               {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()},
-                               {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
+    grdCallHistory =
+        makeGrid("grdCallHistory", dsQCalls4Customer,
+                 {{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57, right},
+                  {QStringLiteral("EquipmentSerialNr"), QStringLiteral("Serial #"), 80},
+                  {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
+                  {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
+                  {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
+                  {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()},
+                  {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
     grdCallHistory->OnDblClick = [this](TDBGrid* sender) { grdCallHistoryDblClick(sender); };
     pnlCallHistory->AddPanel(grdCallHistory);
 

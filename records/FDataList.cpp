@@ -258,7 +258,8 @@ void TfrmDataList::SetTitle(const QString& title)
 
 bool TfrmDataList::ConfirmDelete()
 {
-    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0, mbNo) == mrYes;
+    return MessageDlg(QStringLiteral("Delete the selected record?"), mtInformation, mbYes | mbNo, 0, mbNo) ==
+           mrYes;
 }
 
 bool TfrmDataList::CanEdit()
@@ -492,7 +493,8 @@ void TfrmDataList::GoToRecordOfRow(char kind, const char* keyField, const char* 
 {
     if (!dmlGlobals || !CanEdit())
         return;
-    dmlGlobals->GotoRecord(kind, CurrentValue(keyField), secondKeyField ? CurrentValue(secondKeyField) : QString());
+    dmlGlobals->GotoRecord(kind, CurrentValue(keyField),
+                           secondKeyField ? CurrentValue(secondKeyField) : QString());
 }
 
 void TfrmDataList::GoToRecordOfDetail(TQuery* query, char kind, const char* keyField)

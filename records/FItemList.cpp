@@ -166,12 +166,13 @@ void TfrmItemList::BuildDetails()
     grdCalls->setObjectName(QStringLiteral("grdCalls"));
     grdCalls->SetDataSource(dsQRelatedCalls);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    grdCalls->SetColumns({{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57, right},
-                          {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
-                          {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
-                          {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
-                          {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()},
-                          {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
+    grdCalls->SetColumns(
+        {{QStringLiteral("CallNr"), QStringLiteral("Call #"), 57, right},
+         {QStringLiteral("JobcardNumber"), QStringLiteral("Jobcard #"), 64, right},
+         {QStringLiteral("OrderNumber"), QStringLiteral("Order #"), 64, right},
+         {QStringLiteral("WorkerFullName"), QStringLiteral("Worker"), 100},
+         {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()},
+         {QStringLiteral("ProblemDescr"), QStringLiteral("Problem"), 200}});
     grdCalls->OnDblClick = [this](TDBGrid* sender) { grdCallsDblClick(sender); };
     pnlCallHistory->AddPanel(grdCalls);
 

@@ -9,13 +9,11 @@
 
 TfrmReprEditor* frmReprEditor = nullptr;
 
-TfrmReprEditor::TfrmReprEditor(QObject* owner)
-    : TfrmBaseEditor(owner)
+TfrmReprEditor::TfrmReprEditor(QObject* owner) : TfrmBaseEditor(owner)
 {
     Ui::frmReprEditor::setupUi(ClientArea());
     SetCaption(QStringLiteral("Representative Editor"));
     btnOk->setDefault(true);
-
 
     EntityName = QStringLiteral("Representative");
     DataSet = dmlGlobals ? dmlGlobals->sqlRepresentatives : nullptr;

@@ -35,8 +35,7 @@ const QString ItemHasContract = QStringLiteral("This item already has a service 
 
 } // namespace
 
-TfrmServiceContractEdtr::TfrmServiceContractEdtr(QObject* owner)
-    : TfrmBaseEditor(owner)
+TfrmServiceContractEdtr::TfrmServiceContractEdtr(QObject* owner) : TfrmBaseEditor(owner)
 {
     Ui::frmServiceContractEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Service Contract Editor"));

@@ -34,8 +34,8 @@ public:
     void edtItemSerialNrChange();
     void chkValidClick();
 
-    // The form's edtHidCustomerID and edtHidItemSerial are hidden twins of the two key edits, bound to the same
-    // columns and always holding the same text.
+    // The form's edtHidCustomerID and edtHidItemSerial are hidden twins of the two key edits, bound to the
+    // same columns and always holding the same text.
 
 private:
     // A failed check: says why and, when `field` is given, puts the focus on it.

@@ -18,13 +18,11 @@ const QString WorkerNrInUse = QStringLiteral("An Worker with this worker number 
 
 } // namespace
 
-TfrmWorkerEdtr::TfrmWorkerEdtr(QObject* owner)
-    : TfrmBaseEditor(owner)
+TfrmWorkerEdtr::TfrmWorkerEdtr(QObject* owner) : TfrmBaseEditor(owner)
 {
     Ui::frmWorkerEdtr::setupUi(ClientArea());
     SetCaption(QStringLiteral("Worker Editor"));
     btnOk->setDefault(true);
-
 
     EntityName = QStringLiteral("Worker");
     DataSet = dmlGlobals ? dmlGlobals->tblWorker : nullptr;

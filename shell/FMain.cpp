@@ -144,7 +144,8 @@ QString WhyNoFolder(const QString& folder)
     if (QFileInfo::exists(missing))
         return QStringLiteral("A file of that name is in the way: %1").arg(QDir::toNativeSeparators(missing));
     if (!QFileInfo(QFileInfo(missing).path()).isDir())
-        return QStringLiteral("A file is in the way: %1").arg(QDir::toNativeSeparators(QFileInfo(missing).path()));
+        return QStringLiteral("A file is in the way: %1")
+            .arg(QDir::toNativeSeparators(QFileInfo(missing).path()));
     if (::mkdir(QFile::encodeName(missing).constData(), 0755) == 0)
     {
         ::rmdir(QFile::encodeName(missing).constData());
@@ -577,16 +578,9 @@ void TfrmMain::SetHelpContexts()
 {
     // The dock is the frame's own space around the toolbars; the menu bar and the client area belong to the
     // form.
-    const std::pair<QWidget*, int> contexts[] = {{this, 1},
-                                                 {frmMainWindow, 23},
-                                                 {mnuMain, 1},
-                                                 {centralWidget, 1},
-                                                 {tvNavigation, 2},
-                                                 {cmpToolbox, 3},
-                                                 {toolpanelNavigation, 3},
-                                                 {sbMain, 11},
-                                                 {tlbNew, 12},
-                                                 {tlbListFunctions, 18}};
+    const std::pair<QWidget*, int> contexts[] = {
+        {this, 1},       {frmMainWindow, 23},      {mnuMain, 1}, {centralWidget, 1}, {tvNavigation, 2},
+        {cmpToolbox, 3}, {toolpanelNavigation, 3}, {sbMain, 11}, {tlbNew, 12},       {tlbListFunctions, 18}};
     for (const auto& [widget, context] : contexts)
         SetHelpContext(widget, context);
 }
@@ -703,7 +697,8 @@ void TfrmMain::TellOfDatabaseBesideProgram(const QString& oldFolder, const QStri
         return;
     ShowInfo("A database was found beside the program, in %s.\r\n\r\nBrenwick now keeps its data in %s; the "
              "old database has been left where it is and is not used.",
-             qUtf8Printable(QDir::toNativeSeparators(oldFolder)), qUtf8Printable(QDir::toNativeSeparators(newFolder)));
+             qUtf8Printable(QDir::toNativeSeparators(oldFolder)),
+             qUtf8Printable(QDir::toNativeSeparators(newFolder)));
     registry.WriteBool(kOldDatabaseToldValue, true);
 }
 
@@ -789,9 +784,10 @@ void TfrmMain::CreateMissingIndexes(const QStringList& madeTables)
         bool exists = false;
         try
         {
-            exists = !dmlGlobals->IsQueryEmpty(
-                UStrings::ListStr(QStringLiteral("SELECT 1 FROM pragma_index_list(:Table) WHERE name = :Name")),
-                {table, IndexName(createSql)});
+            exists =
+                !dmlGlobals->IsQueryEmpty(UStrings::ListStr(QStringLiteral(
+                                              "SELECT 1 FROM pragma_index_list(:Table) WHERE name = :Name")),
+                                          {table, IndexName(createSql)});
         }
         catch (const Exception&)
         {

@@ -17,11 +17,12 @@ namespace
 // second copy write the same tables unnoticed.
 EDatabaseError Unusable(const QString& folder, const QString& file, const char* failed, int error)
 {
-    return EDatabaseError(QStringLiteral("Brenwick cannot tell whether another copy is using the database "
-                                         "in\r\n%1\r\n\r\nIts lock file\r\n%2\r\n%3: %4.\r\n\r\nGive your user "
-                                         "account the right to read that file, then start Brenwick again.")
-                              .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(file),
-                                   QString::fromLatin1(failed), qt_error_string(error)));
+    return EDatabaseError(
+        QStringLiteral("Brenwick cannot tell whether another copy is using the database "
+                       "in\r\n%1\r\n\r\nIts lock file\r\n%2\r\n%3: %4.\r\n\r\nGive your user "
+                       "account the right to read that file, then start Brenwick again.")
+            .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(file),
+                 QString::fromLatin1(failed), qt_error_string(error)));
 }
 
 } // namespace
@@ -55,10 +56,11 @@ TDatabaseLock::TDatabaseLock(const QString& folder)
     m_fd = -1;
     if (error != EWOULDBLOCK)
         throw Unusable(absolute, file, "cannot be locked", error);
-    throw EDatabaseError(QStringLiteral("Another copy of Brenwick is already using the database in\r\n%1\r\n\r\n"
-                                        "Only one copy at a time can work on a database: use the copy that "
-                                        "is already running.")
-                             .arg(QDir::toNativeSeparators(absolute)));
+    throw EDatabaseError(
+        QStringLiteral("Another copy of Brenwick is already using the database in\r\n%1\r\n\r\n"
+                       "Only one copy at a time can work on a database: use the copy that "
+                       "is already running.")
+            .arg(QDir::toNativeSeparators(absolute)));
 }
 
 TDatabaseLock::~TDatabaseLock()

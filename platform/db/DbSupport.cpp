@@ -588,7 +588,8 @@ QString FileFailureText(int code, const QString& engineText, const QStringList& 
         sentence = subject + QLatin1Char(' ') + is + QStringLiteral(" damaged");
         break;
     case SQLITE_READONLY:
-        sentence = subject + QStringLiteral(" cannot be written: the file or the database folder is read-only");
+        sentence =
+            subject + QStringLiteral(" cannot be written: the file or the database folder is read-only");
         break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

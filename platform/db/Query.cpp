@@ -189,8 +189,8 @@ int AsciiTextMatches(std::string_view text, const QByteArray& wanted, TLocateOpt
 
 // A condition that an index can serve and that every row the search matches meets: the engine's LIKE
 // ignores the letter case of ASCII letters only, so it stands in only for searches in ASCII.
-QString IndexedCondition(const QString& column, TFieldType type, const QString& wanted, TLocateOptions options,
-                         QVariantList& values)
+QString IndexedCondition(const QString& column, TFieldType type, const QString& wanted,
+                         TLocateOptions options, QVariantList& values)
 {
     if (type != TFieldType::ftString || wanted.isEmpty())
         return QString();
@@ -245,11 +245,11 @@ struct TQuery::Private : TCursorClient
 
     // A windowed query: the keys of every row in the list's order, the rows of one window, the current row.
     bool windowed = false;
-    QString inner;             // the query's own SQL
-    QStringList windowKeys;    // quoted output columns of the key
-    QList<int> keyIndexes;     // the key's fields
-    QString keyOrder;          // " ORDER BY ..." giving the list's order
-    QString filterSql;         // the filter's condition, empty when none
+    QString inner;          // the query's own SQL
+    QStringList windowKeys; // quoted output columns of the key
+    QList<int> keyIndexes;  // the key's fields
+    QString keyOrder;       // " ORDER BY ..." giving the list's order
+    QString filterSql;      // the filter's condition, empty when none
     PackedRows keys;
     // How many keys the last reading gave, and their bytes; closing the query keeps these.
     int keysRead = 0;
@@ -334,7 +334,8 @@ struct TQuery::Private : TCursorClient
 
     void resume()
     {
-        const QString sql = QStringLiteral("SELECT * FROM (\n") + view + QStringLiteral("\n) LIMIT -1 OFFSET ?");
+        const QString sql =
+            QStringLiteral("SELECT * FROM (\n") + view + QStringLiteral("\n) LIMIT -1 OFFSET ?");
         sqlite3* db = session->Handle();
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
@@ -519,11 +520,11 @@ QVariantList TQuery::Private::windowRow(int recNo)
         }
         alternatives << QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
-    const QString condition = single ? windowKeys[0] + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
-                                           QLatin1Char(')')
-                                     : alternatives.join(QStringLiteral(" OR "));
+    const QString condition =
+        single ? windowKeys[0] + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')')
+               : alternatives.join(QStringLiteral(" OR "));
     CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT * FROM (\n") + inner +
-                                                  QStringLiteral("\n) WHERE ") + condition);
+                                               QStringLiteral("\n) WHERE ") + condition);
     BindParameters(stmt.get(), params, values);
     auto* window = new QList<QVariantList>(count);
     while (stmt.Step())
@@ -588,7 +589,8 @@ int TQuery::Private::locateInKeys(const LocateSearch& search)
     const bool changed = openedAt != session->ChangeCount();
     for (int row = 0;; ++row)
     {
-        row = keys.findFrom(row, places.at(0), [&](int at, std::string_view text) { return fieldMatches(at, 0, text); });
+        row = keys.findFrom(row, places.at(0),
+                            [&](int at, std::string_view text) { return fieldMatches(at, 0, text); });
         if (row < 0)
             return -1;
         bool all = true;
@@ -661,7 +663,8 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
         const QString column = QuoteIdentifier(name);
         if (search.types[f] == TFieldType::ftString && !search.wanted[f].isEmpty())
             notNull << column + QStringLiteral(" IS NOT NULL");
-        const QString indexed = IndexedCondition(column, search.types[f], search.wanted[f], search.options, values);
+        const QString indexed =
+            IndexedCondition(column, search.types[f], search.wanted[f], search.options, values);
         if (!indexed.isEmpty())
             conditions << indexed;
         conditions << MatchCondition(column, search.types[f], search.options);
@@ -679,11 +682,10 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     // NULL: until then it must read the list's rows in their order and look at each.
     PackedRows matches;
     {
-        CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + QStringLiteral(" FROM (\n") +
-                                                      inner + QStringLiteral("\n) WHERE ") +
-                                                      (notNull + conditions).join(QStringLiteral(" AND ")) +
-                                                      QStringLiteral(" LIMIT ") +
-                                                      QString::number(kMatchesSortedInMemory + 1));
+        CachedStatement stmt = session->d->prepare(
+            QStringLiteral("SELECT ") + keyList + QStringLiteral(" FROM (\n") + inner +
+            QStringLiteral("\n) WHERE ") + (notNull + conditions).join(QStringLiteral(" AND ")) +
+            QStringLiteral(" LIMIT ") + QString::number(kMatchesSortedInMemory + 1));
         BindParameters(stmt.get(), params, values);
         while (stmt.Step())
             matches.appendFromStatement(stmt.get(), columns);
@@ -705,7 +707,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
     }
     // Many matches: the engine gives the first in the list's order.
     CachedStatement stmt = session->d->prepare(QStringLiteral("SELECT ") + keyList + from + keyOrder +
-                                                  QStringLiteral(" LIMIT 1"));
+                                               QStringLiteral(" LIMIT 1"));
     BindParameters(stmt.get(), params, values);
     if (!stmt.Step())
         return noMatch(search);
@@ -980,7 +982,8 @@ QString TQuery::WindowOrder(bool ascending) const
     QString sortColumn;
     if (!m_sortField.isEmpty())
     {
-        sortColumn = QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index())));
+        sortColumn =
+            QuoteIdentifier(d->columnNames.value(d->fieldColumn.value(FieldByName(m_sortField)->Index())));
         order << sortColumn + direction;
     }
     for (const QString& column : std::as_const(d->windowKeys))

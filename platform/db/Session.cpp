@@ -334,8 +334,8 @@ void TDatabaseSession::Private::loadTables()
         }
     }
     for (const QString& schema : std::as_const(unusable))
-        sqlite3_exec(db, ("DETACH DATABASE " + QuoteIdentifier(schema)).toUtf8().constData(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, ("DETACH DATABASE " + QuoteIdentifier(schema)).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
 }
 
 const TDatabaseSession::Private::TableRef* TDatabaseSession::Private::findTable(const QString& name)
@@ -407,7 +407,8 @@ int TDatabaseSession::Private::execute(const QString& sql, const std::function<v
 }
 
 // "CREATE INDEX Name ON Table (...)" goes into the table's own file, so a copy of the file carries it.
-bool TDatabaseSession::Private::createIndex(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
+bool TDatabaseSession::Private::createIndex(const QString& sql,
+                                            const std::function<void(sqlite3_stmt*)>& bind)
 {
     static const QRegularExpression create(
         QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(IF\\s+NOT\\s+EXISTS\\s+)?"
@@ -419,7 +420,8 @@ bool TDatabaseSession::Private::createIndex(const QString& sql, const std::funct
     const TableRef* table = findTable(match.captured(4));
     if (!table)
         throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(match.captured(4)));
-    const QString qualified = QuoteIdentifier(table->schema) + QLatin1Char('.') + QuoteIdentifier(match.captured(3));
+    const QString qualified =
+        QuoteIdentifier(table->schema) + QLatin1Char('.') + QuoteIdentifier(match.captured(3));
     runStatements(sql.left(match.capturedStart(3)) + qualified + QStringLiteral(" ON ") +
                       QuoteIdentifier(table->name) + QStringLiteral(" (") + sql.mid(match.capturedEnd(0)),
                   bind);
@@ -844,7 +846,8 @@ void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableN
     if (opened != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("it cannot be opened (%1)").arg(ErrorText(db)));
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
                            -1, &raw, nullptr) != SQLITE_OK)
         throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
     Statement query(raw);

@@ -24,8 +24,10 @@ bool DirectoryExists(const QString& path)
     return info.exists() && info.isDir();
 }
 
-
-bool ForceDirectories(const QString& path) { return QDir().mkpath(path); }
+bool ForceDirectories(const QString& path)
+{
+    return QDir().mkpath(path);
+}
 
 QString IncludeTrailingPathDelimiter(const QString& path)
 {

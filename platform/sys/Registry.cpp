@@ -363,8 +363,9 @@ void WriteTyped(TRootKey rootKey, const QStringList& path, const QString& name, 
         },
         true, &why);
     if (!stored)
-        throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name) +
-                                 (why.isEmpty() ? QString() : QStringLiteral(".\r\n") + why + QLatin1Char('.')));
+        throw ERegistryException(
+            QStringLiteral("Failed to set data for '%1'").arg(name) +
+            (why.isEmpty() ? QString() : QStringLiteral(".\r\n") + why + QLatin1Char('.')));
 }
 
 } // namespace

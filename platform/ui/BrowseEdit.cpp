@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TBrowseEdit::TBrowseEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+TBrowseEdit::TBrowseEdit(QWidget* parent)
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -20,11 +21,13 @@ TBrowseEdit::TBrowseEdit(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
     m_button->setFocusPolicy(Qt::NoFocus);
     setFocusProxy(m_edit);
     AttachPickKey(m_edit, m_button);
-    connect(m_button, &QToolButton::clicked, this, [this] {
-        const QString chosen = Browse();
-        if (!chosen.isEmpty())
-            m_edit->setText(chosen);
-    });
+    connect(m_button, &QToolButton::clicked, this,
+            [this]
+            {
+                const QString chosen = Browse();
+                if (!chosen.isEmpty())
+                    m_edit->setText(chosen);
+            });
 }
 
 QString TBrowseEdit::Text() const

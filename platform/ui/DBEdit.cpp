@@ -517,7 +517,8 @@ void AlignLabelledEdits(QWidget* form)
                 column = columns.contains(column.key()) ? std::next(column) : gridCaptions.erase(column);
         }
         else if (auto* box = qobject_cast<QBoxLayout*>(layout);
-                 box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop))
+                 box &&
+                 (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop))
         {
             for (int index = 0; index < box->count(); ++index)
             {

@@ -57,8 +57,8 @@ public:
     virtual ~IDialogHost() = default;
     // Returns the modal result of the button pressed; a question closed with its close box answers mrNo.
     // Enter presses `defaultButton` (mbDefault: the box's own choice).
-    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
-                                    TMsgDlgBtn defaultButton) = 0;
+    virtual TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                    int helpCtx, TMsgDlgBtn defaultButton) = 0;
     // Returns false when cancelled; on OK `value` holds the text typed.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // Returns the chosen file name, empty when cancelled.

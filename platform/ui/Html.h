@@ -1,5 +1,6 @@
 #pragma once
-// The small HTML of captions and labels (<B>, <I>, <U>, <BR>, <P align=...>, <FONT color=... size=... face=...>,
+// The small HTML of captions and labels (<B>, <I>, <U>, <BR>, <P align=...>, <FONT color=... size=...
+// face=...>,
 // <#Field> placeholders) turned into Qt rich text.
 #include <QString>
 

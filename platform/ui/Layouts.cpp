@@ -91,7 +91,8 @@ bool RestoreLayout(const QString& layoutKey, QMainWindow& window)
 
 bool SaveWindowGeometry(const QString& layoutKey, const QWidget& window)
 {
-    return WriteLayout(layoutKey, [&](TRegistry& reg) { reg.WriteBinaryData(kGeometry, window.saveGeometry()); });
+    return WriteLayout(layoutKey,
+                       [&](TRegistry& reg) { reg.WriteBinaryData(kGeometry, window.saveGeometry()); });
 }
 
 bool RestoreWindowGeometry(const QString& layoutKey, QWidget& window)

@@ -429,27 +429,27 @@ bool TToolPanelTab::LoadLayout()
 {
     if (m_layoutKey.isEmpty())
         return false;
-    const bool loaded =
-        ReadLayout(m_layoutKey,
-                   [this](const TRegistry& reg)
-                   {
-                       m_open = reg.ReadBool(kOpen, m_open);
-                       // No size kept: the panel keeps taking what its contents ask for.
-                       if (const int size = reg.ReadInteger(kSize, 0); size > 0)
-                           m_panelSize = qMax(size, kMinimumPanelSize);
-                       const QString active = reg.ReadString(kActivePanel);
-                       for (int i = 0; i < m_entries.size(); ++i)
-                       {
-                           Entry& entry = m_entries[i];
-                           const QString name = PanelName(entry.panel);
-                           entry.visible = reg.ReadBool(name + kVisibleSuffix, entry.visible);
-                           const QByteArray sizes = reg.ReadBinaryData(name + kSplitterSuffix);
-                           if (!sizes.isEmpty())
-                               entry.panel->Splitter()->restoreState(sizes);
-                           if (name == active)
-                               m_active = i;
-                       }
-                   });
+    const bool loaded = ReadLayout(m_layoutKey,
+                                   [this](const TRegistry& reg)
+                                   {
+                                       m_open = reg.ReadBool(kOpen, m_open);
+                                       // No size kept: the panel keeps taking what its contents ask for.
+                                       if (const int size = reg.ReadInteger(kSize, 0); size > 0)
+                                           m_panelSize = qMax(size, kMinimumPanelSize);
+                                       const QString active = reg.ReadString(kActivePanel);
+                                       for (int i = 0; i < m_entries.size(); ++i)
+                                       {
+                                           Entry& entry = m_entries[i];
+                                           const QString name = PanelName(entry.panel);
+                                           entry.visible = reg.ReadBool(name + kVisibleSuffix, entry.visible);
+                                           const QByteArray sizes =
+                                               reg.ReadBinaryData(name + kSplitterSuffix);
+                                           if (!sizes.isEmpty())
+                                               entry.panel->Splitter()->restoreState(sizes);
+                                           if (name == active)
+                                               m_active = i;
+                                       }
+                                   });
     UpdateView();
     return loaded;
 }

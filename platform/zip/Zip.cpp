@@ -84,7 +84,10 @@ public:
     bool Aborted() const { return m_abort; }
 
 private:
-    static int Percent(qint64 part, qint64 whole) { return whole <= 0 ? 100 : int(qMin(part, whole) * 100 / whole); }
+    static int Percent(qint64 part, qint64 whole)
+    {
+        return whole <= 0 ? 100 : int(qMin(part, whole) * 100 / whole);
+    }
 
     QObject* m_sender;
     const TAbArchiveProgressEvent& m_archive;
@@ -127,7 +130,8 @@ struct TAbZipper::Private
     static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command);
 };
 
-zip_int64_t TAbZipper::Private::Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+zip_int64_t TAbZipper::Private::Callback(void* state, void* data, zip_uint64_t length,
+                                         zip_source_cmd_t command)
 {
     auto* source = static_cast<Source*>(state);
     const Input& input = source->d->inputs.at(source->index);
@@ -182,8 +186,8 @@ zip_int64_t TAbZipper::Private::Callback(void* state, void* data, zip_uint64_t l
         delete source;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -204,7 +208,8 @@ void TAbZipper::OpenArchive(const QString& fileName)
     // Truncating: the archive is built afresh and replaces the old file only once it is written whole.
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive)
-        throw Exception(QStringLiteral("Unable to create the archive %1: %2").arg(fileName, ZipErrorText(code)));
+        throw Exception(
+            QStringLiteral("Unable to create the archive %1: %2").arg(fileName, ZipErrorText(code)));
     d->archive = archive;
     d->target = fileName;
     d->inputs.clear();
@@ -241,7 +246,8 @@ void TAbZipper::AddFiles(const QString& mask, int)
             throw Exception(QStringLiteral("Unable to add %1 to the archive: %2")
                                 .arg(name, QString::fromUtf8(zip_strerror(d->archive))));
         }
-        const zip_int64_t entry = zip_file_add(d->archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t entry =
+            zip_file_add(d->archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (entry < 0)
         {
             zip_source_free(source);
@@ -319,9 +325,10 @@ void TAbUnZipper::OpenArchive(const QString& fileName)
         // The zip library's "File already exists" means that two entries have one name.
         const QString repeated = code == ZIP_ER_EXISTS ? RepeatedEntryName(fileName) : QString();
         if (!repeated.isEmpty())
-            throw Exception(
-                QStringLiteral("Unable to read the archive %1: it holds the entry %2 twice.").arg(fileName, repeated));
-        throw Exception(QStringLiteral("Unable to read the archive %1: %2").arg(fileName, ZipErrorText(code)));
+            throw Exception(QStringLiteral("Unable to read the archive %1: it holds the entry %2 twice.")
+                                .arg(fileName, repeated));
+        throw Exception(
+            QStringLiteral("Unable to read the archive %1: %2").arg(fileName, ZipErrorText(code)));
     }
     d->archive = archive;
     d->fileName = fileName;
@@ -330,13 +337,15 @@ void TAbUnZipper::OpenArchive(const QString& fileName)
     {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0 ||
+            !(st.valid & ZIP_STAT_NAME))
         {
             const QString reason = QString::fromUtf8(zip_strerror(archive));
             CloseArchive();
             throw Exception(QStringLiteral("Unable to read the archive %1: %2").arg(fileName, reason));
         }
-        const qint64 size = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(INT64_MAX) ? qint64(st.size) : -1;
+        const qint64 size =
+            (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(INT64_MAX) ? qint64(st.size) : -1;
         d->items.append({QString::fromUtf8(st.name), size});
     }
 }
@@ -396,7 +405,8 @@ void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimi
     {
         const TAbArchiveItem& item = d->items.at(extraction.index);
         if (item.UncompressedSize < 0 || item.UncompressedSize > limitOf(extraction))
-            throw Exception(QStringLiteral("The archive entry %1 is larger than a table file may be.").arg(item.FileName));
+            throw Exception(QStringLiteral("The archive entry %1 is larger than a table file may be.")
+                                .arg(item.FileName));
         total += item.UncompressedSize;
     }
     ProgressReporter reporter(this, OnArchiveProgress, OnArchiveItemProgress);
@@ -407,7 +417,8 @@ void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimi
     {
         const TAbArchiveItem& item = d->items.at(extraction.index);
         const auto fail = [&](const QString& reason) {
-            throw Exception(QStringLiteral("Unable to extract %1 from the archive: %2").arg(item.FileName, reason));
+            throw Exception(
+                QStringLiteral("Unable to extract %1 from the archive: %2").arg(item.FileName, reason));
         };
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(
             zip_fopen_index(d->archive, zip_uint64_t(extraction.index), 0), &zip_fclose);

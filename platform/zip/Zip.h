@@ -13,7 +13,7 @@
 
 struct TAbArchiveItem
 {
-    QString FileName;          // as stored in the archive, folders included
+    QString FileName;            // as stored in the archive, folders included
     qint64 UncompressedSize = 0; // as the archive declares it
 };
 

@@ -20,7 +20,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("textForm");
-        QTest::newRow("crlf ended") << "xNew\r\nxBusy\r\n" << QStringList{"xNew", "xBusy"} << "xNew\r\nxBusy\r\n";
+        QTest::newRow("crlf ended") << "xNew\r\nxBusy\r\n"
+                                    << QStringList{"xNew", "xBusy"} << "xNew\r\nxBusy\r\n";
         QTest::newRow("no final break") << "a\r\nb" << QStringList{"a", "b"} << "a\r\nb\r\n";
         QTest::newRow("lone cr and lf") << "a\rb\nc" << QStringList{"a", "b", "c"} << "a\r\nb\r\nc\r\n";
         QTest::newRow("empty line kept") << "a\r\n\r\nb\r\n" << QStringList{"a", "", "b"} << "a\r\n\r\nb\r\n";

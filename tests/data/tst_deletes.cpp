@@ -387,9 +387,11 @@ void TestDeletes::aReadOnlyTableIsNamedWithItsReason()
     const QString shown = CaughtMessage([&] { f.dm->DeleteCustomer("C1"); });
 
     f.exec("PRAGMA query_only = 0");
-    QCOMPARE(shown, CustomerPrefix + "Unable to delete Customer record: \r\nThe table file '" + f.dm->DatabasePath.Str() +
-                        "Customer.db' cannot be written: the file or the database folder is read-only (attempt to "
-                        "write a readonly database).");
+    QCOMPARE(shown,
+             CustomerPrefix + "Unable to delete Customer record: \r\nThe table file '" +
+                 f.dm->DatabasePath.Str() +
+                 "Customer.db' cannot be written: the file or the database folder is read-only (attempt to "
+                 "write a readonly database).");
     QCOMPARE(f.snapshot(), before);
 }
 

@@ -17,7 +17,7 @@
 
 namespace
 {
-const QStringList kTables = {"Call",           "CallComments", "Customer",   "Item",
+const QStringList kTables = {"Call",           "CallComments",    "Customer",   "Item",
                              "Representative", "ServiceContract", "StateTimes", "Worker"};
 
 QStringList TableFiles()
@@ -56,7 +56,8 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
     while (it.hasNext())
     {
         const QString path = it.next();
-        files.insert(path.mid(folder.size()), QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1));
+        files.insert(path.mid(folder.size()),
+                     QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha1));
     }
     return files;
 }
@@ -102,13 +103,16 @@ struct Fixture : DataModuleFixture
 
     void seed()
     {
-        exec("INSERT INTO Customer (CustomerID, LastName, CompanyName) VALUES ('CUST0001', 'Pike', 'Pike & Co')");
-        exec("INSERT INTO Worker (WorkerNR, Surname, Name, IDTypeIsPassport) VALUES ('W1', 'Bell', 'Ann', 1)");
+        exec("INSERT INTO Customer (CustomerID, LastName, CompanyName) VALUES ('CUST0001', 'Pike', 'Pike & "
+             "Co')");
+        exec(
+            "INSERT INTO Worker (WorkerNR, Surname, Name, IDTypeIsPassport) VALUES ('W1', 'Bell', 'Ann', 1)");
         exec("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES ('SN-1', 'Acme', 'X', 'CUST0001')");
         exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, StillValid) "
              "VALUES ('SN-1', 'CUST0001', 'Gold', 1)");
         exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('{R1}', 'CUST0001', 'Rita')");
-        exec("INSERT INTO StateTimes (CallNR, State, DT) VALUES ('000001', 'New', '2024-01-02 03:04:05.000')");
+        exec(
+            "INSERT INTO StateTimes (CallNR, State, DT) VALUES ('000001', 'New', '2024-01-02 03:04:05.000')");
         // One statement each, so the seed costs two writes.
         exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr, Date_Time, Priority, ProblemDescr) "
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
@@ -184,8 +188,9 @@ private slots:
         QCOMPARE(restoreOverall.Position, 100);
         QCOMPARE(restoreCurrent.Position, 100);
         // The restore leaves no staging folder or old files behind.
-        QCOMPARE(QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 entriesBefore);
+        QCOMPARE(
+            QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            entriesBefore);
         QVERIFY(entriesBefore.contains("notes.txt"));
     }
 
@@ -257,24 +262,34 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("truncated") << "truncated" << "Unable to restore the database: Unable to read the archive";
-        QTest::newRow("not a zip") << "not a zip" << "Unable to restore the database: Unable to read the archive";
-        QTest::newRow("other files") << "other files" << "is not a backup of this database: it lacks Call.db";
-        QTest::newRow("paths") << "paths" << "is not a backup of this database: it lacks";
-        QTest::newRow("two spellings") << "two spellings" << "holds the table file Call.db more than once";
-        QTest::newRow("same name twice") << "same name twice" << "it holds the entry Call.db twice.";
-        QTest::newRow("not SQLite") << "not SQLite"
-                                    << "the archive's Item.db is not a table file of this database: it does not "
-                                       "begin with the header of an SQLite database.";
-        QTest::newRow("not SQLite, in a folder")
-            << "not SQLite, in a folder"
-            << "the archive's Backup/ITEM.DB is not a table file of this database: it does not begin with the "
-               "header of an SQLite database.";
-        QTest::newRow("wrong table") << "wrong table"
-                                     << "the archive's Worker.db is not a table file of this database: it does not "
-                                        "hold the table 'Worker'.";
-        QTest::newRow("one missing") << "one missing" << "it lacks StateTimes.db.";
-        QTest::newRow("bomb") << "bomb" << "The archive entry Customer.db is larger than a table file may be.";
+        QTest::newRow("truncated") << "truncated"
+                                   << "Unable to restore the database: Unable to read the archive";
+        QTest::newRow("not a zip") << "not a zip"
+                                   << "Unable to restore the database: Unable to read the archive";
+        QTest::newRow("other files") << "other files"
+                                     << "is not a backup of this database: it lacks Call.db";
+        QTest::newRow("paths") << "paths"
+                               << "is not a backup of this database: it lacks";
+        QTest::newRow("two spellings") << "two spellings"
+                                       << "holds the table file Call.db more than once";
+        QTest::newRow("same name twice") << "same name twice"
+                                         << "it holds the entry Call.db twice.";
+        QTest::newRow("not SQLite")
+            << "not SQLite"
+            << "the archive's Item.db is not a table file of this database: it does not "
+               "begin with the header of an SQLite database.";
+        QTest::newRow("not SQLite, in a folder") << "not SQLite, in a folder"
+                                                 << "the archive's Backup/ITEM.DB is not a table file of "
+                                                    "this database: it does not begin with the "
+                                                    "header of an SQLite database.";
+        QTest::newRow("wrong table")
+            << "wrong table"
+            << "the archive's Worker.db is not a table file of this database: it does not "
+               "hold the table 'Worker'.";
+        QTest::newRow("one missing") << "one missing"
+                                     << "it lacks StateTimes.db.";
+        QTest::newRow("bomb") << "bomb"
+                              << "The archive entry Customer.db is larger than a table file may be.";
         QTest::newRow("damaged page") << "damaged page"
                                       << "the archive's Call.db is not a table file of this "
                                          "database: it is damaged (";
@@ -518,8 +533,9 @@ private slots:
             QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
         QCOMPARE(f.dump(), rows);
-        QCOMPARE(QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 files);
+        QCOMPARE(
+            QDir(f.folder.databasePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            files);
     }
 
     void restoreReplacesFilesOfAnotherCase()
@@ -557,7 +573,8 @@ private slots:
         journal.close();
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
-        f.dm->OnRestoreSwapFile = [&](const QString& file) {
+        f.dm->OnRestoreSwapFile = [&](const QString& file)
+        {
             if (file == failAt)
                 throw Exception("The disk went away.");
         };
@@ -585,7 +602,8 @@ private slots:
         f.dm->ClearDatabase();
         QVERIFY(f.dm->DatabaseActive);
         for (const QString& table : kTables)
-            QCOMPARE(f.column("SELECT COUNT(*) FROM " + table), QStringList{table == "StateTimes" ? "1" : "0"});
+            QCOMPARE(f.column("SELECT COUNT(*) FROM " + table),
+                     QStringList{table == "StateTimes" ? "1" : "0"});
     }
 
     // A table that refuses to be emptied is named in the one message; the others are emptied all the same.
@@ -597,8 +615,8 @@ private slots:
         for (const QString& table : {QString("Worker"), QString("ServiceContract")})
         {
             sqlite3* raw = nullptr;
-            QCOMPARE(sqlite3_open_v2(QFile::encodeName(f.folder.databasePath() + table + ".db").constData(), &raw,
-                                     SQLITE_OPEN_READWRITE, nullptr),
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(f.folder.databasePath() + table + ".db").constData(),
+                                     &raw, SQLITE_OPEN_READWRITE, nullptr),
                      SQLITE_OK);
             const QByteArray trigger =
                 QString("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
@@ -617,7 +635,8 @@ private slots:
         for (const QString& table : kTables)
         {
             const bool kept = table == "Worker" || table == "ServiceContract" || table == "StateTimes";
-            QVERIFY2(f.column("SELECT COUNT(*) FROM " + table) == QStringList{kept ? "1" : "0"}, qPrintable(table));
+            QVERIFY2(f.column("SELECT COUNT(*) FROM " + table) == QStringList{kept ? "1" : "0"},
+                     qPrintable(table));
         }
     }
 

@@ -181,8 +181,8 @@ void TestNewRecords::highestCallNumberIsReadFromItsIndex()
 
     sqlite3* db = TDatabaseSession::ForFolder(f.dm->DatabasePath.Str()).Handle();
     sqlite3_stmt* plan = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + SqlHighestCallNumber).toUtf8().constData(), -1, &plan,
-                                nullptr),
+    QCOMPARE(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + SqlHighestCallNumber).toUtf8().constData(), -1,
+                                &plan, nullptr),
              SQLITE_OK);
     QStringList steps;
     while (sqlite3_step(plan) == SQLITE_ROW)

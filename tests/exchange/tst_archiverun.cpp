@@ -27,7 +27,8 @@ private slots:
         auto* overallBar = new QProgressBar(&form);
         auto* currentBar = new QProgressBar(&form);
         int earlierQueries = 0;
-        form.OnCloseQuery = [&](bool& canClose) {
+        form.OnCloseQuery = [&](bool& canClose)
+        {
             ++earlierQueries;
             canClose = true;
         };

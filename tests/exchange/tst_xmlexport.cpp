@@ -308,7 +308,8 @@ void tst_XmlExport::textXmlCannotHold()
 void tst_XmlExport::windowsAreNotToldOfEachRow()
 {
     for (int i = 0; i < 50; ++i)
-        f->exec(QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:a)"), {QStringLiteral("C%1").arg(i)});
+        f->exec(QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:a)"),
+                {QStringLiteral("C%1").arg(i)});
     QSignalSpy changes(f->dm->dsCustomer, &TDataSource::DataChange);
     TestQuery query(*f->dm, target);
     SpyProgress progress;
@@ -325,10 +326,18 @@ void tst_XmlExport::datesAsTheUserReadsThem_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("German, with time") << "de_DE" << "2024-03-05 14:30:07.123" << "05.03.24 14:30:07";
-    QTest::newRow("German, midnight") << "de_DE" << "2024-03-06 00:00:00.000" << "06.03.24";
-    QTest::newRow("British, with time") << "en_GB" << "2024-03-05 09:05:00.000" << "05/03/2024 09:05:00";
-    QTest::newRow("British, midnight") << "en_GB" << "2024-12-31 00:00:00.000" << "31/12/2024";
+    QTest::newRow("German, with time") << "de_DE"
+                                       << "2024-03-05 14:30:07.123"
+                                       << "05.03.24 14:30:07";
+    QTest::newRow("German, midnight") << "de_DE"
+                                      << "2024-03-06 00:00:00.000"
+                                      << "06.03.24";
+    QTest::newRow("British, with time") << "en_GB"
+                                        << "2024-03-05 09:05:00.000"
+                                        << "05/03/2024 09:05:00";
+    QTest::newRow("British, midnight") << "en_GB"
+                                       << "2024-12-31 00:00:00.000"
+                                       << "31/12/2024";
     QTest::newRow("no date") << "de_DE" << QString() << "";
 }
 
@@ -341,9 +350,10 @@ void tst_XmlExport::datesAsTheUserReadsThem()
     QLocale::setDefault(QLocale(locale));
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
 
-    f->exec(QStringLiteral("INSERT INTO Call (CallNr, CustomerID, Date_Time, Date_TimeFinished) "
-                           "VALUES ('000001', 'C1', :a, :b)"),
-            {stored.isNull() ? QVariant() : QVariant(stored), stored.isNull() ? QVariant() : QVariant(stored)});
+    f->exec(
+        QStringLiteral("INSERT INTO Call (CallNr, CustomerID, Date_Time, Date_TimeFinished) "
+                       "VALUES ('000001', 'C1', :a, :b)"),
+        {stored.isNull() ? QVariant() : QVariant(stored), stored.isNull() ? QVariant() : QVariant(stored)});
     TestQuery query(*f->dm, target);
     SpyProgress progress;
     TXMLExporter exporter;
@@ -364,11 +374,10 @@ void tst_XmlExport::cancelKeepsACompleteFile_data()
 
     QTest::newRow("among the customers") << 2 << QStringList{"tblCustomer", "tblCustomer"};
     QTest::newRow("after the customers") << 3 << QStringList{"tblCustomer", "tblCustomer", "tblCustomer"};
-    QTest::newRow("among the items")
-        << 4 << QStringList{"tblCustomer", "tblCustomer", "tblCustomer", "tblItem"};
-    QTest::newRow("at the last row") << 6
-                                     << QStringList{"tblCustomer", "tblCustomer", "tblCustomer",
-                                                    "tblItem",     "tblItem",     "tblWorker"};
+    QTest::newRow("among the items") << 4
+                                     << QStringList{"tblCustomer", "tblCustomer", "tblCustomer", "tblItem"};
+    QTest::newRow("at the last row") << 6 << QStringList{"tblCustomer", "tblCustomer", "tblCustomer",
+                                                         "tblItem",     "tblItem",     "tblWorker"};
 }
 
 void tst_XmlExport::cancelKeepsACompleteFile()
@@ -378,7 +387,8 @@ void tst_XmlExport::cancelKeepsACompleteFile()
     for (const char* id : {"C1", "C2", "C3"})
         f->exec(QStringLiteral("INSERT INTO Customer (CustomerID) VALUES (:id)"), {QString::fromLatin1(id)});
     for (const char* serial : {"S1", "S2"})
-        f->exec(QStringLiteral("INSERT INTO Item (SerialNr, Owner) VALUES (:s, 'C1')"), {QString::fromLatin1(serial)});
+        f->exec(QStringLiteral("INSERT INTO Item (SerialNr, Owner) VALUES (:s, 'C1')"),
+                {QString::fromLatin1(serial)});
     f->exec(kWorker, {"W1", "Smith", "Jo", "", false, true});
     // A file the user already had under that name is replaced.
     QFile before(target);
@@ -423,8 +433,9 @@ void tst_XmlExport::aWriteTheDiskRefusesSaysWhy()
 {
     QFETCH(bool, fullDisk);
     // About 300 kB of export, more than the small disk or the size limit lets through.
-    f->exec(QStringLiteral("INSERT INTO Customer (CustomerID, Notes) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-                           "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT 'C' || i, hex(randomblob(500)) FROM n"));
+    f->exec(QStringLiteral(
+        "INSERT INTO Customer (CustomerID, Notes) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 300) SELECT 'C' || i, hex(randomblob(500)) FROM n"));
     QTemporaryDir disk;
     QString folder = f->folder.path();
     QString reason;
@@ -432,7 +443,8 @@ void tst_XmlExport::aWriteTheDiskRefusesSaysWhy()
     if (fullDisk)
     {
         if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP(qPrintable(QStringLiteral("a small disk cannot be mounted here: ") + qt_error_string(errno)));
+            QSKIP(
+                qPrintable(QStringLiteral("a small disk cannot be mounted here: ") + qt_error_string(errno)));
         folder = disk.path() + QLatin1Char('/');
         reason = qt_error_string(ENOSPC);
     }

@@ -222,7 +222,8 @@ private slots:
         request.filter = QStringLiteral("PDF files (*.pdf)");
         request.defaultExt = QStringLiteral("pdf");
         const QString chosen = QtDialogs().SaveFileName(request);
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Card.pdf already exists.\nDo you want to replace it?")});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("Card.pdf already exists.\nDo you want to replace it?")});
         QCOMPARE(dialogs.shown[0].defaultButton, mbNo);
         QCOMPARE(chosen, replaced ? path : QString());
         QCOMPARE(showings, replaced ? 1 : 2);
@@ -447,7 +448,8 @@ private slots:
         outer->resize(500, 400);
         const auto centre = [](const QWidget* w) { return w->frameGeometry().center(); };
         // Odd sizes round their centres.
-        const auto near = [](QPoint a, QPoint b) { return qAbs(a.x() - b.x()) <= 2 && qAbs(a.y() - b.y()) <= 2; };
+        const auto near = [](QPoint a, QPoint b)
+        { return qAbs(a.x() - b.x()) <= 2 && qAbs(a.y() - b.y()) <= 2; };
 
         QPoint outerCentre, innerCentre, movedCentre;
         QSize innerSize;
@@ -467,7 +469,8 @@ private slots:
         outer->ShowModal();
         QVERIFY(near(outerCentre, centre(program.frame)));
         QVERIFY(near(innerCentre, outerCentre));
-        QVERIFY(innerSize.width() >= inner->sizeHint().width() && innerSize.height() >= inner->sizeHint().height());
+        QVERIFY(innerSize.width() >= inner->sizeHint().width() &&
+                innerSize.height() >= inner->sizeHint().height());
 
         // After the main window moved, the next showing follows it.
         program.frame->move(120, 90);

@@ -62,15 +62,26 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("fitted");
         const QString time = QStringLiteral("!990:00:99;1;_");
-        QTest::newRow("two-digit hours") << time << "01:30:00" << "_01:30:00";
-        QTest::newRow("three-digit hours") << time << "101:30:00" << "101:30:00";
-        QTest::newRow("short sections") << time << "1:5:" << "__1:_5:__";
-        QTest::newRow("stored blanks") << time << "  1:30:00" << "__1:30:00";
-        QTest::newRow("empty") << time << "" << "";
-        QTest::newRow("no separators") << time << "0130" << "0130";
-        QTest::newRow("hours too wide") << time << "1234:00:00" << "1234:00:00";
-        QTest::newRow("other blank") << "!990:00:99;1;*" << "1:30:00" << "**1:30:00";
-        QTest::newRow("no leading optional places") << "990:00:99;1;_" << "01:30:00" << "01:30:00";
+        QTest::newRow("two-digit hours") << time << "01:30:00"
+                                         << "_01:30:00";
+        QTest::newRow("three-digit hours") << time << "101:30:00"
+                                           << "101:30:00";
+        QTest::newRow("short sections") << time << "1:5:"
+                                        << "__1:_5:__";
+        QTest::newRow("stored blanks") << time << "  1:30:00"
+                                       << "__1:30:00";
+        QTest::newRow("empty") << time << ""
+                               << "";
+        QTest::newRow("no separators") << time << "0130"
+                                       << "0130";
+        QTest::newRow("hours too wide") << time << "1234:00:00"
+                                        << "1234:00:00";
+        QTest::newRow("other blank") << "!990:00:99;1;*"
+                                     << "1:30:00"
+                                     << "**1:30:00";
+        QTest::newRow("no leading optional places") << "990:00:99;1;_"
+                                                    << "01:30:00"
+                                                    << "01:30:00";
     }
     void storedValuesFitTheirMask()
     {

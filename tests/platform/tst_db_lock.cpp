@@ -74,7 +74,8 @@ std::optional<QString> LockAsOrdinaryUser(const QString& folder, QString& why)
             answer = CaughtMessage([&] { TDatabaseLock lock(folder); }).toUtf8();
         for (qsizetype written = 0; written < answer.size();)
         {
-            const ssize_t n = ::write(channel[1], answer.constData() + written, size_t(answer.size() - written));
+            const ssize_t n =
+                ::write(channel[1], answer.constData() + written, size_t(answer.size() - written));
             if (n <= 0)
                 break;
             written += n;
@@ -103,7 +104,8 @@ class LockHolder
 public:
     explicit LockHolder(const QString& folder)
     {
-        m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldArgument), folder});
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kHoldArgument), folder});
         m_started = m_process.waitForStarted() && m_process.waitForReadyRead(60000) &&
                     m_process.readLine().trimmed() == "held";
     }
@@ -195,8 +197,8 @@ private slots:
         QTemporaryDir folder;
         // The ordinary account may enter the folder but not write into it.
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                         QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup |
-                                                         QFile::ExeGroup));
+                                                         QFile::ReadOther | QFile::ExeOther |
+                                                         QFile::ReadGroup | QFile::ExeGroup));
         const QString lockFile = folder.filePath(TDatabaseLock::FileName);
         {
             QFile file(lockFile);

@@ -60,8 +60,9 @@ struct Calls : List
 {
     Calls()
     {
-        const QStringList companies{"Acme", "acme west", "Ærø Shipping", "ærø shipping", "100% Ltd", "1000 Ltd",
-                                    "Bolt_on", "Boltzon", "", "Zeta"};
+        const QStringList companies{"Acme",     "acme west", "Ærø Shipping", "ærø shipping",
+                                    "100% Ltd", "1000 Ltd",  "Bolt_on",      "Boltzon",
+                                    "",         "Zeta"};
         TTransaction transaction(db.session());
         for (int i = 0; i < companies.size(); ++i)
             db.exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)",
@@ -116,29 +117,64 @@ private slots:
         QTest::addColumn<QString>("wanted");
         QTest::addColumn<int>("options");
         const int search = int(loCaseInsensitive | loPartialKey);
-        QTest::newRow("near the top") << "" << true << "" << "CompanyName" << "acm" << search;
-        QTest::newRow("far down") << "" << true << "" << "CallNr" << "0014" << search;
-        QTest::newRow("a miss") << "" << true << "" << "CompanyName" << "NOBODY" << search;
-        QTest::newRow("letter case beyond ASCII") << "" << true << "" << "CompanyName" << "ÆRØ S" << search;
-        QTest::newRow("percent is no wildcard") << "" << true << "" << "CompanyName" << "100%" << search;
-        QTest::newRow("underscore is no wildcard") << "" << true << "" << "CompanyName" << "Bolt_" << search;
-        QTest::newRow("exact, letter case counts") << "" << true << "" << "CompanyName" << "acme west" << 0;
-        QTest::newRow("exact empty finds a missing company") << "" << true << "" << "CompanyName" << "" << 0;
-        QTest::newRow("a key") << "" << true << "" << "CallNr" << "001234" << 0;
-        QTest::newRow("a key not there") << "" << true << "" << "CallNr" << "999999" << 0;
-        QTest::newRow("a number") << "" << true << "" << "Priority" << "4" << 0;
-        QTest::newRow("sorted by company") << "CompanyName" << true << "" << "CompanyName" << "Zeta" << search;
-        QTest::newRow("sorted backwards") << "Status" << false << "" << "CallNr" << "0011" << search;
+        QTest::newRow("near the top") << "" << true << ""
+                                      << "CompanyName"
+                                      << "acm" << search;
+        QTest::newRow("far down") << "" << true << ""
+                                  << "CallNr"
+                                  << "0014" << search;
+        QTest::newRow("a miss") << "" << true << ""
+                                << "CompanyName"
+                                << "NOBODY" << search;
+        QTest::newRow("letter case beyond ASCII") << "" << true << ""
+                                                  << "CompanyName"
+                                                  << "ÆRØ S" << search;
+        QTest::newRow("percent is no wildcard") << "" << true << ""
+                                                << "CompanyName"
+                                                << "100%" << search;
+        QTest::newRow("underscore is no wildcard") << "" << true << ""
+                                                   << "CompanyName"
+                                                   << "Bolt_" << search;
+        QTest::newRow("exact, letter case counts") << "" << true << ""
+                                                   << "CompanyName"
+                                                   << "acme west" << 0;
+        QTest::newRow("exact empty finds a missing company") << "" << true << ""
+                                                             << "CompanyName"
+                                                             << "" << 0;
+        QTest::newRow("a key") << "" << true << ""
+                               << "CallNr"
+                               << "001234" << 0;
+        QTest::newRow("a key not there") << "" << true << ""
+                                         << "CallNr"
+                                         << "999999" << 0;
+        QTest::newRow("a number") << "" << true << ""
+                                  << "Priority"
+                                  << "4" << 0;
+        QTest::newRow("sorted by company") << "CompanyName" << true << ""
+                                           << "CompanyName"
+                                           << "Zeta" << search;
+        QTest::newRow("sorted backwards") << "Status" << false << ""
+                                          << "CallNr"
+                                          << "0011" << search;
         // Sorted so that the rows wanted lie past the top: the engine is asked, through the indexes.
-        QTest::newRow("percent past the top") << "CompanyName" << false << "" << "CompanyName" << "100%" << search;
-        QTest::newRow("underscore past the top")
-            << "CompanyName" << false << "" << "CompanyName" << "bolt_" << search;
-        QTest::newRow("beyond ASCII past the top")
-            << "CompanyName" << true << "" << "CompanyName" << "ÆRØ S" << search;
-        QTest::newRow("exact past the top") << "CompanyName" << false << "" << "CompanyName" << "Acme" << 0;
-        QTest::newRow("filtered") << "" << true << "Status='Busy'" << "CompanyName" << "boltzon" << search;
-        QTest::newRow("filtered and sorted")
-            << "CompanyName" << false << "Status<>'New'" << "CallNr" << "0010" << search;
+        QTest::newRow("percent past the top") << "CompanyName" << false << ""
+                                              << "CompanyName"
+                                              << "100%" << search;
+        QTest::newRow("underscore past the top") << "CompanyName" << false << ""
+                                                 << "CompanyName"
+                                                 << "bolt_" << search;
+        QTest::newRow("beyond ASCII past the top") << "CompanyName" << true << ""
+                                                   << "CompanyName"
+                                                   << "ÆRØ S" << search;
+        QTest::newRow("exact past the top") << "CompanyName" << false << ""
+                                            << "CompanyName"
+                                            << "Acme" << 0;
+        QTest::newRow("filtered") << "" << true << "Status='Busy'"
+                                  << "CompanyName"
+                                  << "boltzon" << search;
+        QTest::newRow("filtered and sorted") << "CompanyName" << false << "Status<>'New'"
+                                             << "CallNr"
+                                             << "0010" << search;
     }
     void windowedListAnswersAsAStreamedOne()
     {
@@ -219,7 +255,8 @@ private slots:
         const int search = int(loCaseInsensitive | loPartialKey);
         QTest::newRow("far down") << "" << true << "0049" << search << "004900";
         QTest::newRow("any letter case") << "" << true << "k0000" << search << "K00001";
-        QTest::newRow("any letter case, backwards") << "CallNr" << false << "k0000" << search << QString("\u212A00002");
+        QTest::newRow("any letter case, backwards")
+            << "CallNr" << false << "k0000" << search << QString("\u212A00002");
         QTest::newRow("the Kelvin sign is a k") << "" << true << "k00002" << search << QString("\u212A00002");
         QTest::newRow("letter case counts") << "" << true << "k0" << int(loPartialKey) << "k00003";
         QTest::newRow("sorted by another column") << "Priority" << false << "ab" << search << "aB0002";
@@ -238,9 +275,10 @@ private slots:
                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                      "SELECT printf('%06d', i), 'New', 1 + i % 4 FROM n");
         int priority = 0;
-        for (const QString& number : {QString("K00001"), QString("\u212A00002"), QString("k00003"), QString("Ab0001"),
-                                      QString("aB0002")})
-            list.db.exec("INSERT INTO Call (CallNr, Status, Priority) VALUES (?, 'New', ?)", {number, ++priority});
+        for (const QString& number : {QString("K00001"), QString("\u212A00002"), QString("k00003"),
+                                      QString("Ab0001"), QString("aB0002")})
+            list.db.exec("INSERT INTO Call (CallNr, Status, Priority) VALUES (?, 'New', ?)",
+                         {number, ++priority});
         TQuery streamed;
         TQuery windowed;
         list.open(streamed, false, sort, ascending, "");
@@ -263,9 +301,12 @@ private slots:
     {
         QTest::addColumn<QString>("write");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("deleted") << "DELETE FROM Call WHERE CallNr = '004900'" << "004901";
-        QTest::newRow("renumbered") << "UPDATE Call SET CallNr = '104900' WHERE CallNr = '004900'" << "004901";
-        QTest::newRow("another row changed") << "UPDATE Call SET Status = 'Busy' WHERE CallNr = '000001'" << "004900";
+        QTest::newRow("deleted") << "DELETE FROM Call WHERE CallNr = '004900'"
+                                 << "004901";
+        QTest::newRow("renumbered") << "UPDATE Call SET CallNr = '104900' WHERE CallNr = '004900'"
+                                    << "004901";
+        QTest::newRow("another row changed") << "UPDATE Call SET Status = 'Busy' WHERE CallNr = '000001'"
+                                             << "004900";
     }
     void aSearchOnTheKeyPassesOverRowsGoneSinceTheListWasRead()
     {
@@ -426,8 +467,9 @@ private slots:
         sqlite3_open_v2((db.folder() + "CallComments.db").toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
                         nullptr);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(raw, "SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = "
-                                "'CallComments_CallNr'",
+        sqlite3_prepare_v2(raw,
+                           "SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = "
+                           "'CallComments_CallNr'",
                            -1, &stmt, nullptr);
         QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
         QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),

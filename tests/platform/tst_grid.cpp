@@ -186,7 +186,8 @@ private slots:
             QCOMPARE(f.grid.model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
             // A column takes its own width, or more where its heading would not show whole in it.
             const int size = f.grid.horizontalHeader()->sectionSize(column);
-            const int heading = f.grid.horizontalHeader()->fontMetrics().horizontalAdvance(headers.at(column));
+            const int heading =
+                f.grid.horizontalHeader()->fontMetrics().horizontalAdvance(headers.at(column));
             QVERIFY(size >= kColumns.at(column).Width);
             QVERIFY2(size > heading, qPrintable(headers.at(column)));
             if (heading + 30 <= kColumns.at(column).Width)

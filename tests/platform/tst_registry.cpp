@@ -335,9 +335,10 @@ private slots:
         }
         catch (const ERegistryException& e)
         {
-            QCOMPARE(e.Message(), QStringLiteral("Failed to set data for 'Open'.\r\nThe settings folder\r\n%1\r\n"
-                                                 "cannot be made: %2.")
-                                      .arg(blocker + "/Brenwick", qt_error_string(ENOTDIR)));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("Failed to set data for 'Open'.\r\nThe settings folder\r\n%1\r\n"
+                                    "cannot be made: %2.")
+                         .arg(blocker + "/Brenwick", qt_error_string(ENOTDIR)));
         }
     }
 
@@ -348,7 +349,8 @@ private slots:
         TRegistry reg;
         QVERIFY(reg.OpenKey(kGuiKey, true));
         reg.WriteString(QStringLiteral("SMS_Username"), QStringLiteral("before"));
-        const QByteArray stored = [] {
+        const QByteArray stored = []
+        {
             QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
@@ -367,9 +369,10 @@ private slots:
             }
         }
 
-        QCOMPARE(message, QStringLiteral("Failed to set data for 'SMS_Username'.\r\nThe settings file\r\n%1\r\n"
-                                         "cannot be written: %2.")
-                              .arg(TRegistry::HiveFile(HKEY_CURRENT_USER), qt_error_string(EFBIG)));
+        QCOMPARE(message,
+                 QStringLiteral("Failed to set data for 'SMS_Username'.\r\nThe settings file\r\n%1\r\n"
+                                "cannot be written: %2.")
+                     .arg(TRegistry::HiveFile(HKEY_CURRENT_USER), qt_error_string(EFBIG)));
         QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), stored);

@@ -363,12 +363,13 @@ private slots:
         f.exec("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType, Comments) VALUES "
                "(:a, :b, :c, :d)",
                {w(20), w(20), w(20), w(254)});
-        f.exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
-               "Date_Time, Date_TimeFinished, Status, Priority, ProblemDescr, PartsUsedReplaced, MeterReading) "
-               "VALUES (:a, :b, :c, :d, :e, :f, '2026-12-28 23:58:58.000', '2026-12-29 22:48:38.000', :g, :h, "
-               ":i, :j, :k)",
-               {w(10), w(20), w(10), w(20), w(10), w(10), w(20), qint64(-2147483647), w(254), w(254),
-                qint64(-9223372036854775807LL)});
+        f.exec(
+            "INSERT INTO Call (CallNr, CustomerID, WorkerNr, EquipmentSerialNr, OrderNumber, JobcardNumber, "
+            "Date_Time, Date_TimeFinished, Status, Priority, ProblemDescr, PartsUsedReplaced, MeterReading) "
+            "VALUES (:a, :b, :c, :d, :e, :f, '2026-12-28 23:58:58.000', '2026-12-29 22:48:38.000', :g, :h, "
+            ":i, :j, :k)",
+            {w(10), w(20), w(10), w(20), w(10), w(10), w(20), qint64(-2147483647), w(254), w(254),
+             qint64(-9223372036854775807LL)});
         f.dm->tblCall->Refresh();
         f.goCall(w(10));
         frmCallEdtr->PreviewCallCard();
@@ -381,7 +382,10 @@ private slots:
         }
         // What each text covers on paper: from its left edge as wide as it prints, its line high.
         const auto inked = [](const TReportItem* item)
-        { return QRectF(item->rect.topLeft(), QSizeF(TextWidthMM(item->font, item->text), item->rect.height() - 0.01)); };
+        {
+            return QRectF(item->rect.topLeft(),
+                          QSizeF(TextWidthMM(item->font, item->text), item->rect.height() - 0.01));
+        };
         int cut = 0;
         for (const TReportItem* item : texts)
         {
@@ -399,8 +403,8 @@ private slots:
             for (int j = i + 1; j < texts.size(); ++j)
                 QVERIFY2(!inked(texts[i]).intersects(inked(texts[j])),
                          qPrintable(QStringLiteral("%1 at %2 over %3 at %4")
-                                        .arg(texts[i]->text, QDebug::toString(inked(texts[i])), texts[j]->text,
-                                             QDebug::toString(inked(texts[j])))));
+                                        .arg(texts[i]->text, QDebug::toString(inked(texts[i])),
+                                             texts[j]->text, QDebug::toString(inked(texts[j])))));
         }
         QVERIFY2(cut >= 10, qPrintable(QString::number(cut)));
         // The problem fills its four lines, the last one saying that more was written.

@@ -438,14 +438,16 @@ void TestCallComments::manyCommentsShowInTimeOrder()
     for (const auto& [table, sql] : SqlCreateIndexes)
         f.data.exec(sql);
     // Written in an order of their own, with another call's comments in between.
-    f.data.exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Count) "
-                               "INSERT INTO CallComments (ID, DateTime, CallNr, CommentLine) "
-                               "SELECT printf('{%05d}', x), strftime('%Y-%m-%d %H:%M:%S.000', 1700000000 + "
-                               "(x * 7919) % :Count * 60, 'unixepoch'), CASE x % 3 WHEN 0 THEN '000002' ELSE "
-                               "'000001' END, 'Line ' || x FROM n"),
-                {count});
-    const QStringList stored = f.data.column(QStringLiteral("SELECT CommentLine FROM CallComments WHERE CallNr = "
-                                                            "'000001' ORDER BY DateTime"));
+    f.data.exec(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Count) "
+                       "INSERT INTO CallComments (ID, DateTime, CallNr, CommentLine) "
+                       "SELECT printf('{%05d}', x), strftime('%Y-%m-%d %H:%M:%S.000', 1700000000 + "
+                       "(x * 7919) % :Count * 60, 'unixepoch'), CASE x % 3 WHEN 0 THEN '000002' ELSE "
+                       "'000001' END, 'Line ' || x FROM n"),
+        {count});
+    const QStringList stored =
+        f.data.column(QStringLiteral("SELECT CommentLine FROM CallComments WHERE CallNr = "
+                                     "'000001' ORDER BY DateTime"));
 
     const StatementLog log(f.data.dm->tblCall->Session());
     int firstRead = 0;

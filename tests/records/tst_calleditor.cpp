@@ -539,19 +539,23 @@ void TestCallEditor::billedEnablesBillTime()
 
 void TestCallEditor::billTimeShowsWholeAndRefusesHalfTyped_data()
 {
-    QTest::addColumn<QString>("stored");  // before the editor opens
-    QTest::addColumn<QString>("shown");   // what the edit shows
-    QTest::addColumn<bool>("clear");      // the edit emptied first
-    QTest::addColumn<QString>("typed");   // from the start of the edit
+    QTest::addColumn<QString>("stored"); // before the editor opens
+    QTest::addColumn<QString>("shown");  // what the edit shows
+    QTest::addColumn<bool>("clear");     // the edit emptied first
+    QTest::addColumn<QString>("typed");  // from the start of the edit
     QTest::addColumn<bool>("refused");
-    QTest::addColumn<QString>("result");  // stored afterwards
+    QTest::addColumn<QString>("result"); // stored afterwards
 
-    QTest::newRow("stored time shown in its places")
-        << "01:30:00" << "_01:30:00" << false << "" << false << "01:30:00";
-    QTest::newRow("stored with blanks") << "  1:30:00" << "__1:30:00" << false << "" << false << "  1:30:00";
-    QTest::newRow("hours only typed") << "" << "___:__:__" << false << "2" << true << "";
-    QTest::newRow("hours and minutes") << "" << "___:__:__" << false << "00245" << false << "002:45:";
-    QTest::newRow("emptied") << "01:30:00" << "_01:30:00" << true << "" << false << "";
+    QTest::newRow("stored time shown in its places") << "01:30:00"
+                                                     << "_01:30:00" << false << "" << false << "01:30:00";
+    QTest::newRow("stored with blanks") << "  1:30:00"
+                                        << "__1:30:00" << false << "" << false << "  1:30:00";
+    QTest::newRow("hours only typed") << ""
+                                      << "___:__:__" << false << "2" << true << "";
+    QTest::newRow("hours and minutes") << ""
+                                       << "___:__:__" << false << "00245" << false << "002:45:";
+    QTest::newRow("emptied") << "01:30:00"
+                             << "_01:30:00" << true << "" << false << "";
 }
 
 void TestCallEditor::billTimeShowsWholeAndRefusesHalfTyped()
@@ -592,8 +596,9 @@ void TestCallEditor::billTimeShowsWholeAndRefusesHalfTyped()
     if (refused)
     {
         QVERIFY(!ok);
-        QCOMPARE(f.dialogs.texts().value(0), QStringLiteral("The Bill Time is incomplete.\nPlease enter at least the "
-                                                            "hours and the minutes (hours:minutes:seconds)."));
+        QCOMPARE(f.dialogs.texts().value(0),
+                 QStringLiteral("The Bill Time is incomplete.\nPlease enter at least the "
+                                "hours and the minutes (hours:minutes:seconds)."));
         QCOMPARE(page, 2);
     }
     QCOMPARE(f.call(QStringLiteral("BillTime"), QStringLiteral("000002")), refused ? stored : result);
@@ -974,10 +979,14 @@ void TestCallEditor::customerRowsAreSpacedAsItemRows_data()
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("lower");
 
-    QTest::newRow("name, surname") << "edtName" << "edtSurname";
-    QTest::newRow("surname, tel") << "edtSurname" << "edtTel";
-    QTest::newRow("tel, cell") << "edtTel" << "edtCell";
-    QTest::newRow("cell, email") << "edtCell" << "edtEmail";
+    QTest::newRow("name, surname") << "edtName"
+                                   << "edtSurname";
+    QTest::newRow("surname, tel") << "edtSurname"
+                                  << "edtTel";
+    QTest::newRow("tel, cell") << "edtTel"
+                               << "edtCell";
+    QTest::newRow("cell, email") << "edtCell"
+                                 << "edtEmail";
 }
 
 // The two groups of the first page stand side by side; the customer's rows keep the item's row spacing

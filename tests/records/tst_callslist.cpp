@@ -169,7 +169,8 @@ void TestCallsList::gridColumns()
     QStringList shown;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         shown << grid->model()->headerData(c, Qt::Horizontal).toString() + "|" +
-                     QString::number(grid->Columns().at(c).Width) + "|" + grid->GridModel()->ColumnAt(c).FieldName;
+                     QString::number(grid->Columns().at(c).Width) + "|" +
+                     grid->GridModel()->ColumnAt(c).FieldName;
     // The date column shows a date with its time of day.
     const QString date = QString::number(TDBGrid::DateTimeColumnWidth());
     QCOMPARE(shown, (QStringList{"Call #|57|CallNr", "Customer|60|CustomerID", "Company|96|CompanyName",
@@ -592,7 +593,8 @@ void TestCallsList::headerSortsReadTheirOrderFromAnIndex_data()
 {
     QTest::addColumn<QString>("header");
     QTest::addColumn<int>("clicks"); // two: descending
-    for (const char* header : {"Call #", "Customer", "Serial #", "Jobcard #", "Order #", "Status", "Priority", "Date"})
+    for (const char* header :
+         {"Call #", "Customer", "Serial #", "Jobcard #", "Order #", "Status", "Priority", "Date"})
     {
         QTest::newRow(header) << header << 1;
         QTest::newRow(qPrintable(QString(header) + " descending")) << header << 2;

@@ -210,10 +210,10 @@ private slots:
         QTest::addColumn<QDateTime>("when");
         for (const auto& [locale, readAs] : {std::pair{"C", "yyyy-MM-dd"}, std::pair{"en_US", "M/d/yyyy"}})
         {
-            for (const QDateTime& when : {QDateTime(QDate(2026, 9, 17), QTime(9, 15, 42)),
-                                          QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)),
-                                          QDateTime(QDate(2026, 11, 30), QTime(0, 0)),
-                                          QDateTime(QDate(1999, 10, 22), QTime(12, 0))})
+            for (const QDateTime& when :
+                 {QDateTime(QDate(2026, 9, 17), QTime(9, 15, 42)),
+                  QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)),
+                  QDateTime(QDate(2026, 11, 30), QTime(0, 0)), QDateTime(QDate(1999, 10, 22), QTime(12, 0))})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(locale, when.toString(Qt::ISODate))))
                     << QString::fromLatin1(locale) << QString::fromLatin1(readAs) << when;
         }

@@ -1,6 +1,6 @@
 // The worker editor and the workers list: adding a worker with its defaults, the checks on a new worker,
-// the number locked while editing, the list's search entries, deleting a worker whose calls stay, and the pick
-// list.
+// the number locked while editing, the list's search entries, deleting a worker whose calls stay, and the
+// pick list.
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBEdit.h"
@@ -202,9 +202,11 @@ void TestWorkers::addWorker_data()
                                   << "number"
                                   << "";
     QTest::newRow("number only blanks")
-        << QStringList{"   ", "Dan", "Ngema", "1"} << false << QStringList{NumberEmpty} << "number" << "";
-    QTest::newRow("number with blanks around") << QStringList{"  w9  ", "Dan", "", ""} << false << QStringList{}
-                                               << "none" << "W9|Dan|||0|1";
+        << QStringList{"   ", "Dan", "Ngema", "1"} << false << QStringList{NumberEmpty} << "number"
+        << "";
+    QTest::newRow("number with blanks around")
+        << QStringList{"  w9  ", "Dan", "", ""} << false << QStringList{} << "none"
+        << "W9|Dan|||0|1";
     QTest::newRow("neither name") << QStringList{"W9", "", "", "1"} << false << QStringList{NameMissing}
                                   << "ID"
                                   << "";
@@ -212,7 +214,8 @@ void TestWorkers::addWorker_data()
                                    << "number"
                                    << "";
     QTest::newRow("number that starts a stored one")
-        << QStringList{"W", "Dan", "", ""} << false << QStringList{} << "none" << "W|Dan|||0|1";
+        << QStringList{"W", "Dan", "", ""} << false << QStringList{} << "none"
+        << "W|Dan|||0|1";
     QTest::newRow("number in use, typed small")
         << QStringList{"w2", "Dan", "", ""} << false << QStringList{NumberInUse} << "number"
         << "";

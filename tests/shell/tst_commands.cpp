@@ -357,8 +357,8 @@ private slots:
             [&]
             {
                 MakeCurrent(frmCallsList);
-                QCOMPARE(BarMenus(),
-                         QStringList({"&File", "&Edit", "&Calls", "!&SMS", "!&View", "&Tools", "&Window", "&Help"}));
+                QCOMPARE(BarMenus(), QStringList({"&File", "&Edit", "&Calls", "!&SMS", "!&View", "&Tools",
+                                                  "&Window", "&Help"}));
                 MakeCurrent(frmCustomerList);
                 QCOMPARE(BarMenus(),
                          QStringList({"&File", "&Edit", "!&SMS", "!&View", "&Tools", "&Window", "&Help"}));

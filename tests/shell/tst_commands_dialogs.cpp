@@ -295,7 +295,8 @@ private slots:
             [&]
             {
                 run.IdlePass();
-                for (QAction* item : {frmMain->miDBBackup, frmMain->miDBRestore, frmMain->Clear1, frmMain->miFix})
+                for (QAction* item :
+                     {frmMain->miDBBackup, frmMain->miDBRestore, frmMain->Clear1, frmMain->miFix})
                     QVERIFY(item->isEnabled());
                 QVERIFY(frmMain->miRefresh->isEnabled());
             }));

@@ -27,7 +27,8 @@ const QString kClearQuestion = QStringLiteral("ALL DATA WILL BE LOST!\n\nAre you
 
 void AddSomeData()
 {
-    MainWindowRun::Insert("INSERT INTO Customer (CustomerID, CompanyName) VALUES (:a, :b)", {"CUST0001", "Acme"});
+    MainWindowRun::Insert("INSERT INTO Customer (CustomerID, CompanyName) VALUES (:a, :b)",
+                          {"CUST0001", "Acme"});
     MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)", {"W1", "Bell"});
     MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, WorkerNr) VALUES (:a, :b, :c)",
                           {"000001", "CUST0001", "W1"});
@@ -49,14 +50,16 @@ public:
     ClickWhenCaptioned(QPushButton* button, const QString& caption) : m_button(button), m_caption(caption)
     {
         m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_button->text() != m_caption)
-                return;
-            m_timer.stop();
-            inputsDisabled = !m_button->window()->findChild<TBrowseEdit*>()->isEnabled();
-            QTest::mouseClick(m_button, Qt::LeftButton);
-            clicked = true;
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, this,
+                         [this]
+                         {
+                             if (m_button->text() != m_caption)
+                                 return;
+                             m_timer.stop();
+                             inputsDisabled = !m_button->window()->findChild<TBrowseEdit*>()->isEnabled();
+                             QTest::mouseClick(m_button, Qt::LeftButton);
+                             clicked = true;
+                         });
         m_timer.start();
     }
     bool clicked = false;
@@ -80,54 +83,61 @@ private slots:
         FixClock(QDateTime(QDate(2006, 3, 7), QTime(14, 5, 31)));
         auto& dialogs = run.program.dialogs;
         QString archive;
-        QVERIFY(run.Run([&] {
-            AddSomeData();
-            dialogs.modalScripts.enqueue([&](TForm& form) {
-                auto& backup = dynamic_cast<TfrmBackup&>(form);
-                QCOMPARE(backup.edtBackupPath->Text(), run.program.folder.path() + "backups/");
-                QCOMPARE(backup.prgOverall->value(), 0);
-                QCOMPARE(backup.prgCurrent->value(), 0);
-                backup.edtBackupPath->SetText("  " + backup.edtBackupPath->Text().chopped(1) + "  ");
-                QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
-                QCOMPARE(dialogs.shown.size(), 1); // a folder text with blanks does not exist as typed
-                backup.edtBackupPath->SetText(run.program.folder.path() + "backups");
-                QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
-                QCOMPARE(backup.prgOverall->value(), 100);
-                QCOMPARE(backup.prgCurrent->value(), 100);
-                QVERIFY(backup.btnClose->isEnabled());
-                QVERIFY(backup.btnBackup->isEnabled());
-                QCOMPARE(backup.btnClose->text(), "&Close");
-                QVERIFY(form.isVisible());
-            });
-            frmMain->miDBBackup->trigger();
-            QCOMPARE(dialogs.modalForms, QStringList{"TfrmBackup"});
-            QCOMPARE(dialogs.texts(), QStringList{"The specified backup folder does not exists."});
-            archive = run.program.folder.path() + "backups/BrenwickDB 2006-03-07 14h05.zip";
-            QVERIFY(QFile::exists(archive));
-            QVERIFY(dmlGlobals->DatabaseActive);
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddSomeData();
+                dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& backup = dynamic_cast<TfrmBackup&>(form);
+                        QCOMPARE(backup.edtBackupPath->Text(), run.program.folder.path() + "backups/");
+                        QCOMPARE(backup.prgOverall->value(), 0);
+                        QCOMPARE(backup.prgCurrent->value(), 0);
+                        backup.edtBackupPath->SetText("  " + backup.edtBackupPath->Text().chopped(1) + "  ");
+                        QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                        QCOMPARE(dialogs.shown.size(),
+                                 1); // a folder text with blanks does not exist as typed
+                        backup.edtBackupPath->SetText(run.program.folder.path() + "backups");
+                        QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                        QCOMPARE(backup.prgOverall->value(), 100);
+                        QCOMPARE(backup.prgCurrent->value(), 100);
+                        QVERIFY(backup.btnClose->isEnabled());
+                        QVERIFY(backup.btnBackup->isEnabled());
+                        QCOMPARE(backup.btnClose->text(), "&Close");
+                        QVERIFY(form.isVisible());
+                    });
+                frmMain->miDBBackup->trigger();
+                QCOMPARE(dialogs.modalForms, QStringList{"TfrmBackup"});
+                QCOMPARE(dialogs.texts(), QStringList{"The specified backup folder does not exists."});
+                archive = run.program.folder.path() + "backups/BrenwickDB 2006-03-07 14h05.zip";
+                QVERIFY(QFile::exists(archive));
+                QVERIFY(dmlGlobals->DatabaseActive);
 
-            dialogs.answers.enqueue(mrYes);
-            frmMain->Clear1->trigger();
-            QCOMPARE(dialogs.texts().last(), kClearQuestion);
-            QCOMPARE(dialogs.shown.last().type, mtWarning);
-            QCOMPARE(Count("Customer"), QStringList{"0"});
-            QCOMPARE(Count("CallComments"), QStringList{"0"});
+                dialogs.answers.enqueue(mrYes);
+                frmMain->Clear1->trigger();
+                QCOMPARE(dialogs.texts().last(), kClearQuestion);
+                QCOMPARE(dialogs.shown.last().type, mtWarning);
+                QCOMPARE(Count("Customer"), QStringList{"0"});
+                QCOMPARE(Count("CallComments"), QStringList{"0"});
 
-            dialogs.modalScripts.enqueue([&](TForm& form) {
-                auto& restore = dynamic_cast<TfrmRestore&>(form);
-                QCOMPARE(restore.edtFileName->Text(), run.program.folder.path() + "backups/");
-                restore.edtFileName->SetText(archive);
-                QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
-                QCOMPARE(restore.prgOverall->value(), 100);
-                QVERIFY(restore.edtFileName->isEnabled());
-            });
-            frmMain->miDBRestore->trigger();
-            QVERIFY(dmlGlobals->DatabaseActive);
-            QCOMPARE(Count("Customer"), QStringList{"1"});
-            QCOMPARE(Count("Call"), QStringList{"1"});
-            QCOMPARE(Count("CallComments"), QStringList{"1"});
-            QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, "CompanyName"), QStringList{"Acme"});
-        }));
+                dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& restore = dynamic_cast<TfrmRestore&>(form);
+                        QCOMPARE(restore.edtFileName->Text(), run.program.folder.path() + "backups/");
+                        restore.edtFileName->SetText(archive);
+                        QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                        QCOMPARE(restore.prgOverall->value(), 100);
+                        QVERIFY(restore.edtFileName->isEnabled());
+                    });
+                frmMain->miDBRestore->trigger();
+                QVERIFY(dmlGlobals->DatabaseActive);
+                QCOMPARE(Count("Customer"), QStringList{"1"});
+                QCOMPARE(Count("Call"), QStringList{"1"});
+                QCOMPARE(Count("CallComments"), QStringList{"1"});
+                QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, "CompanyName"), QStringList{"Acme"});
+            }));
         FixClock(QDateTime());
     }
 
@@ -195,24 +205,29 @@ private slots:
         auto& dialogs = run.program.dialogs;
         // The boxes run their own event loop while the dialog's runs underneath.
         dialogs.boxesRunEventLoop = true;
-        QVERIFY(run.Run([&] {
-            dialogs.modalScripts.enqueue([&](TForm& form) {
-                auto& restore = dynamic_cast<TfrmRestore&>(form);
-                QCOMPARE(restore.edtFileName->Edit()->placeholderText(), "Enter filename or click browse button");
-                QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
-                restore.edtFileName->SetText(QString());
-                restore.btnClose->setFocus();
-                QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
-                QVERIFY(restore.edtFileName->Edit()->hasFocus());
-                QVERIFY(form.isVisible());
-            });
-            frmMain->miDBRestore->trigger();
-            QCOMPARE(dialogs.texts(),
-                     (QStringList{"The specified file does not exists.", "Please supply a file name"}));
-            QCOMPARE(dialogs.shown[0].type, mtError);
-            QCOMPARE(dialogs.shown[0].buttons, TMsgDlgButtons(mbOK));
-            QVERIFY(dmlGlobals->DatabaseActive);
-        }));
+        QVERIFY(run.Run(
+            [&]
+            {
+                dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& restore = dynamic_cast<TfrmRestore&>(form);
+                        QCOMPARE(restore.edtFileName->Edit()->placeholderText(),
+                                 "Enter filename or click browse button");
+                        QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                        restore.edtFileName->SetText(QString());
+                        restore.btnClose->setFocus();
+                        QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                        QVERIFY(restore.edtFileName->Edit()->hasFocus());
+                        QVERIFY(form.isVisible());
+                    });
+                frmMain->miDBRestore->trigger();
+                QCOMPARE(dialogs.texts(),
+                         (QStringList{"The specified file does not exists.", "Please supply a file name"}));
+                QCOMPARE(dialogs.shown[0].type, mtError);
+                QCOMPARE(dialogs.shown[0].buttons, TMsgDlgButtons(mbOK));
+                QVERIFY(dmlGlobals->DatabaseActive);
+            }));
     }
 
     // A backup closes and reopens the tables; each list then stands on the record it stood on before.
@@ -221,8 +236,12 @@ private slots:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("calls") << "frmCallsList" << "CallNr" << "000003";
-        QTest::newRow("customers") << "frmCustomerList" << "CustomerID" << "CUST0002";
+        QTest::newRow("calls") << "frmCallsList"
+                               << "CallNr"
+                               << "000003";
+        QTest::newRow("customers") << "frmCustomerList"
+                                   << "CustomerID"
+                                   << "CUST0002";
     }
     void aBackupKeepsTheListsOnTheirRecords()
     {
@@ -236,9 +255,10 @@ private slots:
                 for (const char* id : {"CUST0001", "CUST0002", "CUST0003"})
                     MainWindowRun::Insert("INSERT INTO Customer (CustomerID) VALUES (:a)", {id});
                 for (const char* number : {"000001", "000002", "000003", "000004"})
-                    MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, 'CUST0001')", {number});
+                    MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, 'CUST0001')",
+                                          {number});
                 TfrmDataList* window = list == "frmCallsList" ? static_cast<TfrmDataList*>(frmCallsList)
-                                                               : static_cast<TfrmDataList*>(frmCustomerList);
+                                                              : static_cast<TfrmDataList*>(frmCustomerList);
                 window->BringToFront();
                 TDataSet* rows = window->dbcGrid->DataSet();
                 QVERIFY(rows->Locate(key, value));
@@ -260,23 +280,27 @@ private slots:
     {
         MainWindowRun run;
         auto& dialogs = run.program.dialogs;
-        QVERIFY(run.Run([&] {
-            AddSomeData();
-            dialogs.modalScripts.enqueue([&](TForm& form) {
-                auto& backup = dynamic_cast<TfrmBackup&>(form);
-                ClickWhenCaptioned cancel(backup.btnClose, "&Cancel");
-                QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
-                QVERIFY(cancel.clicked);
-                QVERIFY(cancel.inputsDisabled);
-                QVERIFY(form.isVisible()); // the click cancelled the work, not the dialog
-                QCOMPARE(backup.btnClose->text(), "&Close");
-                QCOMPARE(backup.prgOverall->value(), 0);
-            });
-            frmMain->miDBBackup->trigger();
-            QVERIFY(QDir(run.program.folder.path() + "backups").isEmpty());
-            QVERIFY(dmlGlobals->DatabaseActive);
-            QCOMPARE(Count("Customer"), QStringList{"1"});
-        }));
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddSomeData();
+                dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& backup = dynamic_cast<TfrmBackup&>(form);
+                        ClickWhenCaptioned cancel(backup.btnClose, "&Cancel");
+                        QTest::mouseClick(backup.btnBackup, Qt::LeftButton);
+                        QVERIFY(cancel.clicked);
+                        QVERIFY(cancel.inputsDisabled);
+                        QVERIFY(form.isVisible()); // the click cancelled the work, not the dialog
+                        QCOMPARE(backup.btnClose->text(), "&Close");
+                        QCOMPARE(backup.prgOverall->value(), 0);
+                    });
+                frmMain->miDBBackup->trigger();
+                QVERIFY(QDir(run.program.folder.path() + "backups").isEmpty());
+                QVERIFY(dmlGlobals->DatabaseActive);
+                QCOMPARE(Count("Customer"), QStringList{"1"});
+            }));
     }
 
     void clearOnlyOnYes_data()
@@ -290,16 +314,18 @@ private slots:
     {
         QFETCH(int, answer);
         MainWindowRun run;
-        QVERIFY(run.Run([&] {
-            AddSomeData();
-            run.program.dialogs.answers.enqueue(answer);
-            frmMain->Clear1->trigger();
-            QCOMPARE(run.program.dialogs.texts(), QStringList{kClearQuestion});
-            QCOMPARE(run.program.dialogs.shown[0].buttons, mbYes | mbNo);
-            for (const char* table : {"Customer", "Worker", "Call", "CallComments"})
-                QCOMPARE(Count(table), QStringList{answer == mrYes ? "0" : "1"});
-            QVERIFY(dmlGlobals->DatabaseActive);
-        }));
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddSomeData();
+                run.program.dialogs.answers.enqueue(answer);
+                frmMain->Clear1->trigger();
+                QCOMPARE(run.program.dialogs.texts(), QStringList{kClearQuestion});
+                QCOMPARE(run.program.dialogs.shown[0].buttons, mbYes | mbNo);
+                for (const char* table : {"Customer", "Worker", "Call", "CallComments"})
+                    QCOMPARE(Count(table), QStringList{answer == mrYes ? "0" : "1"});
+                QVERIFY(dmlGlobals->DatabaseActive);
+            }));
     }
 
     // The question whose Yes empties every table, answered by a key in the real message box: Enter and
@@ -318,16 +344,18 @@ private slots:
         QFETCH(int, key);
         QFETCH(bool, removes);
         MainWindowRun run;
-        QVERIFY(run.Run([&] {
-            AddSomeData();
-            run.program.dialogs.realMessageBoxes = true;
-            run.program.dialogs.keysForBoxes.enqueue(Qt::Key(key));
-            frmMain->Clear1->trigger();
-            QCOMPARE(run.program.dialogs.shown.size(), 1);
-            QCOMPARE(run.program.dialogs.shown[0].defaultButton, mbNo);
-            QCOMPARE(Count("Call"), QStringList{removes ? "0" : "1"});
-            QVERIFY(dmlGlobals->DatabaseActive);
-        }));
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddSomeData();
+                run.program.dialogs.realMessageBoxes = true;
+                run.program.dialogs.keysForBoxes.enqueue(Qt::Key(key));
+                frmMain->Clear1->trigger();
+                QCOMPARE(run.program.dialogs.shown.size(), 1);
+                QCOMPARE(run.program.dialogs.shown[0].defaultButton, mbNo);
+                QCOMPARE(Count("Call"), QStringList{removes ? "0" : "1"});
+                QVERIFY(dmlGlobals->DatabaseActive);
+            }));
     }
 
     // Runs at once, without a question: the rows with empty keys go, with the comments of the calls removed,
@@ -335,29 +363,34 @@ private slots:
     void fixRemovesAndReopensWithoutAQuestion()
     {
         MainWindowRun run;
-        QVERIFY(run.Run([&] {
-            AddSomeData();
-            MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, :b)", {"000002", ""});
-            MainWindowRun::Insert("INSERT INTO CallComments (CallNr, ID) VALUES (:a, :b)", {"000002", "{C2}"});
-            MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)", {" ", "Blank"});
-            int told = 0;
-            struct Counter : UAbstract::IObserver
+        QVERIFY(run.Run(
+            [&]
             {
-                int& n;
-                explicit Counter(int& count) : n(count) {}
-                void Update(UAbstract::IObservableSubject*) override { ++n; }
-            } counter(told);
-            dmlGlobals->DatabaseSubject.Attach(&counter);
-            frmMain->miFix->trigger();
-            dmlGlobals->DatabaseSubject.Detach(&counter);
-            QCOMPARE(run.program.dialogs.texts(), QStringList());
-            QCOMPARE(Count("Call"), QStringList{"1"});
-            QCOMPARE(Count("CallComments"), QStringList{"1"});
-            QCOMPARE(Count("Worker"), QStringList{"1"});
-            QCOMPARE(Count("Customer"), QStringList{"1"});
-            QCOMPARE(told, 2);
-            QVERIFY(dmlGlobals->DatabaseActive);
-        }));
+                AddSomeData();
+                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:a, :b)",
+                                      {"000002", ""});
+                MainWindowRun::Insert("INSERT INTO CallComments (CallNr, ID) VALUES (:a, :b)",
+                                      {"000002", "{C2}"});
+                MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)",
+                                      {" ", "Blank"});
+                int told = 0;
+                struct Counter : UAbstract::IObserver
+                {
+                    int& n;
+                    explicit Counter(int& count) : n(count) {}
+                    void Update(UAbstract::IObservableSubject*) override { ++n; }
+                } counter(told);
+                dmlGlobals->DatabaseSubject.Attach(&counter);
+                frmMain->miFix->trigger();
+                dmlGlobals->DatabaseSubject.Detach(&counter);
+                QCOMPARE(run.program.dialogs.texts(), QStringList());
+                QCOMPARE(Count("Call"), QStringList{"1"});
+                QCOMPARE(Count("CallComments"), QStringList{"1"});
+                QCOMPARE(Count("Worker"), QStringList{"1"});
+                QCOMPARE(Count("Customer"), QStringList{"1"});
+                QCOMPARE(told, 2);
+                QVERIFY(dmlGlobals->DatabaseActive);
+            }));
     }
 };
 

@@ -250,7 +250,8 @@ void tst_ExportImport::exportCancelledFromTheStatusBar()
             QXmlStreamReader reader(&file);
             int rows = 0;
             while (!reader.atEnd())
-                if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Row"))
+                if (reader.readNext() == QXmlStreamReader::StartElement &&
+                    reader.name() == QLatin1String("Row"))
                     ++rows;
             QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
             QCOMPARE(rows, 2);

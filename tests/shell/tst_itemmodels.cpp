@@ -78,15 +78,16 @@ void Seed()
         MainWindowRun::Insert("INSERT INTO ServiceContract (ItemSerialNr, CustomerID, ServiceType) VALUES "
                               "(:ItemSerialNr, :CustomerID, :ServiceType)",
                               {"S" + n, "C" + n, "Full"});
-        MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, WorkerNr, Status, "
-                              "Date_Time, Priority) VALUES (:CallNr, :CustomerID, :EquipmentSerialNr, :WorkerNr, "
-                              ":Status, :Date_Time, :Priority)",
-                              {QString("%1").arg(i, 6, 10, QChar('0')), "C" + n, "S" + n, "W" + n,
-                               i % 3 ? "New" : "Busy", QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(9, 0)),
-                               i % 10});
-        MainWindowRun::Insert("INSERT INTO CallComments (CallNr, ID, CommentLine, DateTime) VALUES "
-                              "(:CallNr, :ID, :CommentLine, :DateTime)",
-                              {"000001", QString("{%1}").arg(i), "note " + n, QDateTime(QDate(2026, 1, 1), QTime(8, i))});
+        MainWindowRun::Insert(
+            "INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, WorkerNr, Status, "
+            "Date_Time, Priority) VALUES (:CallNr, :CustomerID, :EquipmentSerialNr, :WorkerNr, "
+            ":Status, :Date_Time, :Priority)",
+            {QString("%1").arg(i, 6, 10, QChar('0')), "C" + n, "S" + n, "W" + n, i % 3 ? "New" : "Busy",
+             QDateTime(QDate(2026, 1 + i % 12, 1 + i % 28), QTime(9, 0)), i % 10});
+        MainWindowRun::Insert(
+            "INSERT INTO CallComments (CallNr, ID, CommentLine, DateTime) VALUES "
+            "(:CallNr, :ID, :CommentLine, :DateTime)",
+            {"000001", QString("{%1}").arg(i), "note " + n, QDateTime(QDate(2026, 1, 1), QTime(8, i))});
     }
 }
 
@@ -149,8 +150,8 @@ void TestItemModels::everyGridModelKeepsTheContract()
             }
             // The call editor's and the customer editor's own grids (comment log, representatives, items).
             int editorGrids = 0;
-            for (TfrmDataList* list : {static_cast<TfrmDataList*>(frmCallsList),
-                                       static_cast<TfrmDataList*>(frmCustomerList)})
+            for (TfrmDataList* list :
+                 {static_cast<TfrmDataList*>(frmCallsList), static_cast<TfrmDataList*>(frmCustomerList)})
             {
                 frmMain->activateWindow();
                 list->dbcGrid->setFocus();

@@ -62,8 +62,8 @@ QStringList IndexesIn(const QString& file)
     sqlite3* raw = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL", -1, &stmt,
-                       nullptr);
+    sqlite3_prepare_v2(raw, "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL", -1,
+                       &stmt, nullptr);
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
@@ -297,7 +297,8 @@ private slots:
                         mainPaintedBefore << mainPainted;
                     }
                 }
-                else if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window()->inherits("TfrmMain"))
+                else if (watched->isWidgetType() &&
+                         static_cast<QWidget*>(watched)->window()->inherits("TfrmMain"))
                     mainPainted = true;
                 return false;
             }
@@ -313,18 +314,21 @@ private slots:
         if (database != "current")
         {
             for (int i = 0; i < count; ++i)
-                expected << QString("Making index %1 of %2: %3").arg(i + 1).arg(count).arg(
-                    SqlCreateIndexes[i].second.section(' ', 7).section(" WHERE ", 0, 0));
+                expected << QString("Making index %1 of %2: %3")
+                                .arg(i + 1)
+                                .arg(count)
+                                .arg(SqlCreateIndexes[i].second.section(' ', 7).section(" WHERE ", 0, 0));
         }
         QCOMPARE(watch.progress, expected);
         QCOMPARE(watch.mainPaintedBefore, QList<bool>(expected.size(), true));
         if (database == "earlier")
-            QVERIFY2(QRegularExpression(QString("^The database was prepared for this version: %1 indexes made in "
-                                                "\\d+\\.\\d s\\.$")
-                                            .arg(count))
-                         .match(status)
-                         .hasMatch(),
-                     qPrintable(status));
+            QVERIFY2(
+                QRegularExpression(QString("^The database was prepared for this version: %1 indexes made in "
+                                           "\\d+\\.\\d s\\.$")
+                                       .arg(count))
+                    .match(status)
+                    .hasMatch(),
+                qPrintable(status));
         else
             QCOMPARE(status, QString());
     }
@@ -427,7 +431,8 @@ private slots:
         QCOMPARE(frmAbout, nullptr);
         QVERIFY(!QFile::exists(db + "Worker.db"));
         TDatabaseSession& session = TDatabaseSession::ForFolder(db);
-        QCOMPARE(session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C2", "Bolt"}), 1);
+        QCOMPARE(session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C2", "Bolt"}),
+                 1);
         TDatabaseSession::ReleaseAll();
     }
 
@@ -445,10 +450,11 @@ private slots:
 
         QVERIFY(!program.Run());
 
-        QCOMPARE(program.dialogs.texts(),
-                 QStringList{"An error occurred while trying to activate the database:\r\n\r\nError activating "
-                             "dataset:\r\n\r\nThe table file '" +
-                             db + "Worker.db' is damaged (file is not a database)." + kTerminate});
+        QCOMPARE(
+            program.dialogs.texts(),
+            QStringList{"An error occurred while trying to activate the database:\r\n\r\nError activating "
+                        "dataset:\r\n\r\nThe table file '" +
+                        db + "Worker.db' is damaged (file is not a database)." + kTerminate});
         QVERIFY(QFile::exists(db + "Call.db"));
         QCOMPARE(frmAbout, nullptr);
     }
@@ -460,7 +466,8 @@ private slots:
         QTest::newRow("damaged table file") << 0
                                             << "An error occurred while trying to activate the "
                                                "database:\r\n\r\nError activating dataset:\r\n\r\n";
-        QTest::newRow("database folder cannot be made") << 1 << "The database folder could not be created:\r\n";
+        QTest::newRow("database folder cannot be made")
+            << 1 << "The database folder could not be created:\r\n";
     }
     void aFailedStartUpEndsTheProgram()
     {

@@ -191,7 +191,8 @@ private slots:
                     QVERIFY2(sub->isVisible() && sub->isMinimized(), qPrintable(list->Caption()));
                     CheckFramed(sub);
                     // The icon shows whole inside the area, beside the others.
-                    QVERIFY2(area.contains(sub->geometry()) && sub->height() > 0, qPrintable(list->Caption()));
+                    QVERIFY2(area.contains(sub->geometry()) && sub->height() > 0,
+                             qPrintable(list->Caption()));
                     for (const QRect& other : std::as_const(icons))
                         QVERIFY(!other.intersects(sub->geometry()));
                     icons << sub->geometry();

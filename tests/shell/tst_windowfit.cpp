@@ -137,8 +137,8 @@ void ShowPageOf(QWidget* widget)
 {
     for (QWidget* up = widget; up; up = up->parentWidget())
     {
-        if (auto* pages = qobject_cast<QTabWidget*>(up->parentWidget() ? up->parentWidget()->parentWidget()
-                                                                        : nullptr))
+        if (auto* pages =
+                qobject_cast<QTabWidget*>(up->parentWidget() ? up->parentWidget()->parentWidget() : nullptr))
         {
             if (pages->indexOf(up) >= 0)
                 pages->setCurrentWidget(up);
@@ -264,10 +264,22 @@ private slots:
                                                    << "lblComments"
                                                    << "edtComments"
                                                    << "edtContractType";
-        QTest::newRow("call date") << "TfrmCallEdtr" << "lblStartDate" << "dteStartDate" << "edtCallNr";
-        QTest::newRow("call priority") << "TfrmCallEdtr" << "lblPriority" << "cmpPriority" << "edtOrderNr";
-        QTest::newRow("call status") << "TfrmCallEdtr" << "lblStatus" << "cbxStatus" << "edtBillTime";
-        QTest::newRow("call completion") << "TfrmCallEdtr" << "lblComplDT" << "dteCompleted" << "edtBillTime";
+        QTest::newRow("call date") << "TfrmCallEdtr"
+                                   << "lblStartDate"
+                                   << "dteStartDate"
+                                   << "edtCallNr";
+        QTest::newRow("call priority") << "TfrmCallEdtr"
+                                       << "lblPriority"
+                                       << "cmpPriority"
+                                       << "edtOrderNr";
+        QTest::newRow("call status") << "TfrmCallEdtr"
+                                     << "lblStatus"
+                                     << "cbxStatus"
+                                     << "edtBillTime";
+        QTest::newRow("call completion") << "TfrmCallEdtr"
+                                         << "lblComplDT"
+                                         << "dteCompleted"
+                                         << "edtBillTime";
     }
     void captionedControlsLineUpWithTheEdits()
     {
@@ -377,11 +389,15 @@ private slots:
         QTest::addColumn<QString>("value");
         const QString email = QStringLiteral("maximilian.wolstenholme@wolverhamptonmechanical.co");
         const QString company = QStringLiteral("Wolverhampton Mechanical Workshops (Pty)");
-        QTest::newRow("call editor email") << "TfrmCallEdtr" << "edtEmail" << email;
-        QTest::newRow("call editor company") << "TfrmCallEdtr" << "edtCompany" << company;
-        QTest::newRow("customer company") << "TfrmCustomerEdtr" << "edtCompany" << company;
+        QTest::newRow("call editor email") << "TfrmCallEdtr"
+                                           << "edtEmail" << email;
+        QTest::newRow("call editor company") << "TfrmCallEdtr"
+                                             << "edtCompany" << company;
+        QTest::newRow("customer company") << "TfrmCustomerEdtr"
+                                          << "edtCompany" << company;
         // The customer table keeps 40 characters of an email address.
-        QTest::newRow("customer email") << "TfrmCustomerEdtr" << "edtEmail" << email.left(24) + "wolverhampton.co";
+        QTest::newRow("customer email") << "TfrmCustomerEdtr"
+                                        << "edtEmail" << email.left(24) + "wolverhampton.co";
     }
     void longValuesShowWhole()
     {
@@ -398,7 +414,8 @@ private slots:
                        ShowPageOf(labelled);
                        QLineEdit* box = labelled->edit();
                        QVERIFY2(box->fontMetrics().horizontalAdvance(value) <= TextRoom(box),
-                                qPrintable(QStringLiteral("%1 of %2").arg(box->fontMetrics().horizontalAdvance(value))
+                                qPrintable(QStringLiteral("%1 of %2")
+                                               .arg(box->fontMetrics().horizontalAdvance(value))
                                                .arg(TextRoom(box))));
                    });
     }
@@ -430,25 +447,27 @@ private slots:
     // no column past its right edge.
     void representativesShowWhole()
     {
-        WhileShown(QStringLiteral("TfrmCustomerEdtr"),
-                   [&](TForm& form)
-                   {
-                       form.resize(form.sizeHint());
-                       auto* grid = form.findChild<TDBGrid*>(QStringLiteral("grdComments"));
-                       QVERIFY(grid);
-                       ShowPageOf(grid);
-                       QHeaderView* header = grid->horizontalHeader();
-                       const QStringList values{"Christopher", "Wolstenholme", "+27 82 555 0199",
-                                                "christopher@wolverhampton.co.za"};
-                       QCOMPARE(header->count(), values.size());
-                       for (int column = 0; column < values.size(); ++column)
-                           QVERIFY2(grid->fontMetrics().horizontalAdvance(values.at(column)) + 8 <=
-                                        header->sectionSize(column),
-                                    qPrintable(values.at(column)));
-                       QVERIFY2(header->length() <= grid->viewport()->width(),
-                                qPrintable(QStringLiteral("%1 in %2").arg(header->length())
-                                               .arg(grid->viewport()->width())));
-                   });
+        WhileShown(
+            QStringLiteral("TfrmCustomerEdtr"),
+            [&](TForm& form)
+            {
+                form.resize(form.sizeHint());
+                auto* grid = form.findChild<TDBGrid*>(QStringLiteral("grdComments"));
+                QVERIFY(grid);
+                ShowPageOf(grid);
+                QHeaderView* header = grid->horizontalHeader();
+                const QStringList values{"Christopher", "Wolstenholme", "+27 82 555 0199",
+                                         "christopher@wolverhampton.co.za"};
+                QCOMPARE(header->count(), values.size());
+                for (int column = 0; column < values.size(); ++column)
+                    QVERIFY2(grid->fontMetrics().horizontalAdvance(values.at(column)) + 8 <=
+                                 header->sectionSize(column),
+                             qPrintable(values.at(column)));
+                QVERIFY2(
+                    header->length() <= grid->viewport()->width(),
+                    qPrintable(
+                        QStringLiteral("%1 in %2").arg(header->length()).arg(grid->viewport()->width())));
+            });
     }
 
     void theRepresentativeEditorFits()
@@ -554,18 +573,22 @@ private slots:
                     MainWindowRun::IdlePass();
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 }
-                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
-                                      "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
-                                      {"C1", "Ann", "Lee", "Acme", "021 555 1234", "021 555 1235", "082 555 9876",
-                                       "ann@acme.example"});
-                MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES (:a, :b, :c, :d)",
-                                      {"S1", "Canon", "iR2520", "C1"});
+                MainWindowRun::Insert(
+                    "INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
+                    "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
+                    {"C1", "Ann", "Lee", "Acme", "021 555 1234", "021 555 1235", "082 555 9876",
+                     "ann@acme.example"});
+                MainWindowRun::Insert(
+                    "INSERT INTO Item (SerialNr, Brand, Model, Owner) VALUES (:a, :b, :c, :d)",
+                    {"S1", "Canon", "iR2520", "C1"});
                 // A problem told at length wraps over more lines than a panel opened empty has room for.
                 const QString problem =
-                    openedFirst ? QStringLiteral("Paper jams in tray two. ").repeated(10).trimmed() : QString();
-                MainWindowRun::Insert("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, ProblemDescr) "
-                                      "VALUES (:a, :b, :c, :d)",
-                                      {"000001", "C1", "S1", problem});
+                    openedFirst ? QStringLiteral("Paper jams in tray two. ").repeated(10).trimmed()
+                                : QString();
+                MainWindowRun::Insert(
+                    "INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr, ProblemDescr) "
+                    "VALUES (:a, :b, :c, :d)",
+                    {"000001", "C1", "S1", problem});
                 window->BringToFront();
                 QTRY_COMPARE(g_pActiveDataList, window);
                 tab->SetActivePanel(tab->ToolPanels().first());
@@ -618,11 +641,12 @@ private slots:
             [&]
             {
                 const QString w20(20, QLatin1Char('W'));
-                MainWindowRun::Insert("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
-                                      "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
-                                      {"C1", w20, w20, QString(40, QLatin1Char('W')), QString(25, QLatin1Char('8')),
-                                       QString(25, QLatin1Char('8')), QString(25, QLatin1Char('8')),
-                                       QString(50, QLatin1Char('m'))});
+                MainWindowRun::Insert(
+                    "INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, "
+                    "Fax, Cell, Email) VALUES (:a, :b, :c, :d, :e, :f, :g, :h)",
+                    {"C1", w20, w20, QString(40, QLatin1Char('W')), QString(25, QLatin1Char('8')),
+                     QString(25, QLatin1Char('8')), QString(25, QLatin1Char('8')),
+                     QString(50, QLatin1Char('m'))});
                 MainWindowRun::Insert("INSERT INTO Item (SerialNr, Brand, Model, Description, Owner) "
                                       "VALUES (:a, :b, :c, :d, :e)",
                                       {"S1", QString(40, QLatin1Char('W')), QString(30, QLatin1Char('W')),
@@ -661,11 +685,14 @@ private slots:
                     QVERIFY(label);
                     // What the label cannot show in its panel, its scroll bars reach.
                     QWidget* viewport = label->parentWidget();
-                    auto* scroller = qobject_cast<QAbstractScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
-                    const int shownWidth = scroller ? scroller->viewport()->width() + scroller->horizontalScrollBar()->maximum()
-                                                    : label->width();
-                    const int shownHeight = scroller ? scroller->viewport()->height() + scroller->verticalScrollBar()->maximum()
-                                                     : label->height();
+                    auto* scroller =
+                        qobject_cast<QAbstractScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
+                    const int shownWidth =
+                        scroller ? scroller->viewport()->width() + scroller->horizontalScrollBar()->maximum()
+                                 : label->width();
+                    const int shownHeight =
+                        scroller ? scroller->viewport()->height() + scroller->verticalScrollBar()->maximum()
+                                 : label->height();
                     QVERIFY2(label->minimumSizeHint().width() <= shownWidth, qPrintable(name));
                     QVERIFY2(label->heightForWidth(label->width()) <= shownHeight,
                              qPrintable(QStringLiteral("%1 needs %2, reaches %3")

@@ -64,8 +64,8 @@ QStringList StatementLog::sortedInTempTrees(TDatabaseSession& session, const QSt
     for (const QString& statement : logged)
     {
         sqlite3_stmt* plan = nullptr;
-        if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + statement).toUtf8().constData(), -1, &plan, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + statement).toUtf8().constData(), -1, &plan,
+                               nullptr) != SQLITE_OK)
         {
             sorted << statement + " (no plan: " + QString::fromUtf8(sqlite3_errmsg(db)) + ")";
             continue;
