@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the program and runs every test, headless.
+# Checks the code's format, builds the program and runs every test, headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/check-format.sh
 scripts/build.sh
 BUILD=${BUILD:-build}
 cd "$BUILD"
