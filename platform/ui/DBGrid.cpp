@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <utility>
 
@@ -58,7 +59,7 @@ QString DateText(const QVariant& value, TFieldType type)
     return date + QLatin1Char(' ') + locale.toString(dt.time(), QLocale::ShortFormat);
 }
 
-// Draws a boolean cell's check box in the middle of the cell.
+// Draws a boolean cell's check box in the middle of the cell, and a plain text cell with one text layout.
 class TDBGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -67,15 +68,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QVariant check = index.data(Qt::CheckStateRole);
-        if (!check.isValid())
-        {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
+        if (!check.isValid())
+        {
+            PaintText(painter, cell, style, index);
+            return;
+        }
         cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         cell.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
@@ -87,6 +88,77 @@ public:
         box.state &= ~QStyle::State_HasFocus;
         box.state |= check.value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
         style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    }
+
+private:
+    // A plain text cell lays its text out once: the style's own drawing measures, elides and lays it out
+    // again for every cell, most of a repaint's time. The style still draws the cell's background and
+    // selection; the text goes where, and in the colour, the style would put it. The focused cell is left
+    // to the style, whose focus frame is drawn over the text.
+    void PaintText(QPainter* painter, QStyleOptionViewItem& cell, QStyle* style,
+                   const QModelIndex& index) const
+    {
+        const QStyleOptionViewItem::ViewItemFeatures plain =
+            QStyleOptionViewItem::None | QStyleOptionViewItem::Alternate;
+        if ((cell.features & ~plain) != QStyleOptionViewItem::HasDisplay || !cell.showDecorationSelected ||
+            cell.text.contains(QChar::LineSeparator) || cell.text.contains(QLatin1Char('\n')) ||
+            (cell.state & (QStyle::State_Editing | QStyle::State_HasFocus)))
+        {
+            QStyledItemDelegate::paint(painter, cell, index);
+            return;
+        }
+        const QWidget* widget = cell.widget;
+        const QString text = cell.text;
+        cell.text.clear();
+        cell.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (text.isEmpty())
+            return;
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect rect = cell.rect.adjusted(margin, 0, -margin, 0);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(cell.direction);
+        textOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
+
+        QTextLayout layout(text, cell.font);
+        layout.setTextOption(textOption);
+        QTextLine line = LayOut(layout, rect.width());
+        if (line.isValid() && line.naturalTextWidth() > rect.width())
+        {
+            layout.setText(cell.fontMetrics.elidedText(text, cell.textElideMode, rect.width()));
+            line = LayOut(layout, rect.width());
+        }
+        if (!line.isValid())
+            return;
+        const QSize size(rect.width(), int(line.height()));
+        const QRect place =
+            QStyle::alignedRect(cell.direction, cell.displayAlignment & Qt::AlignVertical_Mask, size, rect);
+
+        QPalette::ColorGroup group =
+            cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const bool selected = cell.state & QStyle::State_Selected;
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        layout.draw(painter, place.topLeft());
+        painter->restore();
+    }
+
+    static QTextLine LayOut(QTextLayout& layout, int width)
+    {
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+        {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        return line;
     }
 };
 
