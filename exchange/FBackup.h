@@ -6,13 +6,8 @@
 #include "ui_FBackup.h"
 
 #include <QList>
-#include <memory>
 
-class QGroupBox;
-class QLabel;
 class QPushButton;
-class TAdvDirectoryEdit;
-class TAdvFileNameEdit;
 
 // One backup or restore running from a dialog: its input controls are disabled, and its Close button
 // reads Cancel; that button, Esc and the close box then cancel the work instead of closing the dialog.

@@ -4,12 +4,8 @@
 #include "platform/ui/Forms.h"
 #include "ui_FRecipients.h"
 
-#include <memory>
-
 class QLineEdit;
-class QPushButton;
 class QTableWidget;
-class TCaptionPanel;
 class TDataSource;
 class TDBGrid;
 class TQuery;

@@ -5,13 +5,6 @@
 #include "platform/ui/Forms.h"
 #include "ui_FRestore.h"
 
-#include <memory>
-
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class TAdvFileNameEdit;
-
 class TfrmRestore : public TForm, public Ui::frmRestore
 {
     Q_OBJECT

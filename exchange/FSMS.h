@@ -4,13 +4,6 @@
 #include "platform/ui/Forms.h"
 #include "ui_FSMS.h"
 
-#include <memory>
-
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
-
 class TfrmSMS : public TForm, public Ui::frmSMS
 {
     Q_OBJECT

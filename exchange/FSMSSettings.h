@@ -3,11 +3,6 @@
 #include "platform/ui/Forms.h"
 #include "ui_FSMSSettings.h"
 
-#include <memory>
-
-class QLineEdit;
-class QPushButton;
-
 class TfrmSMSSettings : public TForm, public Ui::frmSMSSettings
 {
     Q_OBJECT

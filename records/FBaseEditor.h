@@ -10,10 +10,6 @@
 #include "platform/ui/Forms.h"
 #include "ui_FBaseEditor.h"
 
-#include <memory>
-
-class QPushButton;
-
 class TfrmBaseEditor : public TForm, public Ui::frmBaseEditor
 {
     Q_OBJECT

@@ -4,13 +4,6 @@
 #include "platform/ui/Forms.h"
 #include "ui_FCallCommentEdtr.h"
 
-#include <memory>
-
-class QDateTimeEdit;
-class QLabel;
-class QPushButton;
-class TDBLabeledEdit;
-
 class TfrmCallCommentEdtr : public TForm, public Ui::frmCallCommentEdtr
 {
     Q_OBJECT

@@ -15,23 +15,10 @@
 #include <memory>
 #include <optional>
 
-class QFrame;
-class QLabel;
-class QPushButton;
-class QTabWidget;
 class QTimer;
-class QToolButton;
 class QWidget;
-class TDBCheckBox;
-class TDBComboBox;
-class TDBGrid;
-class TDBDateTimePicker;
-class TDBHTMLabel;
 class TDBLabeledEdit;
-class TDBMemo;
-class TDBSpinEdit;
 class TDBTableAccess;
-class TLinkLabel;
 class TReport;
 class TReportImage;
 class TReportLabel;

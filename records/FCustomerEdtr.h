@@ -4,19 +4,8 @@
 #include "records/FBaseEditor.h"
 #include "ui_FCustomerEdtr.h"
 
-#include <memory>
-
-class QCheckBox;
-class QLabel;
-class QTabWidget;
-class QToolButton;
 class TAction;
-class TDBComboBox;
-class TDBEdit;
 class TDBGrid;
-class TDBLabeledEdit;
-class TDBMemo;
-class THTMLabel;
 
 class TfrmCustomerEdtr : public TfrmBaseEditor, public Ui::frmCustomerEdtr
 {

@@ -4,11 +4,6 @@
 #include "records/FBaseEditor.h"
 #include "ui_FItemEdtr.h"
 
-#include <memory>
-
-class TDBLabeledEdit;
-class TDBMemo;
-
 class TfrmItemEdtr : public TfrmBaseEditor, public Ui::frmItemEdtr
 {
     Q_OBJECT

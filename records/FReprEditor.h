@@ -3,10 +3,6 @@
 #include "records/FBaseEditor.h"
 #include "ui_FReprEditor.h"
 
-#include <memory>
-
-class TDBLabeledEdit;
-
 class TfrmReprEditor : public TfrmBaseEditor, public Ui::frmReprEditor
 {
     Q_OBJECT

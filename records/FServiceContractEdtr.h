@@ -5,12 +5,8 @@
 #include "records/FBaseEditor.h"
 #include "ui_FServiceContractEdtr.h"
 
-#include <memory>
-
-class TDBCheckBox;
 class TDBEdit;
 class TDBLabeledEdit;
-class TDBMemo;
 
 class TfrmServiceContractEdtr : public TfrmBaseEditor, public Ui::frmServiceContractEdtr
 {

@@ -4,13 +4,6 @@
 #include "records/FBaseEditor.h"
 #include "ui_FWorkerEdtr.h"
 
-#include <memory>
-
-class QLabel;
-class THTMLabel;
-class TDBCheckBox;
-class TDBLabeledEdit;
-
 class TfrmWorkerEdtr : public TfrmBaseEditor, public Ui::frmWorkerEdtr
 {
     Q_OBJECT

@@ -4,8 +4,6 @@
 #include "platform/ui/Forms.h"
 #include "ui_FAbout.h"
 
-#include <memory>
-
 class QLabel;
 
 class TfrmAbout : public TForm, public Ui::frmAbout
