@@ -7,7 +7,8 @@ scripts/install-deps.sh
 BUILD=${BUILD:-build-sanitize}
 # GCC warns of maybe-uninitialized values that the sanitizers' extra code only seems to leave unset.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-maybe-uninitialized"
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$flags" \
+# Line tables are all a sanitizer's report needs, and full debug information would double the build's size.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 cd "$BUILD"
