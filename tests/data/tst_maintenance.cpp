@@ -152,6 +152,25 @@ struct Fixture : DataModuleFixture
 
     QString backups;
 };
+
+// The message of the ordinary failure a restore of `archive` ends in. A restore that goes through, or
+// one that ends in the fatal error which stops the program, gives a text no expected message matches.
+QString RestoreFailure(Fixture& f, const QString& archive)
+{
+    try
+    {
+        f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
+    }
+    catch (const EFatalError& e)
+    {
+        return "<fatal> " + e.Message();
+    }
+    catch (const Exception& e)
+    {
+        return e.Message();
+    }
+    return "<the restore went through>";
+}
 } // namespace
 
 class TestMaintenance : public QObject
@@ -453,22 +472,11 @@ private slots:
 
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
-        try
-        {
-            f.dm->RestoreDatabase(UFiles::PathStr(hostile), nullptr, nullptr);
-            QFAIL("the restore went through");
-        }
-        catch (const EFatalError& e)
-        {
-            QFAIL(qPrintable(e.Message()));
-        }
-        catch (const Exception& e)
-        {
-            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
-            QVERIFY(e.Message().startsWith("Unable to restore the database: "));
-            // Nothing names the staging folder, which is gone by the time the message is read.
-            QVERIFY2(!e.Message().contains(".restore-"), qPrintable(e.Message()));
-        }
+        const QString failure = RestoreFailure(f, hostile);
+        QVERIFY2(failure.contains(message), qPrintable(failure));
+        QVERIFY2(failure.startsWith("Unable to restore the database: "), qPrintable(failure));
+        // Nothing names the staging folder, which is gone by the time the message is read.
+        QVERIFY2(!failure.contains(".restore-"), qPrintable(failure));
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
@@ -496,23 +504,11 @@ private slots:
             QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
             placed.write(QByteArray(8192, 'x'));
         };
-        try
-        {
-            f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
-            QFAIL("the restore went through");
-        }
-        catch (const EFatalError& e)
-        {
-            QFAIL(qPrintable(e.Message()));
-        }
-        catch (const Exception& e)
-        {
-            QVERIFY2(
-                e.Message().startsWith("Unable to restore the database: the archive's tables could not be "
-                                       "opened, and the old ones are back in use: "),
-                qPrintable(e.Message()));
-            QVERIFY2(e.Message().contains("Call.db"), qPrintable(e.Message()));
-        }
+        const QString failure = RestoreFailure(f, archive);
+        QVERIFY2(failure.startsWith("Unable to restore the database: the archive's tables could not be "
+                                    "opened, and the old ones are back in use: "),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains("Call.db"), qPrintable(failure));
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
@@ -578,19 +574,7 @@ private slots:
             if (file == failAt)
                 throw Exception("The disk went away.");
         };
-        try
-        {
-            f.dm->RestoreDatabase(UFiles::PathStr(archive), nullptr, nullptr);
-            QFAIL("the restore went through");
-        }
-        catch (const EFatalError&)
-        {
-            QFAIL("fatal");
-        }
-        catch (const Exception& e)
-        {
-            QCOMPARE(e.Message(), "Unable to restore the database: The disk went away.");
-        }
+        QCOMPARE(RestoreFailure(f, archive), "Unable to restore the database: The disk went away.");
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
