@@ -211,6 +211,39 @@ private slots:
         QCOMPARE(StagingFolders(states.database), QStringList());
     }
 
+    void aRestoreWhoseTableNoLongerOpensIsUndone_data()
+    {
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<QString>("told");
+        const QString unusable = kCutShort + "The restored tables could not be used, so it has been undone: "
+                                             "the tables are as they were before the restore.";
+        QTest::newRow("cut before the commit, some old tables moved out") << 4 << kUndone;
+        QTest::newRow("cut at the commit") << 10 << unusable;
+        QTest::newRow("cut after the commit, some new tables in place") << 14 << unusable;
+    }
+    // The backup's tables were sound when they were checked, but one no longer opens by the time the next
+    // start-up would finish the swap: the old tables come back whole rather than a set the program cannot
+    // use, and none of them is lost on the way.
+    void aRestoreWhoseTableNoLongerOpensIsUndone()
+    {
+        QFETCH(int, stopAfter);
+        QFETCH(QString, told);
+        DataModuleFixture f(DataModuleFixture::EmptyFolder);
+        const TwoStates states(f.folder.databasePath());
+        QCOMPARE(RestoreStoppedAfter(stopAfter, states.archive), Child::Stopped);
+        const QStringList stagings = StagingFolders(states.database);
+        QVERIFY(!stagings.isEmpty());
+        // Worker.db moves in last, so it is still waiting in the staging folder.
+        QFile waiting(states.database + stagings.first() + "/new/Worker.db");
+        QVERIFY(waiting.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        waiting.write(QByteArray(8192, 'x'));
+        waiting.close();
+
+        QCOMPARE(f.dm->RecoverUnfinishedWork(), told);
+        QCOMPARE(Snapshot(states.database), states.oldFiles);
+        QCOMPARE(StagingFolders(states.database), QStringList());
+    }
+
     void startUpPutsRightWhatKilledCopiesLeft_data()
     {
         QTest::addColumn<int>("stopAfter"); // 0: no restore was cut short
