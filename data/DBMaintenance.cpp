@@ -74,21 +74,25 @@ constexpr qint64 kTableSizeAllowance = 65536;
 //   new/  the archive's tables, checked, each under its table's file name;
 //   old/  the current table files (with their journals) once they have been moved out;
 //   swap  written before the first file moves: "back" while going back is the safe way, replaced in one
-//         rename by "forward" once every old file is in old/ and the new ones are to take their place.
-// That rename is the one point where a restore commits. Whenever the program is killed, the next start-up
-// finds in the folder which way to go, and every step of either way can be repeated.
+//         rename by "forward" once every old file is in old/ and the new ones are to take their place,
+//         and by "done" once the new tables have been opened and read: from then on they are the ones in
+//         use, and what is left of the folder is only cleared away.
+// The rename to "forward" is the one point where a restore commits. Whenever the program is killed, the
+// next start-up finds in the folder which way to go, and every step of either way can be repeated.
 const QString kStagingPrefix = QStringLiteral(".restore-");
 const QString kNewFolder = QStringLiteral("new/");
 const QString kOldFolder = QStringLiteral("old/");
 const QString kMarker = QStringLiteral("swap");
 const QByteArray kBack = "back\n";
 const QByteArray kForward = "forward\n";
+const QByteArray kDone = "done\n";
 
 enum class TSwapWay
 {
     Unmarked,
     Back,
-    Forward
+    Forward,
+    Done
 };
 
 void WriteMarker(const QString& staging, const QByteArray& way)
@@ -110,7 +114,10 @@ TSwapWay ReadMarker(const QString& staging)
     QFile file(staging + kMarker);
     if (!file.open(QIODevice::ReadOnly))
         return TSwapWay::Unmarked;
-    return file.read(64) == kForward ? TSwapWay::Forward : TSwapWay::Back;
+    const QByteArray way = file.read(64);
+    if (way == kDone)
+        return TSwapWay::Done;
+    return way == kForward ? TSwapWay::Forward : TSwapWay::Back;
 }
 
 void RemoveFile(const QString& path)
@@ -486,6 +493,7 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         OpenDatasets();
         for (const auto& [table, createSql] : SqlTables)
             IsQueryEmpty(UStrings::ListStr(QStringLiteral("SELECT 1 FROM ") + table));
+        WriteMarker(staging, kDone);
         stepDone();
         // The old files go only now that the new ones have been opened and read.
         keepStaging = false;
@@ -536,6 +544,7 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
 QString TdmlGlobals::RecoverUnfinishedWork()
 {
     const QString folder = DatabasePath.Str();
+    const QString finished = QStringLiteral("It has now been finished: the tables are those of the backup.");
     QStringList told;
     const QStringList stagings = QDir(folder).entryList({kStagingPrefix + QStringLiteral("*")},
                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -546,11 +555,15 @@ QString TdmlGlobals::RecoverUnfinishedWork()
         QString outcome;
         try
         {
-            if (way == TSwapWay::Forward)
+            // The new tables were open and read when the program ended: whatever befalls them since is
+            // not the restore's to undo.
+            if (way == TSwapWay::Done)
+                outcome = finished;
+            else if (way == TSwapWay::Forward)
             {
                 SwapForward(
                     folder, staging, [](const QString&) {}, [] {});
-                outcome = QStringLiteral("It has now been finished: the tables are those of the backup.");
+                outcome = finished;
                 for (const auto& [table, createSql] : SqlTables)
                 {
                     if (TableFault(folder + TableFileName(table), table, createSql).isEmpty())

@@ -244,6 +244,28 @@ private slots:
         QCOMPARE(StagingFolders(states.database), QStringList());
     }
 
+    // Killed once the restored tables were open and read, before the old ones were cleared away: the
+    // restore is over, so a table that is damaged by the next start-up is the program's ordinary trouble,
+    // never a reason to put the old tables back over what is in use.
+    void aRestoreKilledAfterItsTablesOpenedIsNotUndoneLater()
+    {
+        DataModuleFixture f(DataModuleFixture::EmptyFolder);
+        const TwoStates states(f.folder.databasePath());
+        // Step 19 follows the reading of the new tables.
+        QCOMPARE(RestoreStoppedAfter(19, states.archive), Child::Stopped);
+        QFile damaged(states.database + "Worker.db");
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(8192, 'x'));
+        damaged.close();
+        QMap<QString, QByteArray> expected = states.newFiles;
+        expected.insert("Worker.db",
+                        QCryptographicHash::hash(QByteArray(8192, 'x'), QCryptographicHash::Sha1));
+
+        QCOMPARE(f.dm->RecoverUnfinishedWork(), kFinished);
+        QCOMPARE(Snapshot(states.database), expected);
+        QCOMPARE(StagingFolders(states.database), QStringList());
+    }
+
     void startUpPutsRightWhatKilledCopiesLeft_data()
     {
         QTest::addColumn<int>("stopAfter"); // 0: no restore was cut short
