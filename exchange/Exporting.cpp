@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/Files.h"
 
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -233,14 +234,8 @@ void TXMLExporter::Flush(bool always)
 {
     if (m_Pending.isEmpty() || (!always && m_Pending.size() < kFlushBytes))
         return;
-    // A disk that fills takes what still fits and refuses only the next write, which then gives the reason.
-    for (qsizetype written = 0; written < m_Pending.size();)
-    {
-        const qint64 count = m_pStream->write(m_Pending.constData() + written, m_Pending.size() - written);
-        if (count <= 0)
-            throw Exception(
-                QStringLiteral("Cannot write file \"%1\". %2").arg(m_FileName, m_pStream->errorString()));
-        written += count;
-    }
+    if (!WriteWhole(*m_pStream, m_Pending))
+        throw Exception(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(m_FileName, m_pStream->errorString()));
     m_Pending.resize(0); // keeps the room it has
 }

@@ -104,6 +104,18 @@ QString FileSizeText(qint64 bytes)
     return QStringLiteral("%1 GB").arg(double(bytes) / (1024 * 1024 * 1024), 0, 'f', 1);
 }
 
+bool WriteWhole(QIODevice& device, QByteArrayView data)
+{
+    for (qsizetype written = 0; written < data.size();)
+    {
+        const qint64 count = device.write(data.constData() + written, data.size() - written);
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
 void SyncToDisk(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -1,5 +1,7 @@
 #pragma once
 // File and folder helpers with the class library's names.
+#include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,10 @@ enum class TLimitedRead
 TLimitedRead ReadLimitedFile(const QString& path, qint64 limit, QByteArray& contents);
 // A file size as people read it: "812 bytes", "4.2 KB", "273.0 MB".
 QString FileSizeText(qint64 bytes);
+// Writes all of `data` to the device, however many writes that takes: a disk that fills takes what still
+// fits and refuses only the next write, which gives the reason. False when the device refuses; its
+// errorString() then says why.
+bool WriteWhole(QIODevice& device, QByteArrayView data);
 // Makes what was written to a file, or the names in a folder, last through a crash of the system
 // (fsync). Throws Exception with the reason, naming the path.
 void SyncToDisk(const QString& path);

@@ -163,13 +163,8 @@ bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fails(unwritable, file.errorString());
     const QByteArray text = QJsonDocument(hive).toJson(QJsonDocument::Indented);
-    for (qsizetype written = 0; written < text.size();)
-    {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0)
-            return fails(unwritable, file.errorString());
-        written += count;
-    }
+    if (!WriteWhole(file, text))
+        return fails(unwritable, file.errorString());
     if (!file.commit())
         return fails(unwritable, file.errorString());
     return true;
