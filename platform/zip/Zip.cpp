@@ -425,7 +425,9 @@ void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimi
         if (!in)
             fail(QString::fromUtf8(zip_strerror(d->archive)));
         QFile out(extraction.target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Unbuffered: a write the disk takes only in part is written on until the disk gives its reason,
+        // which a buffered flush would not report.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             fail(out.errorString());
         reporter.BeginItem(item);
         if (reporter.Aborted())
@@ -443,7 +445,7 @@ void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimi
             written += n;
             if (written > item.UncompressedSize)
                 fail(QStringLiteral("the entry holds more data than it declares."));
-            if (out.write(buffer.constData(), n) != n)
+            if (!WriteWhole(out, QByteArrayView(buffer.constData(), n)))
                 fail(out.errorString());
             reporter.Report(written);
             if (reporter.Aborted())

@@ -1,5 +1,6 @@
 #include "support/Caught.h"
 #include "support/DataModuleFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/ZipFiles.h"
 #include "core/ErrorHandling.h"
 #include "core/UAbstract.h"
@@ -9,10 +10,14 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QtEndian>
 #include <QtTest>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <zip.h>
 
 namespace
@@ -485,6 +490,69 @@ private slots:
         // And the program goes on working on its tables.
         f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W10', 'Later')");
         QCOMPARE(f.column("SELECT Surname FROM Worker WHERE WorkerNR = 'W10'"), QStringList{"Later"});
+    }
+
+    // A disk without room for the restored tables, or one that refuses a write part way through them:
+    // the restore stops before the current tables are touched, and says why.
+    void aDiskThatRefusesTheRestoredTablesChangesNothing_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full disk") << true << "bytes, and the disk has";
+        QTest::newRow("a write refused")
+            << false << "Unable to extract Call.db from the archive: " + qt_error_string(EFBIG);
+    }
+    void aDiskThatRefusesTheRestoredTablesChangesNothing()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const QString database = f.folder.databasePath();
+        const auto unmount = qScopeGuard(
+            [&]
+            {
+                if (fullDisk)
+                    ::umount2(QFile::encodeName(database).constData(), MNT_DETACH);
+            });
+        if (fullDisk)
+        {
+            // The tables move onto a small disk of their own, which is then filled but for a few pages.
+            f.dm->SetDatabaseActive(false);
+            TDatabaseSession::ReleaseAll();
+            QList<QPair<QString, QByteArray>> files;
+            for (const QString& name : QDir(database).entryList(QDir::Files | QDir::Hidden))
+                files.append({name, ReadFile(database + name)});
+            if (::mount("tmpfs", QFile::encodeName(database).constData(), "tmpfs", 0, "size=512k") != 0)
+                QSKIP(qPrintable("a small disk cannot be mounted here: " + qt_error_string(errno)));
+            for (const auto& [name, bytes] : files)
+            {
+                QFile file(database + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(bytes), bytes.size());
+            }
+            QFile filler(database + "filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            QVERIFY(filler.write(QByteArray(QStorageInfo(database).bytesAvailable() - 16384, 'f')) > 0);
+            filler.close();
+            f.dm->SetDatabaseActive(true);
+        }
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+
+        QString failure;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!fullDisk)
+                QVERIFY(limit.emplace(4096).IsSet());
+            failure = RestoreFailure(f, archive);
+        }
+        QVERIFY2(failure.startsWith("Unable to restore the database: "), qPrintable(failure));
+        QVERIFY2(failure.contains(message), qPrintable(failure));
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(Snapshot(f.folder.path()), before);
+        QCOMPARE(f.dump(), rows);
     }
 
     // The tables were checked, but they do not open once in place: the old files come back and the
