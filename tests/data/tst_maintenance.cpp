@@ -282,6 +282,37 @@ private slots:
         QVERIFY(!QFile::exists(f.backups + "missing"));
     }
 
+    // A backup folder on a disk too small for the archive: the backup fails saying why, the archive it
+    // would replace stays as it was, no part-written archive is left, and the tables are in use again.
+    void aBackupOntoAFullDiskLeavesTheFolderAsItWas()
+    {
+        Fixture f;
+        // Enough data that the archive cannot fit.
+        f.exec("INSERT INTO CallComments (CallNr, ID, CommentLine) "
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "SELECT '000001', '{X' || i || '}', hex(randomblob(120)) FROM n");
+        QTemporaryDir disk;
+        if (::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=128k") != 0)
+            QSKIP(qPrintable("a small disk cannot be mounted here: " + qt_error_string(errno)));
+        const auto unmount =
+            qScopeGuard([&] { ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH); });
+        const QString archive = disk.path() + "/backup.zip";
+        {
+            QFile earlier(archive);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier backup");
+        }
+        const QStringList rows = f.dump();
+
+        const QString failure =
+            CaughtMessage([&] { f.dm->BackupDatabase(UFiles::PathStr(archive), nullptr, nullptr); });
+        QVERIFY2(failure.contains(qt_error_string(ENOSPC)), qPrintable(failure));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"backup.zip"});
+        QCOMPARE(ReadFile(archive), QByteArray("an earlier backup"));
+        QVERIFY(f.dm->DatabaseActive);
+        QCOMPARE(f.dump(), rows);
+    }
+
     void hostileArchiveChangesNothing_data()
     {
         QTest::addColumn<QString>("kind");
