@@ -1,9 +1,8 @@
 // Times the backup and the restore of a whole database, for a timing tool to compare with zip and unzip.
 //
 //   brenwick_bench_backup prepare FOLDER           makes the tables and indexes the program makes at its
-//   start
-//                                                  in FOLDER/database (made by brenwick_bench_db create) and
-//                                                  prints each table file's size and rows
+//                                                  start in FOLDER/database (made by brenwick_bench_db
+//                                                  create) and prints each table file's size and rows
 //   brenwick_bench_backup backup FOLDER ARCHIVE    backs FOLDER's database up to ARCHIVE
 //   brenwick_bench_backup restore FOLDER ARCHIVE   restores FOLDER's database from ARCHIVE
 //   brenwick_bench_backup count FOLDER             prints the rows of every table

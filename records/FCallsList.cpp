@@ -253,31 +253,24 @@ void TfrmCallsList::BuildDetails()
 
 void TfrmCallsList::BuildActions()
 {
-    auto makeAction = [this](const QString& caption, void (TfrmCallsList::*execute)(TAction*),
-                             void (TfrmCallsList::*update)(TAction*))
-    {
-        auto* action = new TAction(caption, this);
-        action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
-        if (update)
-            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
-        return action;
-    };
-    actAdd = makeAction(QStringLiteral("&New"), &TfrmCallsList::actAddExecute, nullptr);
-    actEdit =
-        makeAction(QStringLiteral("&Edit"), &TfrmCallsList::actEditExecute, &TfrmCallsList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmCallsList::actDeleteExecute,
-                           &TfrmCallsList::actDeleteUpdate);
-    actGotoCustomer = makeAction(QStringLiteral("&Customer"), &TfrmCallsList::actGotoCustomerExecute,
-                                 &TfrmCallsList::actGotoCustomerUpdate);
-    actGotoItem = makeAction(QStringLiteral("&Item"), &TfrmCallsList::actGotoItemExecute,
-                             &TfrmCallsList::actGotoItemUpdate);
-    actGotoServiceContract =
-        makeAction(QStringLiteral("&Service Contract"), &TfrmCallsList::actGotoServiceContractExecute,
-                   &TfrmCallsList::actGotoServiceContractUpdate);
-    actGotoWorker = makeAction(QStringLiteral("&Worker"), &TfrmCallsList::actGotoWorkerExecute,
-                               &TfrmCallsList::actGotoWorkerUpdate);
-    actViewCallCard = makeAction(QStringLiteral("&View Call Card"), &TfrmCallsList::actViewCallCardExecute,
-                                 &TfrmCallsList::actViewCallCardUpdate);
+    actAdd = MakeListAction(this, QStringLiteral("&New"), &TfrmCallsList::actAddExecute, nullptr);
+    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmCallsList::actEditExecute,
+                             &TfrmCallsList::actEditUpdate);
+    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmCallsList::actDeleteExecute,
+                               &TfrmCallsList::actDeleteUpdate);
+    actGotoCustomer =
+        MakeListAction(this, QStringLiteral("&Customer"), &TfrmCallsList::actGotoCustomerExecute,
+                       &TfrmCallsList::actGotoCustomerUpdate);
+    actGotoItem = MakeListAction(this, QStringLiteral("&Item"), &TfrmCallsList::actGotoItemExecute,
+                                 &TfrmCallsList::actGotoItemUpdate);
+    actGotoServiceContract = MakeListAction(this, QStringLiteral("&Service Contract"),
+                                            &TfrmCallsList::actGotoServiceContractExecute,
+                                            &TfrmCallsList::actGotoServiceContractUpdate);
+    actGotoWorker = MakeListAction(this, QStringLiteral("&Worker"), &TfrmCallsList::actGotoWorkerExecute,
+                                   &TfrmCallsList::actGotoWorkerUpdate);
+    actViewCallCard =
+        MakeListAction(this, QStringLiteral("&View Call Card"), &TfrmCallsList::actViewCallCardExecute,
+                       &TfrmCallsList::actViewCallCardUpdate);
 }
 
 void TfrmCallsList::BuildMenus()

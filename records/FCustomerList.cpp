@@ -159,20 +159,11 @@ void TfrmCustomerList::BuildDetails()
 
 void TfrmCustomerList::BuildActions()
 {
-    auto makeAction = [this](const QString& caption, void (TfrmCustomerList::*execute)(TAction*),
-                             void (TfrmCustomerList::*update)(TAction*))
-    {
-        auto* action = new TAction(caption, this);
-        action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
-        if (update)
-            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
-        return action;
-    };
-    actAdd = makeAction(QStringLiteral("&New"), &TfrmCustomerList::actAddExecute, nullptr);
-    actEdit = makeAction(QStringLiteral("&Edit"), &TfrmCustomerList::actEditExecute,
-                         &TfrmCustomerList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmCustomerList::actDeleteExecute,
-                           &TfrmCustomerList::actDeleteUpdate);
+    actAdd = MakeListAction(this, QStringLiteral("&New"), &TfrmCustomerList::actAddExecute, nullptr);
+    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmCustomerList::actEditExecute,
+                             &TfrmCustomerList::actEditUpdate);
+    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmCustomerList::actDeleteExecute,
+                               &TfrmCustomerList::actDeleteUpdate);
 }
 
 void TfrmCustomerList::BuildMenu()

@@ -402,6 +402,11 @@ void TfrmDataList::dbcGridClickSort(TDBGrid*, int)
 {
     if (!m_pDataset || m_KeyField.isEmpty() || m_SortKey.isEmpty())
         return;
+    // The data set keeps its record across a sort: only a list that lost it looks for it, as finding the
+    // record again would read every key of a long list once more.
+    if (m_pDataset->Active() && !m_pDataset->IsEmpty() &&
+        m_pDataset->FieldByName(m_KeyField)->AsString() == m_SortKey)
+        return;
     m_pDataset->Locate(m_KeyField, m_SortKey);
 }
 

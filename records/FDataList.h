@@ -5,6 +5,7 @@
 // panels once at idle time after the row changed, keeps the current record across a sort, and serves as a
 // modal pick list through its popup twin.
 #include "core/UStrings.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/CaptionPanel.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <type_traits>
 
 class QComboBox;
 class QPushButton;
@@ -133,6 +135,19 @@ protected:
     // keys or the database change, so the idle passes in between read nothing.
     bool CanGoTo(const QObject* command, const QStringList& keyFields,
                  const std::function<bool(const QStringList& keys)>& exists);
+    // An action of the list `form` that runs `execute` and, when given, lets `update` set its state.
+    template <class Form>
+    static TAction* MakeListAction(Form* form, const QString& caption,
+                                   std::type_identity_t<void (Form::*)(TAction*)> execute,
+                                   std::type_identity_t<void (Form::*)(TAction*)> update)
+    {
+        auto* action = new TAction(caption, form);
+        if (execute)
+            action->OnExecute = [form, execute](TAction* sender) { (form->*execute)(sender); };
+        if (update)
+            action->OnUpdate = [form, update](TAction* sender) { (form->*update)(sender); };
+        return action;
+    }
     // Opens the record that fields of the list's current row name (`kind` and keys as GotoRecord takes
     // them); nothing while the list has no row.
     void GoToRecordOfRow(char kind, const char* keyField, const char* secondKeyField = nullptr);

@@ -187,25 +187,16 @@ void TfrmItemList::BuildDetails()
 
 void TfrmItemList::BuildActions()
 {
-    auto makeAction = [this](const QString& caption, void (TfrmItemList::*execute)(TAction*),
-                             void (TfrmItemList::*update)(TAction*))
-    {
-        auto* action = new TAction(caption, this);
-        action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
-        if (update)
-            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
-        return action;
-    };
-    actNew = makeAction(QStringLiteral("&New"), &TfrmItemList::actNewExecute, nullptr);
-    actEdit =
-        makeAction(QStringLiteral("&Edit"), &TfrmItemList::actEditExecute, &TfrmItemList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmItemList::actDeleteExecute,
-                           &TfrmItemList::actDeleteUpdate);
-    actGotoCustomer = makeAction(QStringLiteral("&Customer"), &TfrmItemList::actGotoCustomerExecute,
-                                 &TfrmItemList::actGotoCustomerUpdate);
-    actGotoServiceContract =
-        makeAction(QStringLiteral("&Service Contract"), &TfrmItemList::actGotoServiceContractExecute,
-                   &TfrmItemList::actGotoServiceContractUpdate);
+    actNew = MakeListAction(this, QStringLiteral("&New"), &TfrmItemList::actNewExecute, nullptr);
+    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmItemList::actEditExecute,
+                             &TfrmItemList::actEditUpdate);
+    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmItemList::actDeleteExecute,
+                               &TfrmItemList::actDeleteUpdate);
+    actGotoCustomer = MakeListAction(this, QStringLiteral("&Customer"), &TfrmItemList::actGotoCustomerExecute,
+                                     &TfrmItemList::actGotoCustomerUpdate);
+    actGotoServiceContract = MakeListAction(this, QStringLiteral("&Service Contract"),
+                                            &TfrmItemList::actGotoServiceContractExecute,
+                                            &TfrmItemList::actGotoServiceContractUpdate);
 }
 
 void TfrmItemList::BuildMenus()

@@ -141,28 +141,18 @@ void TfrmServiceContractList::BuildDetails()
 
 void TfrmServiceContractList::BuildActions()
 {
-    auto makeAction = [this](const QString& caption, void (TfrmServiceContractList::*execute)(TAction*),
-                             void (TfrmServiceContractList::*update)(TAction*))
-    {
-        auto* action = new TAction(caption, this);
-        if (execute)
-            action->OnExecute = [this, execute](TAction* sender) { (this->*execute)(sender); };
-        if (update)
-            action->OnUpdate = [this, update](TAction* sender) { (this->*update)(sender); };
-        return action;
-    };
-    actAdd = makeAction(QStringLiteral("&New"), &TfrmServiceContractList::actAddExecute, nullptr);
-    actEdit = makeAction(QStringLiteral("&Edit"), &TfrmServiceContractList::actEditExecute,
-                         &TfrmServiceContractList::actEditUpdate);
-    actDelete = makeAction(QStringLiteral("&Delete"), &TfrmServiceContractList::actDeleteExecute,
-                           &TfrmServiceContractList::actDeleteUpdate);
+    actAdd = MakeListAction(this, QStringLiteral("&New"), &TfrmServiceContractList::actAddExecute, nullptr);
+    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmServiceContractList::actEditExecute,
+                             &TfrmServiceContractList::actEditUpdate);
+    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmServiceContractList::actDeleteExecute,
+                               &TfrmServiceContractList::actDeleteUpdate);
     actGotoCustomer =
-        makeAction(QStringLiteral("&Customer"), &TfrmServiceContractList::actGotoCustomerExecute,
-                   &TfrmServiceContractList::actGotoCustomerUpdate);
-    actGotoItem = makeAction(QStringLiteral("&Item"), &TfrmServiceContractList::actGotoItemExecute,
-                             &TfrmServiceContractList::actGotoItemUpdate);
-    actGotoWorker = makeAction(QStringLiteral("&Worker"), nullptr, nullptr);
-    actGotoServiceContract = makeAction(QStringLiteral("&Service Contract"), nullptr, nullptr);
+        MakeListAction(this, QStringLiteral("&Customer"), &TfrmServiceContractList::actGotoCustomerExecute,
+                       &TfrmServiceContractList::actGotoCustomerUpdate);
+    actGotoItem = MakeListAction(this, QStringLiteral("&Item"), &TfrmServiceContractList::actGotoItemExecute,
+                                 &TfrmServiceContractList::actGotoItemUpdate);
+    actGotoWorker = MakeListAction(this, QStringLiteral("&Worker"), nullptr, nullptr);
+    actGotoServiceContract = MakeListAction(this, QStringLiteral("&Service Contract"), nullptr, nullptr);
 }
 
 void TfrmServiceContractList::BuildMenus()

@@ -1,5 +1,6 @@
 #include "platform/db/DB.h"
 #include "support/Caught.h"
+#include "support/StatementLog.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
@@ -625,6 +626,40 @@ private slots:
         QCOMPARE(f.table.MoveBy(1), 1);
         QCOMPARE(f.callNr(), QString("000002"));
         QCOMPARE(f.table.RecNo(), 1);
+    }
+
+    // Sorted by its key, a table reads that order from the key's own index, either way round, and keeps
+    // its record: the key named a second time as the tie-breaker would make the engine sort every row in
+    // a temporary tree.
+    void aSortByTheKeyReadsTheKeysIndex_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<int>("recNo"); // of the record kept, 000002
+        QTest::newRow("ascending") << true << QStringList{"000001", "000002", "000003", "000004", "000005"}
+                                   << 1;
+        QTest::newRow("descending") << false << QStringList{"000005", "000004", "000003", "000002", "000001"}
+                                    << 3;
+    }
+    void aSortByTheKeyReadsTheKeysIndex()
+    {
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, order);
+        QFETCH(int, recNo);
+        CallsFixture f;
+        QVERIFY(f.table.Locate("CallNr", "000002"));
+        {
+            const StatementLog log(f.table.Session());
+            f.table.SetSortField("CallNr", ascending);
+            QCOMPARE(f.callNr(), QString("000002"));
+            QCOMPARE(f.table.RecNo(), recNo);
+            f.table.First();
+            QCOMPARE(log.sortedInTempTrees(f.table.Session()), QStringList());
+        }
+        QCOMPARE(f.walk(), order);
+        f.table.Last();
+        f.table.Prior();
+        QCOMPARE(f.callNr(), order.value(3));
     }
 
     void aRefusedFilterLeavesTheOneBefore_data()

@@ -703,8 +703,13 @@ void TestDataList::sortKeepsTheCurrentRecord()
     QFETCH(QString, key);
     Fixture f;
     f.go(key);
+    // The sort keeps the record itself: the list does not move to it once more.
+    bool scrolled = false;
+    f.query.AfterScroll = [&](TDataSet*) { scrolled = true; };
 
     f.list->dbcGrid->SortByColumn(column);
+    QVERIFY(!scrolled);
+    f.query.AfterScroll = nullptr;
     QCOMPARE(f.current(), key);
     QCOMPARE(f.list->m_SortKey, key);
     QCOMPARE(f.list->dbcGrid->Row(), f.query.RecNo());
