@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Printers.h"
+#include "support/FileSizeLimit.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -317,6 +319,63 @@ private slots:
         SampleReport sample(1);
         QTemporaryDir dir;
         QVERIFY(!sample.report.Prepare().ExportToPdf(dir.filePath(QStringLiteral("missing/sample.pdf"))));
+    }
+
+    // A save that fails says why, and leaves the place as it found it: an earlier file whole, no new one.
+    void savingAsPdfThatFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("earlier"); // the file already there; null: none
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("folder not there") << "missing/sample.pdf" << QByteArray() << false;
+        QTest::newRow("a folder in its place") << "taken.pdf" << QByteArray() << false;
+        QTest::newRow("disk full, new file") << "sample.pdf" << QByteArray() << true;
+        QTest::newRow("disk full, over an earlier file")
+            << "sample.pdf" << QByteArray("%PDF-1.4 earlier") << true;
+    }
+
+    void savingAsPdfThatFails()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, earlier);
+        QFETCH(bool, diskFull);
+        TApplication app;
+        ScriptedDialogs dialogs;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(name);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
+        if (!earlier.isNull())
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        dialogs.fileNames.enqueue(pdf);
+        SampleReport sample(300);
+        const TPreparedReport prepared = sample.report.Prepare();
+        std::optional<FileSizeLimit> limit;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                if (diskFull)
+                    limit.emplace(4096);
+                if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
+                    save->trigger();
+                limit.reset();
+                preview.reject();
+            });
+        ShowPrintPreview(prepared);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].type, mtError);
+        const QString start = QStringLiteral("Unable to save %1: ").arg(pdf);
+        QVERIFY2(dialogs.shown[0].text.startsWith(start) && dialogs.shown[0].text.size() > start.size(),
+                 qPrintable(dialogs.shown[0].text));
+        QFile file(pdf);
+        if (earlier.isNull())
+            QVERIFY(!file.exists() || QFileInfo(pdf).isDir());
+        else
+            QVERIFY(file.open(QIODevice::ReadOnly) && file.readAll() == earlier);
+        QCOMPARE(QDir(QFileInfo(pdf).path()).entryList(QDir::Files | QDir::Hidden),
+                 earlier.isNull() ? QStringList() : QStringList{QFileInfo(pdf).fileName()});
     }
 
     // A picture goes on every page that repeats its band, drawn once into the file.
