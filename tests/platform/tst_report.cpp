@@ -85,6 +85,15 @@ void WhenPreviewShows(const std::function<void(TPrintPreviewDialog&)>& script)
                        });
 }
 
+// The texts of every page, page by page.
+QList<QStringList> AllPageTexts(const TPreparedReport& report)
+{
+    QList<QStringList> pages;
+    for (int page = 0; page < report.PageCount(); ++page)
+        pages << report.PageTexts(page);
+    return pages;
+}
+
 // How many detail rows fit between the header (and on the first page the title) and the footer.
 int RowsFitting(bool firstPage)
 {
@@ -468,8 +477,7 @@ private slots:
         QVERIFY(layout.Done());
         QCOMPARE(layout.PagesReady(), whole.PageCount());
         QCOMPARE(layout.Pages().PageCount(), whole.PageCount());
-        for (int page = 0; page < whole.PageCount(); ++page)
-            QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+        QCOMPARE(AllPageTexts(layout.Pages()), AllPageTexts(whole));
     }
 
     // A long report's preview shows its first page before the last is laid out, lays the rest out while
@@ -535,8 +543,7 @@ private slots:
         QCOMPARE(lastShown, count);
         QCOMPARE(pageBox, count);
         QVERIFY(layout.Done());
-        for (int page = 0; page < count; ++page)
-            QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+        QCOMPARE(AllPageTexts(layout.Pages()), AllPageTexts(whole));
     }
 
     // Printing from a preview whose pages are still being laid out prints every page, then closes it.
