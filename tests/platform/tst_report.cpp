@@ -350,6 +350,8 @@ private slots:
         QFETCH(bool, diskFull);
         TApplication app;
         ScriptedDialogs dialogs;
+        // The error box is the product's own, over the preview, and is closed as the user would.
+        dialogs.realMessageBoxes = true;
         QTemporaryDir dir;
         const QString pdf = dir.filePath(name);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
