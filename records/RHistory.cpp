@@ -118,13 +118,15 @@ void TrptHistory::SetupReport()
     const qreal valuesLeft = labelsLeft + TextWidthMM(Arial(10, true), customer) + 1.5;
     AddLabel(MG, labelsLeft, 2.5, QStringLiteral("Item"), Arial(10, true));
     AddLabel(MG, labelsLeft, 7.5, customer, Arial(10, true));
-    for (TReportLabel** value : {&lblItemSerial, &lblCustomer})
+    const auto value = [&](qreal top)
     {
-        const qreal top = value == &lblItemSerial ? 3.2 : 8.2;
-        *value = AddLabel(MG, valuesLeft, top, QString(), Arial(8));
-        (*value)->AutoSize = false;
-        (*value)->Bounds.setWidth(width - valuesLeft);
-    }
+        TReportLabel* label = AddLabel(MG, valuesLeft, top, QString(), Arial(8));
+        label->AutoSize = false;
+        label->Bounds.setWidth(width - valuesLeft);
+        return label;
+    };
+    lblItemSerial = value(3.2);
+    lblCustomer = value(8.2);
     for (const Column& column : kColumns)
         AddLabel(MG, column.left, 17.5, QString::fromLatin1(column.heading), Arial(10, true));
     MG->Add<TReportRule>(QRectF(0, 23, width, 0));

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -139,13 +138,9 @@ void SaveAsPdf(const TPreparedReport& report)
     const QString fileName = DialogHost().SaveFileName(request);
     if (fileName.isEmpty())
         return;
-    // The PDF writer does not say why a file cannot be written; the file itself does.
-    QFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw Exception(QStringLiteral("Unable to save %1: %2").arg(fileName, probe.errorString()));
-    probe.close();
-    if (!report.ExportToPdf(fileName))
-        throw Exception(QStringLiteral("Unable to save %1").arg(fileName));
+    QString reason;
+    if (!report.ExportToPdf(fileName, &reason))
+        throw Exception(QStringLiteral("Unable to save %1: %2").arg(fileName, reason));
 }
 
 // The choices a print dialog makes that the user's printer keeps from one print to the next.

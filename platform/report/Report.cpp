@@ -4,10 +4,11 @@
 #include "platform/sys/Clock.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTextLayout>
 #include <algorithm>
@@ -566,12 +567,41 @@ bool TPreparedReport::Render(QPagedPaintDevice* device) const
     return painter.end();
 }
 
-bool TPreparedReport::ExportToPdf(const QString& fileName) const
+bool TPreparedReport::ExportToPdf(const QString& fileName, QString* reason) const
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(kMeasureDpi);
-    writer.setPageLayout(layout);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("MG Brenwick"));
-    return Render(&writer);
+    // Written beside its place and put there only when whole, so that a disk that fills part way leaves an
+    // earlier file as it was and no half a file. Unbuffered, so that a write the disk refuses fails at once
+    // with its reason instead of in a flush that the commit does not report.
+    QSaveFile file(fileName);
+    const auto fails = [&](const QString& why)
+    {
+        if (reason)
+            *reason = why;
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fails(file.errorString());
+    // The PDF is made in memory first: the PDF writer stops writing at a write the disk cuts short, and
+    // says nothing of it.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(kMeasureDpi);
+        writer.setPageLayout(layout);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("MG Brenwick"));
+        if (!Render(&writer))
+            return fails(QStringLiteral("The pages could not be drawn"));
+    }
+    const QByteArray& bytes = pdf.data();
+    for (qsizetype written = 0; written < bytes.size();)
+    {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            return fails(file.errorString());
+        written += count;
+    }
+    return file.commit() || fails(file.errorString());
 }

@@ -72,8 +72,9 @@ public:
 
     // Draws every page onto the device, one after another; false when the device cannot be painted on.
     bool Render(QPagedPaintDevice* device) const;
-    // Writes the pages to a PDF file; false when it cannot be written.
-    bool ExportToPdf(const QString& fileName) const;
+    // Writes the pages to a PDF file; false, with the `reason` when asked for, when it cannot be written
+    // whole, and then the file is as it was before.
+    bool ExportToPdf(const QString& fileName, QString* reason = nullptr) const;
     // Draws page `page` (0-based) with the painter's origin at the top left of the printable area and
     // `dotsPerMM` device units to the millimetre.
     void DrawPage(QPainter& painter, int page, qreal dotsPerMM) const;

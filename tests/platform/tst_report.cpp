@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Printers.h"
+#include "support/FileSizeLimit.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -81,6 +83,15 @@ void WhenPreviewShows(const std::function<void(TPrintPreviewDialog&)>& script)
                                    qobject_cast<TPrintPreviewDialog*>(QApplication::activeModalWidget()))
                                script(*preview);
                        });
+}
+
+// The texts of every page, page by page.
+QList<QStringList> AllPageTexts(const TPreparedReport& report)
+{
+    QList<QStringList> pages;
+    for (int page = 0; page < report.PageCount(); ++page)
+        pages << report.PageTexts(page);
+    return pages;
 }
 
 // How many detail rows fit between the header (and on the first page the title) and the footer.
@@ -319,6 +330,65 @@ private slots:
         QVERIFY(!sample.report.Prepare().ExportToPdf(dir.filePath(QStringLiteral("missing/sample.pdf"))));
     }
 
+    // A save that fails says why, and leaves the place as it found it: an earlier file whole, no new one.
+    void savingAsPdfThatFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("earlier"); // the file already there; null: none
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("folder not there") << "missing/sample.pdf" << QByteArray() << false;
+        QTest::newRow("a folder in its place") << "taken.pdf" << QByteArray() << false;
+        QTest::newRow("disk full, new file") << "sample.pdf" << QByteArray() << true;
+        QTest::newRow("disk full, over an earlier file")
+            << "sample.pdf" << QByteArray("%PDF-1.4 earlier") << true;
+    }
+
+    void savingAsPdfThatFails()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, earlier);
+        QFETCH(bool, diskFull);
+        TApplication app;
+        ScriptedDialogs dialogs;
+        // The error box is the product's own, over the preview, and is closed as the user would.
+        dialogs.realMessageBoxes = true;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(name);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
+        if (!earlier.isNull())
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        dialogs.fileNames.enqueue(pdf);
+        SampleReport sample(300);
+        const TPreparedReport prepared = sample.report.Prepare();
+        std::optional<FileSizeLimit> limit;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                if (diskFull)
+                    limit.emplace(4096);
+                if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
+                    save->trigger();
+                limit.reset();
+                preview.reject();
+            });
+        ShowPrintPreview(prepared);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].type, mtError);
+        const QString start = QStringLiteral("Unable to save %1: ").arg(pdf);
+        QVERIFY2(dialogs.shown[0].text.startsWith(start) && dialogs.shown[0].text.size() > start.size(),
+                 qPrintable(dialogs.shown[0].text));
+        QFile file(pdf);
+        if (earlier.isNull())
+            QVERIFY(!file.exists() || QFileInfo(pdf).isDir());
+        else
+            QVERIFY(file.open(QIODevice::ReadOnly) && file.readAll() == earlier);
+        QCOMPARE(QDir(QFileInfo(pdf).path()).entryList(QDir::Files | QDir::Hidden),
+                 earlier.isNull() ? QStringList() : QStringList{QFileInfo(pdf).fileName()});
+    }
+
     // A picture goes on every page that repeats its band, drawn once into the file.
     void picturesOnEveryPage()
     {
@@ -409,8 +479,7 @@ private slots:
         QVERIFY(layout.Done());
         QCOMPARE(layout.PagesReady(), whole.PageCount());
         QCOMPARE(layout.Pages().PageCount(), whole.PageCount());
-        for (int page = 0; page < whole.PageCount(); ++page)
-            QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+        QCOMPARE(AllPageTexts(layout.Pages()), AllPageTexts(whole));
     }
 
     // A long report's preview shows its first page before the last is laid out, lays the rest out while
@@ -476,8 +545,7 @@ private slots:
         QCOMPARE(lastShown, count);
         QCOMPARE(pageBox, count);
         QVERIFY(layout.Done());
-        for (int page = 0; page < count; ++page)
-            QCOMPARE(layout.Pages().PageTexts(page), whole.PageTexts(page));
+        QCOMPARE(AllPageTexts(layout.Pages()), AllPageTexts(whole));
     }
 
     // Printing from a preview whose pages are still being laid out prints every page, then closes it.

@@ -323,12 +323,22 @@ private slots:
         QCOMPARE(banner->rect, QRectF(0, 0, 190, 24));
     }
 
-    // Boxes wrap their text and leave out what does not fit.
+    // Boxes wrap their text; what does not fit is left out, and the box's last line says so with "…".
+    void longTextsStayInTheirBoxes_data()
+    {
+        QTest::addColumn<int>("sentences");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fits the box") << 6 << true;
+        QTest::newRow("longer than the box") << 14 << false;
+    }
+
     void longTextsStayInTheirBoxes()
     {
+        QFETCH(int, sentences);
+        QFETCH(bool, fits);
         CardFixture f;
         const QString problem =
-            QStringLiteral("The finisher jams on every second sheet ").repeated(6).left(254);
+            QStringLiteral("The finisher jams on every second sheet ").repeated(sentences).trimmed();
         f.exec("UPDATE Call SET ProblemDescr = :Problem WHERE CallNr = '000001'", {problem});
         f.goCall(QStringLiteral("000001"));
         frmCallEdtr->PreviewCallCard();
@@ -344,8 +354,17 @@ private slots:
             }
         }
         QVERIFY2(lines.size() >= 2 && lines.size() <= 4, qPrintable(lines.join('|')));
-        QVERIFY(problem.startsWith(lines.join(QLatin1Char(' '))));
-        QVERIFY(lines.join(QLatin1Char(' ')).size() < problem.size());
+        const QString shown = lines.join(QLatin1Char(' '));
+        if (fits)
+        {
+            QCOMPARE(shown, problem);
+            return;
+        }
+        // Four full lines, the last cut with "…" after words of the text.
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        QVERIFY(problem.startsWith(shown.chopped(1)));
+        QVERIFY(shown.size() < problem.size());
     }
 
     // Every field at the widest its column allows (W is the widest letter): no text of the detail band lies

@@ -5,6 +5,7 @@
 #include "platform/sys/ResourceLibrary.h"
 #include "records/FItemList.h"
 #include "support/Caught.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/PdfTools.h"
 #include "support/ResourceBundle.h"
@@ -75,9 +76,7 @@ public:
     {
         if (!dm->sqlItem->Locate(QStringLiteral("SerialNr"), serialNr))
             qFatal("no item %s", qPrintable(serialNr));
-        idle();
-        if (g_pActiveDataList)
-            g_pActiveDataList->ProcessIdle();
+        IdleStep(app);
         frmItemList->PrintCurrentRecord();
     }
 
