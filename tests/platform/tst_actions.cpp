@@ -513,6 +513,44 @@ private slots:
         }
     }
 
+    // Cascade stacks the children within the area, starting again from its top left where the stack would
+    // leave it; the child the user was in stays in front.
+    void cascadeKeepsTheStackInTheAreaAndTheActiveChildInFront_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("active");
+        QTest::newRow("three, the first active") << 3 << 0;
+        QTest::newRow("three, the middle one active") << 3 << 1;
+        QTest::newRow("twelve, past the area's edges") << 12 << 4;
+    }
+    void cascadeKeepsTheStackInTheAreaAndTheActiveChildInFront()
+    {
+        QFETCH(int, count);
+        QFETCH(int, active);
+        Frame frame;
+        while (frame.area->subWindowList().size() < count)
+            frame.area->addSubWindow(new QWidget)->show();
+        frame.Show(frame.button);
+        const QList<QMdiSubWindow*> children = frame.area->subWindowList(QMdiArea::CreationOrder);
+        frame.area->setActiveSubWindow(children[active]);
+        TWindowAction cascade(QStringLiteral("Cascade"), &frame.window, TWindowAction::Cascade, frame.area);
+        QVERIFY(cascade.Execute());
+        QCOMPARE(frame.area->subWindowList(QMdiArea::StackingOrder).last(), children[active]);
+        const QRect space = frame.area->viewport()->rect();
+        for (int i = 0; i < children.size(); ++i)
+        {
+            QVERIFY(!children[i]->isMaximized());
+            QVERIFY2(space.contains(children[i]->geometry()),
+                     qPrintable(QStringLiteral("child %1 beyond the area").arg(i)));
+        }
+        // Each title bar below and to the right of the one before, the active child's last, until the stack
+        // starts again.
+        QList<QMdiSubWindow*> stacked = children;
+        stacked.move(active, count - 1);
+        for (int i = 1; i < qMin(count, 4); ++i)
+            QVERIFY(stacked[i]->y() > stacked[i - 1]->y() && stacked[i]->x() > stacked[i - 1]->x());
+    }
+
     void arrangeLinesTheMinimisedChildrenUpAtTheBottom()
     {
         Frame frame;
