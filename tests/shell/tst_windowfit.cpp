@@ -204,24 +204,26 @@ void Open(const QString& dialog)
             ->Execute();
 }
 
+// In the running program, opens the dialog of that class and runs `checks` inside its modal loop.
+void WhileOpen(MainWindowRun& run, const QString& dialog, const std::function<void(TForm&)>& checks)
+{
+    bool seen = false;
+    run.program.dialogs.modalScripts.enqueue(
+        [&](TForm& form)
+        {
+            QCOMPARE(QString(form.metaObject()->className()), dialog);
+            seen = true;
+            checks(form);
+        });
+    Open(dialog);
+    QVERIFY(seen);
+}
+
 // Runs the program, opens the dialog of that class and runs `checks` inside its modal loop.
 void WhileShown(const QString& dialog, const std::function<void(TForm&)>& checks)
 {
     MainWindowRun run;
-    QVERIFY(run.Run(
-        [&]
-        {
-            bool seen = false;
-            run.program.dialogs.modalScripts.enqueue(
-                [&](TForm& form)
-                {
-                    QCOMPARE(QString(form.metaObject()->className()), dialog);
-                    seen = true;
-                    checks(form);
-                });
-            Open(dialog);
-            QVERIFY(seen);
-        }));
+    QVERIFY(run.Run([&] { WhileOpen(run, dialog, checks); }));
 }
 
 } // namespace
@@ -354,17 +356,7 @@ private slots:
         MainWindowRun run;
         QSize left;
         const auto openCallEditor = [&](const std::function<void(TForm&)>& checks)
-        {
-            bool seen = false;
-            run.program.dialogs.modalScripts.enqueue(
-                [&](TForm& form)
-                {
-                    seen = true;
-                    checks(form);
-                });
-            frmMain->actNewCall->Execute();
-            QVERIFY(seen);
-        };
+        { WhileOpen(run, "TfrmCallEdtr", checks); };
         QVERIFY(run.Run(
             [&]
             {
@@ -395,17 +387,7 @@ private slots:
         QFETCH(bool, sizedBefore);
         MainWindowRun run;
         const auto openWorkerEditor = [&](const std::function<void(TForm&)>& checks)
-        {
-            bool seen = false;
-            run.program.dialogs.modalScripts.enqueue(
-                [&](TForm& form)
-                {
-                    seen = true;
-                    checks(form);
-                });
-            frmMain->actNewWorker->Execute();
-            QVERIFY(seen);
-        };
+        { WhileOpen(run, "TfrmWorkerEdtr", checks); };
         // Blank lines added to the end of the settings file by hand go when the program writes it again.
         const QString settings = TRegistry::HiveFile(HKEY_CURRENT_USER);
         const auto mark = [&]
