@@ -119,9 +119,12 @@ void TfrmBaseEditor::setVisible(bool visible)
     // right after it appears. The user may make it larger: the fields grow with it.
     if (!visible && isVisible() && isWindow())
     {
-        // A size the user never changed is not kept: the dialog follows its contents.
+        // A size the user never changed is not kept: the dialog follows its contents. The settings are
+        // written only when what they keep changes, not each time an editor closes.
         m_sizeKept = size() != AskedSize();
-        SaveWindowSize(SizeLayoutKey(), m_sizeKept ? size() : QSize());
+        const QSize kept = m_sizeKept ? size() : QSize();
+        if (kept != m_storedSize && SaveWindowSize(SizeLayoutKey(), kept))
+            m_storedSize = kept;
     }
     if (visible && !isVisible())
     {
@@ -138,6 +141,7 @@ void TfrmBaseEditor::setVisible(bool visible)
         {
             m_sizeRestored = true;
             m_sizeKept = RestoreWindowSize(SizeLayoutKey(), *this);
+            m_storedSize = m_sizeKept ? size() : QSize();
             if (!m_sizeKept)
                 adjustSize();
         }

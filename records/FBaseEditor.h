@@ -102,4 +102,6 @@ private:
     bool m_sizeRestored = false;
     // The user gave the dialog its size (in this run or an earlier one): it keeps it.
     bool m_sizeKept = false;
+    // The size the window layouts hold for the dialog, as it took it when opened; empty: none.
+    QSize m_storedSize;
 };

@@ -250,17 +250,30 @@ void TfrmMain::PlaceMainWindow()
 {
     // As the user left it; the first time, as designed where the screen has room, otherwise most of the
     // screen, centred.
-    if (RestoreWindowGeometry(kWindowLayoutKey, *this))
-    {
+    const bool restored = RestoreWindowGeometry(kWindowLayoutKey, *this);
+    if (restored)
         SetPosition(poDesigned);
-        return;
-    }
     const QScreen* target = screen();
     if (!target)
         return;
-    const QSize available = target->availableGeometry().size();
+    const QRect screenArea = target->availableGeometry();
     // Room for the window manager's frame and title bar.
-    const QSize room = available - QSize(16, 48);
+    const QMargins frame(8, 40, 8, 8);
+    const QSize room = screenArea.size().shrunkBy(frame);
+    if (restored)
+    {
+        // Left on a larger screen, or on one since taken away, the window comes back whole on this one.
+        if (!isMaximized() && !isFullScreen() && !screenArea.contains(geometry()))
+        {
+            const QRect inside = screenArea.marginsRemoved(frame);
+            QRect place(geometry().topLeft(), size().boundedTo(room));
+            place.moveLeft(qBound(inside.left(), place.left(), inside.right() + 1 - place.width()));
+            place.moveTop(qBound(inside.top(), place.top(), inside.bottom() + 1 - place.height()));
+            setGeometry(place);
+        }
+        return;
+    }
+    const QSize available = screenArea.size();
     QSize size = this->size().boundedTo(room);
     if (available.width() >= 1600 && available.height() >= 1000)
         size = (available * 0.8).boundedTo(room);

@@ -160,8 +160,8 @@ void ArrangeIcons(QMdiArea* area)
     }
 }
 
-// The children that are not minimised, the active one last.
-QList<QMdiSubWindow*> OpenChildrenActiveLast(const QMdiArea* area)
+// The shown children that are not minimised.
+QList<QMdiSubWindow*> OpenChildren(const QMdiArea* area)
 {
     QList<QMdiSubWindow*> open;
     for (QMdiSubWindow* sub : ShownChildren(area))
@@ -169,6 +169,13 @@ QList<QMdiSubWindow*> OpenChildrenActiveLast(const QMdiArea* area)
         if (!sub->isMinimized())
             open.append(sub);
     }
+    return open;
+}
+
+// The children that are not minimised, the active one last.
+QList<QMdiSubWindow*> OpenChildrenActiveLast(const QMdiArea* area)
+{
+    QList<QMdiSubWindow*> open = OpenChildren(area);
     if (QMdiSubWindow* active = area->activeSubWindow(); active && open.removeOne(active))
         open.append(active);
     return open;
@@ -181,12 +188,7 @@ QList<QMdiSubWindow*> OpenChildrenActiveLast(const QMdiArea* area)
 // area scrolls to the rest.
 void Tile(QMdiArea* area, Qt::Orientation orientation)
 {
-    QList<QMdiSubWindow*> tiled;
-    for (QMdiSubWindow* sub : ShownChildren(area))
-    {
-        if (!sub->isMinimized())
-            tiled.append(sub);
-    }
+    const QList<QMdiSubWindow*> tiled = OpenChildren(area);
     if (tiled.isEmpty())
         return;
     // Restored first: the smallest size counts the frame a restored child has.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace
 {
@@ -59,4 +60,35 @@ QSize THtmlItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     QTextDocument document;
     LayOutCaption(document, item);
     return QSize(int(document.idealWidth()) + 8, qMax(m_rowHeight, int(document.size().height()) + 2));
+}
+
+void THtmlTreeWidget::keyboardSearch(const QString& search)
+{
+    // Keys typed within the desktop's interval make one text; a new text looks from the row after the
+    // current one, so the same letter again goes on to the next node that starts with it.
+    const bool adding = m_lastKey.isValid() && m_lastKey.elapsed() <= QApplication::keyboardInputInterval();
+    m_lastKey.start();
+    m_typed = adding && !search.isEmpty() ? m_typed + search : search;
+    if (m_typed.isEmpty())
+        return;
+    QList<QTreeWidgetItem*> rows; // as shown, top to bottom
+    for (QTreeWidgetItem* row = topLevelItem(0); row; row = itemBelow(row))
+        rows.append(row);
+    if (rows.isEmpty())
+        return;
+    // One letter typed again and again goes from node to node among those that start with it.
+    const bool sameKey = m_typed.size() > 1 && m_typed.count(m_typed.front()) == m_typed.size();
+    const QString wanted = sameKey ? m_typed.left(1) : m_typed;
+    const int current = qMax(0, int(rows.indexOf(currentItem())));
+    const int first = adding && !sameKey ? current : current + 1;
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        QTreeWidgetItem* row = rows[(first + i) % rows.size()];
+        const QString shown = QTextDocumentFragment::fromHtml(HtmlToRichText(row->text(0))).toPlainText();
+        if (shown.startsWith(wanted, Qt::CaseInsensitive))
+        {
+            setCurrentItem(row);
+            return;
+        }
+    }
 }

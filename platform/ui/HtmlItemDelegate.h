@@ -1,6 +1,8 @@
 #pragma once
 // Draws the items of a view whose texts are captions in the small HTML.
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
+#include <QTreeWidget>
 
 class THtmlItemDelegate : public QStyledItemDelegate
 {
@@ -16,4 +18,20 @@ public:
 
 private:
     int m_rowHeight;
+};
+
+// A tree whose item texts are captions in the small HTML: typing a node's first letters selects it by the
+// text it shows, not by its tags.
+class THtmlTreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    using QTreeWidget::QTreeWidget;
+
+    void keyboardSearch(const QString& search) override;
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
 };

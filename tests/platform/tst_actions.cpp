@@ -472,6 +472,85 @@ private slots:
         }
     }
 
+    // Tiles are never smaller than what the children need: where one line of them would be, they go in
+    // several lines side by side, each child whole and none over another.
+    void tilesTooSmallForTheChildrenGoInSeveralLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("tile horizontally, two lines") << int(TWindowAction::TileHorizontal) << 4;
+        QTest::newRow("tile vertically, two lines") << int(TWindowAction::TileVertical) << 4;
+        QTest::newRow("tile horizontally, an uneven last line") << int(TWindowAction::TileHorizontal) << 3;
+        QTest::newRow("tile vertically, an uneven last line") << int(TWindowAction::TileVertical) << 3;
+    }
+    void tilesTooSmallForTheChildrenGoInSeveralLines()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        Frame frame;
+        while (frame.area->subWindowList().size() < count)
+        {
+            auto* child = new QWidget;
+            child->setMinimumSize(300, 250);
+            frame.area->addSubWindow(child)->show();
+        }
+        // Room for two children along the area either way, not for three.
+        frame.window.resize(760, 680);
+        frame.Show(frame.button);
+        TWindowAction action(QStringLiteral("Tile"), &frame.window, TWindowAction::Kind(kind), frame.area);
+        QVERIFY(action.Execute());
+        const QRect space = frame.area->viewport()->rect();
+        const QList<QMdiSubWindow*> children = frame.area->subWindowList(QMdiArea::CreationOrder);
+        for (int i = 0; i < children.size(); ++i)
+        {
+            const QRect place = children[i]->geometry();
+            QVERIFY2(space.contains(place), qPrintable(QStringLiteral("child %1 beyond the area").arg(i)));
+            QVERIFY(place.width() >= children[i]->minimumSizeHint().width());
+            QVERIFY(place.height() >= children[i]->minimumSizeHint().height());
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!place.intersects(children[j]->geometry()),
+                         qPrintable(QStringLiteral("children %1 and %2 overlap").arg(j).arg(i)));
+        }
+    }
+
+    // Cascade stacks the children within the area, starting again from its top left where the stack would
+    // leave it; the child the user was in stays in front.
+    void cascadeKeepsTheStackInTheAreaAndTheActiveChildInFront_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("active");
+        QTest::newRow("three, the first active") << 3 << 0;
+        QTest::newRow("three, the middle one active") << 3 << 1;
+        QTest::newRow("twelve, past the area's edges") << 12 << 4;
+    }
+    void cascadeKeepsTheStackInTheAreaAndTheActiveChildInFront()
+    {
+        QFETCH(int, count);
+        QFETCH(int, active);
+        Frame frame;
+        while (frame.area->subWindowList().size() < count)
+            frame.area->addSubWindow(new QWidget)->show();
+        frame.Show(frame.button);
+        const QList<QMdiSubWindow*> children = frame.area->subWindowList(QMdiArea::CreationOrder);
+        frame.area->setActiveSubWindow(children[active]);
+        TWindowAction cascade(QStringLiteral("Cascade"), &frame.window, TWindowAction::Cascade, frame.area);
+        QVERIFY(cascade.Execute());
+        QCOMPARE(frame.area->subWindowList(QMdiArea::StackingOrder).last(), children[active]);
+        const QRect space = frame.area->viewport()->rect();
+        for (int i = 0; i < children.size(); ++i)
+        {
+            QVERIFY(!children[i]->isMaximized());
+            QVERIFY2(space.contains(children[i]->geometry()),
+                     qPrintable(QStringLiteral("child %1 beyond the area").arg(i)));
+        }
+        // Each title bar below and to the right of the one before, the active child's last, until the stack
+        // starts again.
+        QList<QMdiSubWindow*> stacked = children;
+        stacked.move(active, count - 1);
+        for (int i = 1; i < qMin(count, 4); ++i)
+            QVERIFY(stacked[i]->y() > stacked[i - 1]->y() && stacked[i]->x() > stacked[i - 1]->x());
+    }
+
     void arrangeLinesTheMinimisedChildrenUpAtTheBottom()
     {
         Frame frame;

@@ -1,5 +1,6 @@
 #include "platform/ui/HTMLabel.h"
 #include "platform/ui/Html.h"
+#include "platform/ui/HtmlItemDelegate.h"
 #include "support/SampleTable.h"
 
 #include <QSignalSpy>
@@ -154,6 +155,62 @@ private slots:
         QCOMPARE(label.text(), QString("<b>Workers</b>"));
         QTest::mouseDClick(&label, Qt::LeftButton);
         QCOMPARE(doubleClicks.count(), 1);
+    }
+
+    // Typing in a tree of captions selects a node by the text it shows, bold or not.
+    void typingInATreeOfCaptionsFindsTheShownText_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a bold node") << "Calls"
+                                     << "W"
+                                     << "Workers";
+        QTest::newRow("letters that add up") << "Calls"
+                                             << "cus"
+                                             << "Customers";
+        QTest::newRow("two words") << "Calls"
+                                   << "se"
+                                   << "Service Contracts";
+        QTest::newRow("the next row first") << "Calls"
+                                            << "c"
+                                            << "Complete";
+        QTest::newRow("one letter again") << "Calls"
+                                          << "cc"
+                                          << "Complete but not Billed";
+        QTest::newRow("round past the end") << "Service Contracts"
+                                            << "c"
+                                            << "Calls";
+        QTest::newRow("nothing starts so") << "Calls"
+                                           << "x"
+                                           << "Calls";
+    }
+    void typingInATreeOfCaptionsFindsTheShownText()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, typed);
+        QFETCH(QString, selected);
+        THtmlTreeWidget tree;
+        tree.setHeaderHidden(true);
+        tree.setItemDelegate(new THtmlItemDelegate(16, &tree));
+        auto* calls = new QTreeWidgetItem(&tree, {"<b>Calls<b>"});
+        for (const char* child : {"New", "Complete", "Not complete", "Complete but not Billed"})
+            new QTreeWidgetItem(calls, {child});
+        for (const char* root : {"<b>Customers</b>", "<b>Workers</b>", "<b>Service Contracts</b>"})
+            new QTreeWidgetItem(&tree, {root});
+        tree.expandAll();
+        const auto shown = [](const QTreeWidgetItem* item)
+        { return item ? item->text(0).remove(QRegularExpression("<[^>]*>")) : QString(); };
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        {
+            if (shown(*it) == from)
+                tree.setCurrentItem(*it);
+        }
+        tree.show();
+        tree.setFocus();
+        QCOMPARE(shown(tree.currentItem()), from);
+        QTest::keyClicks(&tree, typed);
+        QCOMPARE(shown(tree.currentItem()), selected);
     }
 
     void dataAwareLabelFollowsTheRecord()

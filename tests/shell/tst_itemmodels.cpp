@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
-#include <QTreeWidget>
 #include <QtTest>
 
 namespace
@@ -91,15 +90,6 @@ void Seed()
     }
 }
 
-void ClickNode(int root)
-{
-    QTreeWidget* tree = frmMain->tvNavigation;
-    QTreeWidgetItem* node = tree->topLevelItem(root);
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    QCoreApplication::processEvents();
-}
-
 // What a person does to a list: every header sort both ways, a search, both ends, a refresh.
 void Exercise(TfrmDataList* list)
 {
@@ -142,7 +132,7 @@ void TestItemModels::everyGridModelKeepsTheContract()
                                                 frmServiceContractList, frmWorkerList};
             for (int root = 0; root < frmMain->tvNavigation->topLevelItemCount(); ++root)
             {
-                ClickNode(root);
+                MainWindowRun::ClickNavigationNode(root);
                 watch.WatchShownGrids();
                 for (TfrmDataList* list : lists)
                     if (list && list->isVisible())

@@ -244,6 +244,48 @@ private slots:
         QCOMPARE(second.geometry(), left);
     }
 
+    // A window left partly beyond the screen's edges (a larger screen then, a smaller one now) opens whole
+    // on the screen, at its size where that fits.
+    void theMainWindowComesBackOntoASmallerScreen_data()
+    {
+        QTest::addColumn<QPoint>("from"); // the window's top left from the available area's top left...
+        QTest::addColumn<bool>("fromBottomRight"); // ...or from its bottom right corner
+        QTest::addColumn<QSize>("grown");          // beyond the available area's size; empty: 500 by 400
+        QTest::newRow("beyond the right and bottom edges") << QPoint(-200, -150) << true << QSize();
+        QTest::newRow("beyond the left and top edges") << QPoint(-250, -200) << false << QSize();
+        QTest::newRow("larger than the screen") << QPoint(20, 30) << false << QSize(300, 200);
+    }
+    void theMainWindowComesBackOntoASmallerScreen()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(bool, fromBottomRight);
+        QFETCH(QSize, grown);
+        TempProgramFolder folder;
+        ScriptedDialogs dialogs;
+        TApplication application;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size = grown.isEmpty() ? QSize(500, 400) : available.size() + grown;
+        const QPoint topLeft =
+            (fromBottomRight ? available.bottomRight() + QPoint(1, 1) : available.topLeft()) + from;
+        {
+            TfrmMain first(nullptr);
+            first.OnShow = nullptr;
+            first.Show();
+            first.setGeometry(QRect(topLeft, size));
+            QCOMPARE(first.geometry(), QRect(topLeft, size));
+        }
+        TfrmMain second(nullptr);
+        second.OnShow = nullptr;
+        second.Show();
+        QVERIFY2(available.contains(second.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                            .arg(second.x())
+                                                                            .arg(second.y())
+                                                                            .arg(second.width())
+                                                                            .arg(second.height())));
+        if (grown.isEmpty())
+            QCOMPARE(second.size(), size);
+    }
+
     void theBackupsFolderIsMadeWhenMissing()
     {
         MainWindow main;

@@ -77,18 +77,6 @@ QStringList ListedCalls()
     return numbers;
 }
 
-// A click on the node, the way the user does it.
-void ClickNode(int root, int child)
-{
-    QTreeWidget* tree = frmMain->tvNavigation;
-    QTreeWidgetItem* node = tree->topLevelItem(root);
-    if (child >= 0)
-        node = node->child(child);
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    QCoreApplication::processEvents();
-}
-
 QString Title(TfrmDataList* list)
 {
     return list->pnlMain->Caption();
@@ -199,10 +187,10 @@ void TestNavigation::callsNodes()
         {
             SeedCalls();
             // A status filter first, which the node must not keep.
-            ClickNode(0, 0);
+            MainWindowRun::ClickNavigationNode(0, 0);
             if (!answer.isEmpty())
                 run.program.dialogs.modalScripts.enqueue(PickerScript(answer));
-            ClickNode(0, child);
+            MainWindowRun::ClickNavigationNode(0, child);
             QCOMPARE(ListedCalls(), calls);
             QVERIFY(Title(frmCallsList).contains(title));
             QCOMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(frmCallsList));
@@ -229,9 +217,9 @@ void TestNavigation::cancelledPickerShowsAllCalls()
         {
             SeedCalls();
             frmPriorityPicker->Priority = 4;
-            ClickNode(0, 0);
+            MainWindowRun::ClickNavigationNode(0, 0);
             run.program.dialogs.modalScripts.enqueue(PickerScript("cancel"));
-            ClickNode(0, child);
+            MainWindowRun::ClickNavigationNode(0, child);
             QCOMPARE(ListedCalls(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
             QVERIFY(Title(frmCallsList).contains("All Calls"));
             QCOMPARE(frmMain->tvNavigation->currentItem(), frmMain->tvNavigation->topLevelItem(0));
@@ -270,8 +258,8 @@ void TestNavigation::otherNodesKeepTheCallsChoice()
                                                      {"items", frmItemList},
                                                      {"contracts", frmServiceContractList}};
             TfrmDataList* expected = lists.value(list);
-            ClickNode(0, 0);
-            ClickNode(root, -1);
+            MainWindowRun::ClickNavigationNode(0, 0);
+            MainWindowRun::ClickNavigationNode(root, -1);
             QCOMPARE(g_pActiveDataList, expected);
             QVERIFY(Title(expected).contains(title));
             QTRY_COMPARE(static_cast<QWidget*>(frmMain->mdiClient->activeSubWindow()),

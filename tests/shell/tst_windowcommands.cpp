@@ -16,7 +16,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTreeWidget>
 #include <QtTest>
 
 namespace
@@ -53,15 +52,6 @@ void RunCommand(const QString& name)
     QVERIFY(command && command->isEnabled());
     QVERIFY(frmMain->mnuWindow->actions().contains(command));
     command->trigger();
-    QCoreApplication::processEvents();
-}
-
-void ClickTreeNode(int root)
-{
-    QTreeWidget* tree = frmMain->tvNavigation;
-    QTreeWidgetItem* node = tree->topLevelItem(root);
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     QCoreApplication::processEvents();
 }
 
@@ -164,7 +154,7 @@ private slots:
                 {
                     RunCommand(command);
                     if (fromTheTree)
-                        ClickTreeNode(i);
+                        MainWindowRun::ClickNavigationNode(i);
                     else
                         ChooseFromWindowList(lists[i]);
                     CheckFillsTheArea(lists[i]);

@@ -22,6 +22,7 @@
 #include "shell/FMonthPicker.h"
 #include "shell/FPriorityPicker.h"
 #include "support/MainWindowRun.h"
+#include "platform/sys/Registry.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -203,24 +204,26 @@ void Open(const QString& dialog)
             ->Execute();
 }
 
+// In the running program, opens the dialog of that class and runs `checks` inside its modal loop.
+void WhileOpen(MainWindowRun& run, const QString& dialog, const std::function<void(TForm&)>& checks)
+{
+    bool seen = false;
+    run.program.dialogs.modalScripts.enqueue(
+        [&](TForm& form)
+        {
+            QCOMPARE(QString(form.metaObject()->className()), dialog);
+            seen = true;
+            checks(form);
+        });
+    Open(dialog);
+    QVERIFY(seen);
+}
+
 // Runs the program, opens the dialog of that class and runs `checks` inside its modal loop.
 void WhileShown(const QString& dialog, const std::function<void(TForm&)>& checks)
 {
     MainWindowRun run;
-    QVERIFY(run.Run(
-        [&]
-        {
-            bool seen = false;
-            run.program.dialogs.modalScripts.enqueue(
-                [&](TForm& form)
-                {
-                    QCOMPARE(QString(form.metaObject()->className()), dialog);
-                    seen = true;
-                    checks(form);
-                });
-            Open(dialog);
-            QVERIFY(seen);
-        }));
+    QVERIFY(run.Run([&] { WhileOpen(run, dialog, checks); }));
 }
 
 } // namespace
@@ -353,17 +356,7 @@ private slots:
         MainWindowRun run;
         QSize left;
         const auto openCallEditor = [&](const std::function<void(TForm&)>& checks)
-        {
-            bool seen = false;
-            run.program.dialogs.modalScripts.enqueue(
-                [&](TForm& form)
-                {
-                    seen = true;
-                    checks(form);
-                });
-            frmMain->actNewCall->Execute();
-            QVERIFY(seen);
-        };
+        { WhileOpen(run, "TfrmCallEdtr", checks); };
         QVERIFY(run.Run(
             [&]
             {
@@ -379,6 +372,54 @@ private slots:
                 openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); });
             }));
         QVERIFY(run.Run([&] { openCallEditor([&](TForm& form) { QCOMPARE(form.size(), left); }); }));
+    }
+
+    // Closing an editor writes the settings only when the size they keep for it changes: one opened and
+    // closed at the size it had leaves the settings file as it was.
+    void closingAnEditorAtItsSizeWritesNoSettings_data()
+    {
+        QTest::addColumn<bool>("sizedBefore"); // a size kept from an earlier opening
+        QTest::newRow("never sized") << false;
+        QTest::newRow("sized before") << true;
+    }
+    void closingAnEditorAtItsSizeWritesNoSettings()
+    {
+        QFETCH(bool, sizedBefore);
+        MainWindowRun run;
+        const auto openWorkerEditor = [&](const std::function<void(TForm&)>& checks)
+        { WhileOpen(run, "TfrmWorkerEdtr", checks); };
+        // Blank lines added to the end of the settings file by hand go when the program writes it again.
+        const QString settings = TRegistry::HiveFile(HKEY_CURRENT_USER);
+        const auto mark = [&]
+        {
+            QFile file(settings);
+            return file.open(QIODevice::Append) && file.write("\n\n") == 2;
+        };
+        const auto rewritten = [&]
+        {
+            QFile file(settings);
+            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n\n");
+        };
+        QVERIFY(run.Run(
+            [&]
+            {
+                if (sizedBefore)
+                    openWorkerEditor([](TForm& form) { form.resize(form.size() + QSize(40, 30)); });
+                {
+                    TRegistry registry;
+                    QVERIFY(registry.OpenKey(QStringLiteral("\\Software\\Probe"), true));
+                    registry.WriteString(QStringLiteral("Probe"), QStringLiteral("1"));
+                }
+                QVERIFY(mark());
+                QVERIFY(!rewritten());
+                QSize opened;
+                openWorkerEditor([&](TForm& form) { opened = form.size(); });
+                QVERIFY(!rewritten());
+                // A size the user gives it is still kept.
+                openWorkerEditor([&](TForm& form) { form.resize(opened + QSize(20, 10)); });
+                QVERIFY(rewritten());
+                openWorkerEditor([&](TForm& form) { QCOMPARE(form.size(), opened + QSize(20, 10)); });
+            }));
     }
 
     // At the size an editor asks for, values as long as their fields store show whole.

@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "shell/FMain.h"
 
+#include <QTreeWidget>
 #include <QtTest>
 
 MainWindowRun::MainWindowRun() : m_keyboard(SetCtrlKeyProbe([this] { return ctrlHeld; }))
@@ -54,4 +55,15 @@ int MainWindowRun::Count(const QString& sql)
 void MainWindowRun::IdlePass()
 {
     emit Application->ActionsUpdate();
+}
+
+void MainWindowRun::ClickNavigationNode(int root, int child)
+{
+    QTreeWidget* tree = frmMain->tvNavigation;
+    QTreeWidgetItem* node = tree->topLevelItem(root);
+    if (child >= 0)
+        node = node->child(child);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    QCoreApplication::processEvents();
 }

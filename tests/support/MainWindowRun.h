@@ -26,6 +26,9 @@ public:
     static int Count(const QString& sql);
     // The idle pass of the application: the actions bring their state up to date.
     static void IdlePass();
+    // A click on a node of the navigation tree, the way the user does it: a top-level node, or with `child`
+    // one of its children.
+    static void ClickNavigationNode(int root, int child = -1);
 
     ProgramRun program;
     RecordingHelp help;
