@@ -136,17 +136,17 @@ const QList<QPair<QString, QString>> SqlCreateIndexes{
      QStringLiteral("CREATE INDEX IF NOT EXISTS ServiceContract_CustomerID ON ServiceContract (CustomerID)")},
 };
 
-// Indexes of earlier copies of the program that the ones above replace.
-const QStringList SqlDropIndexes{
-    QStringLiteral("DROP INDEX IF EXISTS Call_CustomerID"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_EquipmentSerialNr"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_WorkerNr"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_Status"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_Priority"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_Date_Time"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_OrderNumber"),
-    QStringLiteral("DROP INDEX IF EXISTS Call_JobcardNumber"),
-    QStringLiteral("DROP INDEX IF EXISTS CallComments_CallNr"),
+// Indexes of earlier copies of the program that the ones above replace, by table name.
+const QList<QPair<QString, QString>> SqlRetiredIndexes{
+    {QStringLiteral("Call"), QStringLiteral("Call_CustomerID")},
+    {QStringLiteral("Call"), QStringLiteral("Call_EquipmentSerialNr")},
+    {QStringLiteral("Call"), QStringLiteral("Call_WorkerNr")},
+    {QStringLiteral("Call"), QStringLiteral("Call_Status")},
+    {QStringLiteral("Call"), QStringLiteral("Call_Priority")},
+    {QStringLiteral("Call"), QStringLiteral("Call_Date_Time")},
+    {QStringLiteral("Call"), QStringLiteral("Call_OrderNumber")},
+    {QStringLiteral("Call"), QStringLiteral("Call_JobcardNumber")},
+    {QStringLiteral("CallComments"), QStringLiteral("CallComments_CallNr")},
 };
 
 } // namespace Queries

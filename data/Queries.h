@@ -23,7 +23,8 @@ extern const QList<QPair<QString, QString>> SqlTables;
 extern const QList<QPair<QString, QString>> SqlCreateIndexes;
 // The highest call number made only of digits, as "Highest" (NULL when there is none).
 extern const QString SqlHighestCallNumber;
-extern const QStringList SqlDropIndexes;
+// Indexes of earlier copies of the program that the ones above replace, as (table, index name).
+extern const QList<QPair<QString, QString>> SqlRetiredIndexes;
 } // namespace Queries
 
 using Queries::SqlCallsList;
@@ -36,6 +37,6 @@ using Queries::SqlCreateRepresentative;
 using Queries::SqlCreateServiceContract;
 using Queries::SqlCreateStateTimes;
 using Queries::SqlCreateWorker;
-using Queries::SqlDropIndexes;
 using Queries::SqlHighestCallNumber;
+using Queries::SqlRetiredIndexes;
 using Queries::SqlTables;

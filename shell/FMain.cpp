@@ -62,6 +62,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QToolButton>
@@ -788,24 +789,40 @@ void TfrmMain::CreateMissingIndexes(const QStringList& madeTables)
             return false;
         }
     };
-    for (const QString& sql : SqlDropIndexes)
-        run(sql);
+    // The indexes each table's file holds, read once a table: a start on a current database then
+    // neither writes nor asks again for every index.
+    QSet<QString> present;
+    QSet<QString> tables;
+    for (const auto& [table, createSql] : SqlCreateIndexes)
+        tables.insert(table);
+    for (const auto& [table, name] : SqlRetiredIndexes)
+        tables.insert(table);
+    for (const QString& table : std::as_const(tables))
+    {
+        try
+        {
+            const std::unique_ptr<TQuery> query = dmlGlobals->CreateQuery(
+                UStrings::ListStr(QStringLiteral("SELECT name FROM pragma_index_list(:Table)")), true,
+                {table});
+            for (; !query->Eof(); query->Next())
+                present.insert(query->Fields().at(0)->AsString());
+            query->Close();
+        }
+        catch (const Exception& e)
+        {
+            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
+        }
+    }
+    for (const auto& [table, name] : SqlRetiredIndexes)
+    {
+        if (present.contains(name))
+            run(QStringLiteral("DROP INDEX IF EXISTS ") + name);
+    }
 
     QList<QPair<QString, QString>> missing;
     for (const auto& [table, createSql] : SqlCreateIndexes)
     {
-        bool exists = false;
-        try
-        {
-            exists =
-                !dmlGlobals->IsQueryEmpty(UStrings::ListStr(QStringLiteral(
-                                              "SELECT 1 FROM pragma_index_list(:Table) WHERE name = :Name")),
-                                          {table, IndexName(createSql)});
-        }
-        catch (const Exception&)
-        {
-        }
-        if (!exists)
+        if (!present.contains(IndexName(createSql)))
             missing.append({table, createSql});
     }
     if (missing.isEmpty())
