@@ -6,6 +6,7 @@
 // source asks before a post. Showing a value never counts as a change and never alters the value, so an
 // untouched control leaves its field exactly as it was read.
 #include "platform/db/DB.h"
+#include "platform/sys/Text.h"
 
 #include <QColor>
 #include <QList>
@@ -125,11 +126,6 @@ bool HasCurrentRecord(const TDataSet* dataSet);
 // Writes text typed into a control into `field`, converting it for the field's type: an empty text empties
 // a number or date field; a text that is no number throws EDatabaseError for a number field.
 void WriteFieldText(TField* field, const QString& text);
-
-// What typing or pasting may put into a field: control characters go (a memo keeps its line breaks and
-// tabs), and so do the bidirectional embeddings, overrides and isolates, which make a value show other than
-// it is stored (a key read backwards). Characters of every script stay.
-QString TypeableText(const QString& typed, bool multiLine);
 
 // The background of a control that shows a value the user may not change.
 QColor ReadOnlyBackground();

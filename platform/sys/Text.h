@@ -1,0 +1,8 @@
+#pragma once
+// Text as a table may hold it, whatever brought it: a control, a paste or a file read in.
+#include <QString>
+
+// What typing or pasting may put into a field: control characters go (a memo keeps its line breaks and
+// tabs), and so do the bidirectional embeddings, overrides and isolates, which make a value show other than
+// it is stored (a key read backwards). Characters of every script stay.
+QString TypeableText(const QString& typed, bool multiLine);
