@@ -132,6 +132,10 @@ public:
     // cached rows may be stale.
     quint64 ChangeCount() const;
 
+    // While set, a long read (a list's order read again) tells it now and then how far it has come, from 0
+    // to 1, so that whoever waits for it can show that; empty: nobody listens.
+    void SetProgressListener(std::function<void(double)> listener);
+
     // Transactions span every attached file. Nested Begin calls are counted; only the outermost commits.
     // Rollback undoes the whole transaction at any depth; Commit without a transaction raises.
     void BeginTransaction();
@@ -310,6 +314,10 @@ public:
     virtual int FetchedRecordCount() const { return RecordCount(); }
     virtual bool CanFetchMore() const { return false; }
     virtual void FetchMore(int count) {}
+    // A query may open with only what its first page needs and leave the rest of its rows to read: a grid
+    // reads them once it has painted that page, and anything else that needs them reads them first.
+    virtual bool HasDeferredRows() const { return false; }
+    virtual void ReadDeferredRows() {}
 
     // Fields in column order. FieldByName ignores letter case and throws EDatabaseError
     // "Field 'X' not found" when there is none; FindField returns nullptr instead.
@@ -571,6 +579,8 @@ public:
     void SetRecNo(int recNo) override;
     QVariantList RowValues(int recNo) override;
     int FetchedRecordCount() const override;
+    bool HasDeferredRows() const override;
+    void ReadDeferredRows() override;
     bool CanFetchMore() const override;
     void FetchMore(int count) override;
 

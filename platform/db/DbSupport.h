@@ -163,6 +163,7 @@ struct TDatabaseSession::Private
     QHash<QString, sqlite3_stmt*> cache;
     QHash<QString, bool*> cacheInUse;
     QList<TCursorClient*> cursors;
+    std::function<void(double)> progress;
     quint64 changes = 0;
     int depth = 0;
 

@@ -62,32 +62,40 @@ void PackedRows::appendFromStatement(sqlite3_stmt* stmt, const QList<int>& colum
     Write<quint32>(m_bytes, quint32(columns.size()));
     for (int column : columns)
     {
-        switch (sqlite3_column_type(stmt, column))
+        // The value itself, asked once: each of the statement's column calls checks the statement anew.
+        sqlite3_value* value = sqlite3_column_value(stmt, column);
+        switch (sqlite3_value_type(value))
         {
         case SQLITE_INTEGER:
             m_bytes.push_back(kInteger);
-            Write<qint64>(m_bytes, sqlite3_column_int64(stmt, column));
+            Write<qint64>(m_bytes, sqlite3_value_int64(value));
             break;
         case SQLITE_FLOAT:
             m_bytes.push_back(kFloat);
-            Write<double>(m_bytes, sqlite3_column_double(stmt, column));
+            Write<double>(m_bytes, sqlite3_value_double(value));
             break;
         case SQLITE_TEXT:
         {
-            const unsigned char* text = sqlite3_column_text(stmt, column);
-            WriteBytes(m_bytes, kText, text, sqlite3_column_bytes(stmt, column));
+            const unsigned char* text = sqlite3_value_text(value);
+            WriteBytes(m_bytes, kText, text, sqlite3_value_bytes(value));
             break;
         }
         case SQLITE_BLOB:
         {
-            const void* blob = sqlite3_column_blob(stmt, column);
-            WriteBytes(m_bytes, kBlob, blob, sqlite3_column_bytes(stmt, column));
+            const void* blob = sqlite3_value_blob(value);
+            WriteBytes(m_bytes, kBlob, blob, sqlite3_value_bytes(value));
             break;
         }
         default:
             m_bytes.push_back(kNull);
         }
     }
+}
+
+void PackedRows::appendRowBytes(std::string_view row)
+{
+    m_starts.push_back(qsizetype(m_bytes.size()));
+    m_bytes.insert(m_bytes.end(), row.begin(), row.end());
 }
 
 void PackedRows::appendValue(const QVariant& value)
@@ -236,6 +244,19 @@ QVariant PackedRows::decode(const char* value) const
     default:
         return QVariant();
     }
+}
+
+std::string_view PackedRows::textAt(int row, int field) const
+{
+    if (row < 0 || row >= size() || field < 0)
+        return {};
+    const char* at = m_bytes.data() + m_starts[row];
+    if (field >= int(Read<quint32>(at)))
+        return {};
+    at += 4;
+    for (int i = 0; i < field; ++i)
+        at = skip(at);
+    return *at == kText ? std::string_view(at + 5, Read<quint32>(at + 1)) : std::string_view();
 }
 
 QVariant PackedRows::value(int row, int field) const

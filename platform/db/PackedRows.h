@@ -29,6 +29,8 @@ public:
 
     // Appends the current row of the statement: the values of `columns`, in that order, as stored.
     void appendFromStatement(sqlite3_stmt* stmt, const QList<int>& columns);
+    // Appends a row read from a statement, as rowBytes gives it.
+    void appendRowBytes(std::string_view row);
     // Rows written by the program keep their values exactly as given.
     void insert(int at, const QVariantList& row);
     void replace(int at, const QVariantList& row);
@@ -40,6 +42,8 @@ public:
     // Out of range: an invalid variant, an empty row.
     QVariant value(int row, int field) const;
     QVariantList row(int at) const;
+    // The bytes of value `field` of row `at` when SQLite gave it as a text (UTF-8); null for any other value.
+    std::string_view textAt(int at, int field) const;
     // The first row whose values are exactly `values` (as ColumnValue gives them), among rows read from
     // statements; -1 when none. Compares bytes, so a million rows take milliseconds.
     int find(const QVariantList& values) const;

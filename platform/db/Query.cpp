@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 using namespace DbSupport;
 
@@ -243,21 +244,50 @@ struct TQuery::Private : TCursorClient
     QObject* owner = nullptr;
     bool parkPending = false;
 
-    // A windowed query: the keys of every row in the list's order, the rows of one window, the current row.
+    // A windowed query: the keys of its rows in the list's order, the rows of one window, the current row.
     bool windowed = false;
     QString inner;          // the query's own SQL
     QStringList windowKeys; // quoted output columns of the key
     QList<int> keyIndexes;  // the key's fields
     QString keyOrder;       // " ORDER BY ..." giving the list's order
     QString filterSql;      // the filter's condition, empty when none
+    int sortColumn = -1;    // the output column of the sort field; -1: in key order
+    bool ascending = true;
+    // The keys of the rows from keysFrom on. A list opened (or sorted) on a long table first holds only the
+    // keys around the row it stands on, and reads the rest once its page is painted or anything needs them:
+    // until then rowCount counts every row all the same.
     PackedRows keys;
+    int keysFrom = 0;
+    int rowCount = 0;
     // How many keys the last reading gave, and their bytes; closing the query keeps these.
     int keysRead = 0;
     qsizetype keyBytesRead = 0;
+    // Whether every key is one ASCII text and the keys stand in the byte order of those texts, either way:
+    // a search on the key then halves the keys instead of passing over them. Worked out on the first search.
+    enum class KeyTextOrder
+    {
+        Unknown,
+        None,
+        Ascending,
+        Descending
+    };
+    KeyTextOrder keyTextOrder = KeyTextOrder::Unknown;
     // Windows read, by their first row: a row once read keeps its values until the query runs again,
     // as a streamed row does.
     QCache<int, QList<QVariantList>> windows{kWindowsKept};
     QVariantList currentRow;
+    // The record a query opened again stands on, by its key, else by its place.
+    QVariantList keepKey;
+    int keepPlace = 0;
+    // The table column each output column shows as it is, by database and table; empty for a computed one.
+    struct Origin
+    {
+        QString schema;
+        QString table;
+        QString column;
+    };
+    QList<Origin> origins;
+    TQuery* self = nullptr;
 
     // A live query's table, the table column of each field (empty when computed) and the key's fields.
     bool live = false;
@@ -268,11 +298,23 @@ struct TQuery::Private : TCursorClient
 
     ~Private() override { finish(); }
 
-    void loadKeys();
+    struct KeyTable;
+    std::optional<KeyTable> keyTable();
+    QStringList opcodes(const QString& sql);
+    qint64 number(const QString& sql, const QVariantList& values);
+    void readKeys(const QString& sql, const QVariantList& values, PackedRows& into, int expected);
+    void loadKeys(const QVariantList& keepKey, int keepPlace);
+    bool readAround(const KeyTable& table, const QVariantList& keepKey, int keepPlace);
+    void readAllKeys(const KeyTable* table, int expected);
+    bool keysPartial() const { return keysFrom != 0 || keys.size() != rowCount; }
+    void ensureKeys();
+    void reverseKeys();
     QVariantList windowRow(int recNo);
     void setCurrent(int recNo);
     int locateWindowed(const LocateSearch& search);
     int locateInKeys(const LocateSearch& search);
+    int locateInSortedKeys(const QString& wanted, TLocateOptions options);
+    static KeyTextOrder textOrderOf(const PackedRows& keys);
 
     void ReleaseCursor() override
     {
@@ -465,39 +507,358 @@ struct TQuery::Private : TCursorClient
 // ---------------------------------------------------------------------------------------------------
 // Windows
 
-// The key list: every visible row's key, in the list's order, read by one statement that ends at once.
-void TQuery::Private::loadKeys()
+namespace
 {
-    const QString sql = QStringLiteral("SELECT ") + windowKeys.join(QStringLiteral(", ")) +
-                        QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n)") +
-                        (filterSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filterSql) + keyOrder;
+
+// A long list first reads the keys of the windows around the row it stands on, this many rows each side;
+// a list of up to kReadWhole rows is read whole at once.
+const int kKeysAroundPlace = kWindowRows;
+const int kReadWhole = 8 * kWindowRows;
+// The engine's steps between two reports of a long read's progress.
+const int kProgressSteps = 50000;
+// Ways of writing a searched text's letters, with letter case ignored, that a search looks up one by one.
+const int kMostCaseVariants = 64;
+
+struct ProgressReport
+{
+    sqlite3_stmt* stmt;
+    const PackedRows* rows;
+    int rowsBefore;
+    double expected;
+    const std::function<void(double)>* listener;
+};
+
+// How far a read of about `expected` rows is: the rows the engine has passed over while scanning (which for
+// a sort is all it does before the first row comes out), and the rows it gave.
+int ReportProgress(void* context)
+{
+    const auto* report = static_cast<const ProgressReport*>(context);
+    const double scanned = sqlite3_stmt_status(report->stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+    const double given = report->rows->size() - report->rowsBefore;
+    try
+    {
+        (*report->listener)(qMin(1.0, (0.9 * scanned + 0.1 * given) / report->expected));
+    }
+    catch (...)
+    {
+        // Only a display: the read goes on.
+    }
+    return 0;
+}
+
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// The first position in [from, to) at which `holds` is false, for a test that is true up to some point
+// and false from there on.
+template <typename Test> int FirstNotHolding(int from, int to, Test holds)
+{
+    while (from < to)
+    {
+        const int middle = from + (to - from) / 2;
+        if (holds(middle))
+            from = middle + 1;
+        else
+            to = middle;
+    }
+    return from;
+}
+
+} // namespace
+
+// The key's table, when the engine shows that the list's rows are that table's rows, one each, whatever
+// else the list joins: the keys are then read from the table alone, through an index that holds the sort
+// column and the key, instead of through the list's joins.
+struct TQuery::Private::KeyTable
+{
+    QString from; // "schema"."table"
+    QString key;  // the key's column
+    QString sort; // the sort field's column; empty when the list is in the key's order
+    bool ascending = true;
+
+    QString order(bool up) const
+    {
+        const QString direction = up ? QString() : QStringLiteral(" DESC");
+        return QStringLiteral(" ORDER BY ") +
+               (sort.isEmpty() ? QString() : sort + direction + QStringLiteral(", ")) + key + direction;
+    }
+
+    // Conditions that pick, in the table's ascending order, the rows before the record with this sort value
+    // and key (nearest first: read them in descending order) or the rows from it on, one statement a part.
+    // The engine puts a NULL sort value first; a key is never NULL here.
+    QList<QPair<QString, QVariantList>> before(const QVariant& value, const QVariant& keyValue) const
+    {
+        if (sort.isEmpty())
+            return {{key + QStringLiteral(" < ?"), {keyValue}}};
+        if (IsNullValue(value))
+            return {{sort + QStringLiteral(" IS NULL AND ") + key + QStringLiteral(" < ?"), {keyValue}}};
+        return {{QStringLiteral("(%1, %2) < (?, ?)").arg(sort, key), {value, keyValue}},
+                {sort + QStringLiteral(" IS NULL"), {}}};
+    }
+    QList<QPair<QString, QVariantList>> atOrAfter(const QVariant& value, const QVariant& keyValue) const
+    {
+        if (sort.isEmpty())
+            return {{key + QStringLiteral(" >= ?"), {keyValue}}};
+        if (IsNullValue(value))
+            return {{sort + QStringLiteral(" IS NULL AND ") + key + QStringLiteral(" >= ?"), {keyValue}},
+                    {sort + QStringLiteral(" IS NOT NULL"), {}}};
+        return {{QStringLiteral("(%1, %2) >= (?, ?)").arg(sort, key), {value, keyValue}}};
+    }
+};
+
+std::optional<TQuery::Private::KeyTable> TQuery::Private::keyTable()
+{
+    if (windowKeys.size() != 1 || !filterSql.isEmpty())
+        return std::nullopt;
+    const Origin key = origins.value(fieldColumn.value(keyIndexes.value(0), -1));
+    const Origin sort = sortColumn >= 0 ? origins.value(sortColumn) : key;
+    if (key.column.isEmpty() || sort.column.isEmpty() || sort.schema != key.schema || sort.table != key.table)
+        return std::nullopt;
+    KeyTable table;
+    table.from = QuoteIdentifier(key.schema) + QLatin1Char('.') + QuoteIdentifier(key.table);
+    table.key = QuoteIdentifier(key.column);
+    if (sort.column.compare(key.column, Qt::CaseInsensitive) != 0)
+        table.sort = QuoteIdentifier(sort.column);
+    table.ascending = ascending;
+    // The engine drops a left join on a unique key when nothing uses the joined columns, as the row it
+    // finds or misses cannot add or remove a row; the list's keys are then read by the same steps as the
+    // table's own. A join that could add or remove rows, and any condition, grouping or limit in the list,
+    // take steps of their own.
+    try
+    {
+        if (opcodes(QStringLiteral("SELECT ") + windowKeys.first() + QStringLiteral(" FROM (\n") + inner +
+                    QStringLiteral("\n)")) !=
+            opcodes(QStringLiteral("SELECT ") + table.key + QStringLiteral(" FROM ") + table.from))
+            return std::nullopt;
+    }
+    catch (const EDatabaseError&)
+    {
+        return std::nullopt;
+    }
+    return table;
+}
+
+// The engine's steps for a statement, by name, in their order.
+QStringList TQuery::Private::opcodes(const QString& sql)
+{
+    CachedStatement stmt = session->d->prepare(QStringLiteral("EXPLAIN ") + sql);
+    QStringList names;
+    while (stmt.Step())
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1)));
+    return names;
+}
+
+qint64 TQuery::Private::number(const QString& sql, const QVariantList& values)
+{
     CachedStatement stmt = session->d->prepare(sql);
-    BindParameters(stmt.get(), params, filterValues);
-    // A list read again (a sort, a refresh) mostly holds as many rows as before: the room for them is
-    // taken at once, with a little to spare, after the old keys are given back.
-    keys.clear();
-    keys.reserve(keysRead + keysRead / 64, keyBytesRead + keyBytesRead / 64);
+    BindAll(stmt.get(), values);
+    return stmt.Step() ? sqlite3_column_int64(stmt.get(), 0) : 0;
+}
+
+// Appends the keys a statement gives; a listener of the session hears how far a read of about `expected`
+// keys has come.
+void TQuery::Private::readKeys(const QString& sql, const QVariantList& values, PackedRows& into, int expected)
+{
+    CachedStatement stmt = session->d->prepare(sql);
+    BindParameters(stmt.get(), params, values);
     QList<int> columns;
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
+    sqlite3* db = session->Handle();
+    const ProgressReport report{stmt.get(), &into, int(into.size()), double(expected), &session->d->progress};
+    const bool reporting = expected > 0 && session->d->progress;
+    if (reporting)
+        sqlite3_progress_handler(db, kProgressSteps, ReportProgress, const_cast<ProgressReport*>(&report));
+    const auto stopReporting = qScopeGuard(
+        [&]
+        {
+            if (reporting)
+                sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        });
     while (stmt.Step())
-        keys.appendFromStatement(stmt.get(), columns);
+        into.appendFromStatement(stmt.get(), columns);
+}
+
+// Reads the list's keys and stands on the row of the key `keepKey`, else on the row at `keepPlace`. A long
+// list whose keys come from its table alone first reads only those around that row.
+void TQuery::Private::loadKeys(const QVariantList& keepKey, int keepPlace)
+{
+    windows.clear();
+    keyTextOrder = KeyTextOrder::Unknown;
+    openedAt = session->ChangeCount();
+    const std::optional<KeyTable> table = keyTable();
+    if (table && readAround(*table, keepKey, keepPlace))
+        return;
+    readAllKeys(table ? &*table : nullptr, keysRead);
+    const int found = keepKey.isEmpty() ? -1 : keys.find(keepKey);
+    setCurrent(found >= 0 ? found : keepPlace);
+}
+
+// The keys of the windows around the row to stand on, from the table alone: the record's place in the new
+// order is counted through the index of its sort column, so nothing before it is read. False when the list
+// is better read whole.
+bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keepKey, int keepPlace)
+{
+    const int total = int(number(QStringLiteral("SELECT COUNT(*) FROM ") + table.from, {}));
+    if (total <= kReadWhole ||
+        number(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 IS NULL)").arg(table.from, table.key),
+               {}))
+        return false;
+    // The record's sort value as it is stored now; a record that is gone leaves its place.
+    const QVariant key = keepKey.value(0);
+    QVariant value;
+    bool anchored = false;
+    if (keepKey.size() == 1 && !IsNullValue(key))
+    {
+        CachedStatement stmt = session->d->prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                .arg(table.sort.isEmpty() ? table.key : table.sort, table.from, table.key));
+        BindAll(stmt.get(), {key});
+        anchored = stmt.Step();
+        if (anchored)
+            value = ColumnValue(stmt.get(), 0);
+    }
+    int place = qBound(0, keepPlace, total - 1);
+    int placeUp = 0; // the place in the table's ascending order
+    if (anchored)
+    {
+        for (const auto& [condition, values] : table.before(value, key))
+            placeUp += int(number(QStringLiteral("SELECT COUNT(*) FROM ") + table.from +
+                                      QStringLiteral(" WHERE ") + condition,
+                                  values));
+        place = table.ascending ? placeUp : total - 1 - placeUp;
+    }
+    const int windowStart = place - place % kWindowRows;
+    const int first = qMax(0, windowStart - kKeysAroundPlace);
+    const int last = qMin(total, windowStart + kWindowRows + kKeysAroundPlace);
+
+    PackedRows around;
+    around.reserve(last - first, 0);
+    if (!anchored)
+        readKeys(QStringLiteral("SELECT ") + table.key + QStringLiteral(" FROM ") + table.from +
+                     table.order(table.ascending) + QStringLiteral(" LIMIT ? OFFSET ?"),
+                 {last - first, first}, around, 0);
+    else
+    {
+        // In ascending order: the rows before the record, nearest first, then the record and those after it.
+        const int firstUp = table.ascending ? first : total - last;
+        const int lastUp = table.ascending ? last : total - first;
+        auto read =
+            [&](const QList<QPair<QString, QVariantList>>& parts, bool up, int wanted, PackedRows& into)
+        {
+            const int had = int(into.size());
+            for (const auto& [condition, values] : parts)
+            {
+                const int still = wanted - (int(into.size()) - had);
+                if (still <= 0)
+                    break;
+                readKeys(QStringLiteral("SELECT ") + table.key + QStringLiteral(" FROM ") + table.from +
+                             QStringLiteral(" WHERE ") + condition + table.order(up) +
+                             QStringLiteral(" LIMIT ?"),
+                         QVariantList(values) << still, into, 0);
+            }
+        };
+        PackedRows before;
+        read(table.before(value, key), false, placeUp - firstUp, before);
+        for (int i = int(before.size()) - 1; i >= 0; --i)
+            around.appendRowBytes(before.rowBytes(i));
+        read(table.atOrAfter(value, key), true, lastUp - placeUp, around);
+        if (!table.ascending)
+            around.reverse();
+    }
+    // A table that changed between the count and the reading is read whole.
+    if (around.size() != last - first)
+        return false;
+    keys = std::move(around);
+    keysFrom = first;
+    rowCount = total;
+    setCurrent(place);
+    return true;
+}
+
+// Reads every key, from the key's table alone when `table` is given, else through the list's own query.
+void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
+{
+    const QString sql =
+        table ? QStringLiteral("SELECT ") + table->key + QStringLiteral(" FROM ") + table->from +
+                    table->order(table->ascending)
+              : QStringLiteral("SELECT ") + windowKeys.join(QStringLiteral(", ")) +
+                    QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n)") +
+                    (filterSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filterSql) + keyOrder;
+    // The room for about as many keys as expected is taken at once, with a little to spare, after the old
+    // keys are given back: grown step by step, the buffers would hold the old one and one twice its size at
+    // once, and give the rest back by copying.
+    const qsizetype bytesEach = keysRead > 0 ? keyBytesRead / keysRead : 16;
+    keys.clear();
+    keys.reserve(expected + expected / 64, (expected + expected / 64) * bytesEach);
+    readKeys(sql, table ? QVariantList() : filterValues, keys, expected);
     keys.squeeze();
-    keysRead = keys.size();
+    keysFrom = 0;
+    rowCount = int(keys.size());
+    keysRead = rowCount;
     keyBytesRead = keys.byteSize();
     windows.clear();
+    keyTextOrder = KeyTextOrder::Unknown;
+}
+
+// Reads the keys a list opened with only some of them still lacks. Nothing the user sees changes, unless
+// the rows changed since the first keys were read: then the list stands on the same record and its views
+// are told once the program is back in its loop (this may run while one of them paints).
+void TQuery::Private::ensureKeys()
+{
+    if (!windowed || !keysPartial())
+        return;
+    const QVariantList currentKey = keys.row(current - keysFrom);
+    const int expected = rowCount;
+    const bool unchanged = openedAt == session->ChangeCount();
+    const std::optional<KeyTable> table = keyTable();
+    readAllKeys(table ? &*table : nullptr, expected);
+    if (unchanged && rowCount == expected && keys.row(current) == currentKey)
+        return;
     openedAt = session->ChangeCount();
+    const int found = keys.find(currentKey);
+    setCurrent(found >= 0 ? found : current);
+    QTimer::singleShot(0, self,
+                       [query = self]
+                       {
+                           if (!query->Active())
+                               return;
+                           query->NotifyRowsChanged();
+                           query->NotifyRecordChanged();
+                       });
+}
+
+// The same keys the other way round, also when only some of them are read.
+void TQuery::Private::reverseKeys()
+{
+    keys.reverse();
+    keysFrom = rowCount - (keysFrom + int(keys.size()));
+    ascending = !ascending;
+    windows.clear();
+    if (keyTextOrder == KeyTextOrder::Ascending)
+        keyTextOrder = KeyTextOrder::Descending;
+    else if (keyTextOrder == KeyTextOrder::Descending)
+        keyTextOrder = KeyTextOrder::Ascending;
 }
 
 // The values of the row at `recNo`, read with the rest of its window; empty when out of range or gone.
 QVariantList TQuery::Private::windowRow(int recNo)
 {
-    if (recNo < 0 || recNo >= keys.size())
+    if (recNo < 0 || recNo >= rowCount)
         return {};
     const int start = recNo - recNo % kWindowRows;
     if (const QList<QVariantList>* window = windows.object(start))
         return window->value(recNo - start);
-    const int count = qMin(kWindowRows, int(keys.size()) - start);
+    if (start < keysFrom || qMin(start + kWindowRows, rowCount) > keysFrom + keys.size())
+    {
+        ensureKeys();
+        if (recNo >= rowCount)
+            return {};
+    }
+    const int count = qMin(kWindowRows, rowCount - start);
+    const int first = start - keysFrom;
     QStringList alternatives;
     QVariantList values;
     QStringList marks;
@@ -505,7 +866,7 @@ QVariantList TQuery::Private::windowRow(int recNo)
     for (int i = 0; i < kWindowRows; ++i)
     {
         // Always as many values, so the statement is prepared once; a NULL finds nothing.
-        const QVariantList key = i < count ? keys.row(start + i) : QVariantList(windowKeys.size());
+        const QVariantList key = i < count ? keys.row(first + i) : QVariantList(windowKeys.size());
         if (single)
         {
             marks << QStringLiteral("?");
@@ -539,7 +900,7 @@ QVariantList TQuery::Private::windowRow(int recNo)
         const std::string bytes = PackedRows::encode(key);
         for (int i = 0; i < count; ++i)
         {
-            if ((*window)[i].isEmpty() && keys.rowBytes(start + i) == bytes)
+            if ((*window)[i].isEmpty() && keys.rowBytes(first + i) == bytes)
             {
                 (*window)[i] = row;
                 break;
@@ -553,7 +914,7 @@ QVariantList TQuery::Private::windowRow(int recNo)
 
 void TQuery::Private::setCurrent(int recNo)
 {
-    current = keys.isEmpty() ? -1 : qBound(0, recNo, int(keys.size()) - 1);
+    current = rowCount == 0 ? -1 : qBound(0, recNo, rowCount - 1);
     currentRow = current < 0 ? QVariantList() : windowRow(current);
 }
 
@@ -587,6 +948,12 @@ int TQuery::Private::locateInKeys(const LocateSearch& search)
     // After a write a listed row may be gone or hold other values: a key that matches is only taken once
     // its row, read as it is now, matches too.
     const bool changed = openedAt != session->ChangeCount();
+    if (places.size() == 1 && keyIndexes.size() == 1)
+    {
+        const int found = locateInSortedKeys(search.wanted.first(), search.options);
+        if (found == -1 || (found >= 0 && (!changed || search.matches(windowRow(found)))))
+            return found;
+    }
     for (int row = 0;; ++row)
     {
         row = keys.findFrom(row, places.at(0),
@@ -604,14 +971,96 @@ int TQuery::Private::locateInKeys(const LocateSearch& search)
     }
 }
 
+// Whether every key is one ASCII text, and the texts stand in their bytes' order one way or the other.
+TQuery::Private::KeyTextOrder TQuery::Private::textOrderOf(const PackedRows& keys)
+{
+    bool up = true;
+    bool down = true;
+    std::string_view previous;
+    for (int row = 0; row < keys.size(); ++row)
+    {
+        const std::string_view text = keys.textAt(row, 0);
+        if (!text.data() || !std::all_of(text.cbegin(), text.cend(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return KeyTextOrder::None;
+        if (row > 0)
+        {
+            const int order = previous.compare(text);
+            up = up && order <= 0;
+            down = down && order >= 0;
+            if (!up && !down)
+                return KeyTextOrder::None;
+        }
+        previous = text;
+    }
+    return up ? KeyTextOrder::Ascending : KeyTextOrder::Descending;
+}
+
+// The first row, in the list's order, whose key the text `wanted` matches under the options, found by
+// halving the keys when they are ASCII texts in their bytes' order (a list in the order of its key): the
+// keys a text matches then stand together. With letter case ignored, each way of writing the text's
+// letters is looked up. -1 when none; kKeysCannotTell when the keys are not so ordered, the text is not
+// ASCII or has too many letters.
+int TQuery::Private::locateInSortedKeys(const QString& wanted, TLocateOptions options)
+{
+    if (keyTextOrder == KeyTextOrder::Unknown)
+        keyTextOrder = textOrderOf(keys);
+    if (keyTextOrder == KeyTextOrder::None || !IsAscii(wanted))
+        return kKeysCannotTell;
+    QList<QByteArray> variants{wanted.toLatin1()};
+    if (options.testFlag(loCaseInsensitive))
+    {
+        const QByteArray text = variants.first();
+        for (int i = 0; i < text.size(); ++i)
+        {
+            const char lower = AsciiLower(text[i]);
+            const char upper = AsciiUpper(text[i]);
+            if (lower == upper)
+                continue;
+            if (variants.size() * 2 > kMostCaseVariants)
+                return kKeysCannotTell;
+            for (int v = int(variants.size()) - 1; v >= 0; --v)
+            {
+                QByteArray other = variants[v];
+                other[i] = other[i] == lower ? upper : lower;
+                variants << other;
+            }
+        }
+    }
+    const bool partial = options.testFlag(loPartialKey);
+    const int count = int(keys.size());
+    const bool up = keyTextOrder == KeyTextOrder::Ascending;
+    // The keys in ascending order of their bytes, whichever way the list stands.
+    const auto keyAt = [&](int at) { return keys.textAt(up ? at : count - 1 - at, 0); };
+    int first = -1;
+    for (const QByteArray& variant : std::as_const(variants))
+    {
+        const std::string_view text(variant.constData(), size_t(variant.size()));
+        const auto matches = [&](std::string_view key)
+        { return partial ? key.substr(0, text.size()) == text : key == text; };
+        const int from = FirstNotHolding(0, count, [&](int at) { return keyAt(at) < text; });
+        if (from == count || !matches(keyAt(from)))
+            continue;
+        // Listed the other way round, the last key it matches comes first.
+        const int row =
+            up ? from : count - FirstNotHolding(from, count, [&](int at) { return matches(keyAt(at)); });
+        first = first < 0 ? row : qMin(first, row);
+    }
+    return first;
+}
+
 // The position of the first row, in the list's order, that the search matches; -1 when none. A search on
 // the key's own fields is answered from the keys in memory. Otherwise the rows at the top are looked at
 // here; past them the engine finds the matching rows by their indexes.
 int TQuery::Private::locateWindowed(const LocateSearch& search)
 {
+    ensureKeys();
     // A search for a key is answered from the keys in memory.
     if (!search.options && search.fields == keyIndexes)
     {
+        int found = keyIndexes.size() == 1 && search.types.first() == TFieldType::ftString
+                        ? locateInSortedKeys(search.wanted.first(), {})
+                        : kKeysCannotTell;
         QVariantList key;
         for (int f = 0; f < search.fields.size(); ++f)
         {
@@ -623,7 +1072,8 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             if (!ok)
                 break;
         }
-        const int found = key.size() == search.fields.size() ? keys.find(key) : -1;
+        if (found == kKeysCannotTell)
+            found = key.size() == search.fields.size() ? keys.find(key) : -1;
         if (found >= 0 && search.matches(windowRow(found)))
             return found;
     }
@@ -720,6 +1170,7 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
 TQuery::TQuery(QObject* owner) : TDataSet(owner), d(std::make_unique<Private>())
 {
     d->owner = this;
+    d->self = this;
 }
 
 TQuery::~TQuery()
@@ -860,6 +1311,17 @@ void TQuery::InternalOpen()
         columns << column;
     }
     d->fieldColumn = BindFields(columns);
+    d->origins.clear();
+    for (int i = 0; i < columnCount; ++i)
+    {
+        const char* schema = sqlite3_column_database_name(raw, i);
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* column = sqlite3_column_origin_name(raw, i);
+        d->origins << (schema && table && column
+                           ? Private::Origin{QString::fromUtf8(schema), QString::fromUtf8(table),
+                                             QString::fromUtf8(column)}
+                           : Private::Origin{});
+    }
 
     d->columnNames.clear();
     for (const TColumnInfo& column : std::as_const(columns))
@@ -967,8 +1429,11 @@ bool TQuery::OpenWindowed(const QString& inner, const QVariantMap& params, const
     d->windowKeys = keyColumns;
     d->keyIndexes = keyIndexes;
     d->keyOrder = WindowOrder(m_sortAscending);
-    d->loadKeys();
-    d->setCurrent(0);
+    d->sortColumn = m_sortField.isEmpty() ? -1 : d->fieldColumn.value(FieldByName(m_sortField)->Index());
+    d->ascending = m_sortField.isEmpty() || m_sortAscending;
+    // A query opened again to keep its record (a refresh, a sort) is told which one by InternalRefresh.
+    const QVariantList keepKey = std::exchange(d->keepKey, {});
+    d->loadKeys(keepKey, std::exchange(d->keepPlace, 0));
     return true;
 }
 
@@ -1004,6 +1469,8 @@ void TQuery::InternalClose()
 {
     d->windowed = false;
     d->keys.clear();
+    d->keysFrom = 0;
+    d->rowCount = 0;
     d->windows.clear();
     d->currentRow.clear();
     d->finish();
@@ -1032,7 +1499,7 @@ void TQuery::InternalLast()
 {
     if (d->windowed)
     {
-        d->setCurrent(int(d->keys.size()) - 1);
+        d->setCurrent(d->rowCount - 1);
         return;
     }
     d->fetchAll();
@@ -1043,7 +1510,7 @@ bool TQuery::InternalNext()
 {
     if (d->windowed)
     {
-        if (d->current + 1 >= d->keys.size())
+        if (d->current + 1 >= d->rowCount)
             return false;
         d->setCurrent(d->current + 1);
         return true;
@@ -1068,14 +1535,14 @@ bool TQuery::InternalPrior()
 bool TQuery::InternalIsEmpty() const
 {
     if (d->windowed)
-        return d->keys.isEmpty();
+        return d->rowCount == 0;
     return d->rows.isEmpty() && !d->fetchOne();
 }
 
 int TQuery::InternalRecordCount() const
 {
     if (d->windowed)
-        return int(d->keys.size());
+        return d->rowCount;
     d->fetchAll();
     return int(d->rows.size());
 }
@@ -1099,7 +1566,7 @@ void TQuery::SetRecNo(int recNo)
         {
             if (d->windowed)
             {
-                if (d->keys.isEmpty())
+                if (d->rowCount == 0)
                     return false;
                 d->setCurrent(recNo);
                 SetEofBof(false, false);
@@ -1127,8 +1594,19 @@ QVariantList TQuery::RowValues(int recNo)
 int TQuery::FetchedRecordCount() const
 {
     if (Active() && d->windowed)
-        return int(d->keys.size());
+        return d->rowCount;
     return Active() ? int(d->rows.size()) : 0;
+}
+
+bool TQuery::HasDeferredRows() const
+{
+    return Active() && d->windowed && d->keysPartial();
+}
+
+void TQuery::ReadDeferredRows()
+{
+    if (Active())
+        d->ensureKeys();
 }
 
 bool TQuery::CanFetchMore() const
@@ -1186,16 +1664,22 @@ void TQuery::InternalRefresh()
     QVariantList windowKey;
     for (int index : std::as_const(d->keyIndexes))
         windowKey << InternalCurrentRow().value(index);
+    const bool windowed = d->windowed;
     InternalClose();
-    InternalOpen();
-    if (was < 0)
-        return;
-    if (d->windowed)
+    if (windowed && was >= 0)
     {
-        const int found = d->keys.find(windowKey);
-        d->setCurrent(found >= 0 ? found : was);
-        return;
+        d->keepKey = windowKey;
+        d->keepPlace = was;
     }
+    const auto forget = qScopeGuard(
+        [this]
+        {
+            d->keepKey.clear();
+            d->keepPlace = 0;
+        });
+    InternalOpen();
+    if (was < 0 || d->windowed)
+        return;
     const int found = d->find(keyIndexes, key);
     if (found >= 0)
     {
@@ -1213,10 +1697,9 @@ void TQuery::InternalApplyView(bool keepRecord)
     if (keepRecord && d->windowed && !m_sortField.isEmpty() && d->openedAt == d->session->ChangeCount() &&
         d->keyOrder == WindowOrder(!m_sortAscending))
     {
-        d->keys.reverse();
-        d->windows.clear();
+        d->reverseKeys();
         d->keyOrder = WindowOrder(m_sortAscending);
-        d->setCurrent(d->current < 0 ? 0 : int(d->keys.size()) - 1 - d->current);
+        d->setCurrent(d->current < 0 ? 0 : d->rowCount - 1 - d->current);
         return;
     }
     if (keepRecord)

@@ -58,6 +58,10 @@ Registry& TheRegistry()
     return *registry;
 }
 
+// Nothing in the program asks SQLite how much memory it holds, and keeping that count takes a lock shared by
+// every connection at each allocation: it is turned off before SQLite starts, which is before main.
+[[maybe_unused]] const int memoryStatusOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 // Closes every connection when the program ends, so no session file stays behind.
 struct ReleaseAtExit
 {
@@ -165,7 +169,9 @@ void TDatabaseSession::Private::connect()
     if (!QFileInfo(folder).isDir())
         throw EDatabaseError(
             QStringLiteral("Database folder '%1' does not exist.").arg(QDir::toNativeSeparators(folder)));
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    // A connection is used only by the thread that opened it (the program's one thread), so the engine need
+    // not lock it around every step and column read.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     broken.clear();
     mainFile = folder + kSessionFileName;
     QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
@@ -661,6 +667,11 @@ QString TDatabaseSession::BareTableName(const QString& tableName)
 quint64 TDatabaseSession::ChangeCount() const
 {
     return d->changes;
+}
+
+void TDatabaseSession::SetProgressListener(std::function<void(double)> listener)
+{
+    d->progress = std::move(listener);
 }
 
 void TDatabaseSession::BeginTransaction()

@@ -318,6 +318,8 @@ private slots:
                      "SELECT printf('%06d', i), 'New', 1 FROM n");
         TQuery windowed;
         list.open(windowed, true, "", true, "");
+        // Every key read, as a grid has it read once it painted the first page.
+        windowed.ReadDeferredRows();
         list.db.exec(write);
         QVERIFY(windowed.Locate("CallNr", "0049", loCaseInsensitive | loPartialKey));
         QCOMPARE(windowed.FieldByName("CallNr")->AsString(), expected);
