@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -796,13 +797,39 @@ void TDBGrid::SortByColumn(int column)
                 return;
             const bool sameField = fieldName.compare(dataSet->SortField(), Qt::CaseInsensitive) == 0;
             const bool ascending = sameField ? !dataSet->SortAscending() : true;
-            // The dataset keeps its current record across the sort.
+            // The dataset keeps its current record across the sort, which on a long list may read the
+            // whole list in the new order.
+            const TWorkProgress progress(this, dataSet);
             dataSet->SetSortField(fieldName, ascending);
             if (OnClickSort)
                 OnClickSort(this, column);
         });
     if (dataSet->Active())
         SelectRow(dataSet->RecNo());
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // A list that opened with only its first page read reads the rest once that page is on the screen.
+    const TDataSet* dataSet = DataSet();
+    if (m_readingDeferred || !dataSet || !dataSet->Active() || !dataSet->HasDeferredRows())
+        return;
+    m_readingDeferred = true;
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           m_readingDeferred = false;
+                           TDataSet* rows = DataSet();
+                           if (!rows || !rows->Active() || !rows->HasDeferredRows())
+                               return;
+                           Guarded(
+                               [&]
+                               {
+                                   const TWorkProgress progress(this, rows);
+                                   rows->ReadDeferredRows();
+                               });
+                       });
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)

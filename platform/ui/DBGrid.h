@@ -142,6 +142,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -162,6 +163,7 @@ private:
     TDBGridModel* m_model;
     QPointer<QMenu> m_popupMenu;
     bool m_syncing = false;
+    bool m_readingDeferred = false; // the rest of a list's rows are to be read once the program is idle
     bool m_releaseEndsDoubleClick = false;
     int m_rowsAboveCurrent = -1; // rows shown above the current one before the rows were read again
     bool m_stretchLast = false;
