@@ -55,14 +55,18 @@ const QStringList ServiceContractListSql{
     QStringLiteral("LEFT OUTER JOIN Item I ON (S.ItemSerialNr = I.SerialNr)"),
 };
 
-// Each worker's calls are counted from the call file's worker index. Joining every call and grouping
-// them, as the same list could also be written, sorts every call in the database at each start.
-const QStringList WorkerListSql{
-    QStringLiteral("SELECT W.Name, W.Surname, W.IDNR, W.WorkerNR,"),
-    QStringLiteral("  (SELECT COUNT(*) FROM Call C WHERE C.WorkerNr = W.WorkerNR) AS CallCount"),
-    QStringLiteral("FROM Worker W "),
-    QStringLiteral("ORDER BY W.Name, W.Surname, W.IDNR, W.WorkerNR"),
-};
+// The workers list, with each worker's calls counted from the call file's worker index (joining every
+// call and grouping them, as the same list could also be written, sorts every call in the database), or
+// with the count left empty until the list is looked at.
+QStringList WorkerListSql(bool countCalls)
+{
+    return {QStringLiteral("SELECT W.Name, W.Surname, W.IDNR, W.WorkerNR,"),
+            countCalls
+                ? QStringLiteral("  (SELECT COUNT(*) FROM Call C WHERE C.WorkerNr = W.WorkerNR) AS CallCount")
+                : QStringLiteral("  NULL AS CallCount"),
+            QStringLiteral("FROM Worker W "),
+            QStringLiteral("ORDER BY W.Name, W.Surname, W.IDNR, W.WorkerNR")};
+}
 
 const QStringList CustomerListSql{QStringLiteral("Select * From Customer")};
 
@@ -178,7 +182,7 @@ void TdmlGlobals::CreateComponents()
     sqlItem = NewQuery("sqlItem", ItemListSql, "dsQItem", dsQItem);
     sqlServiceContract =
         NewQuery("sqlServiceContract", ServiceContractListSql, "dsQServiceContract", dsQServiceContract);
-    sqlWorker = NewQuery("sqlWorker", WorkerListSql, "dsQWorker", dsQWorker);
+    sqlWorker = NewQuery("sqlWorker", WorkerListSql(true), "dsQWorker", dsQWorker);
     sqlCustomer = NewQuery("sqlCustomer", CustomerListSql, "dsQCustomer", dsQCustomer);
     sqlRepresentatives =
         NewQuery("sqlRepresentatives", RepresentativesSql, "dsQRepresentatives", dsQRepresentatives);
@@ -419,6 +423,23 @@ void TdmlGlobals::CloseDatabase()
 void TdmlGlobals::ReleaseDatabaseFiles()
 {
     TDatabaseSession::ForFolder(DatabasePath.Str()).Release();
+}
+
+void TdmlGlobals::SetWorkersCallsCounted(bool counted)
+{
+    if (counted == m_workersCallsCounted)
+        return;
+    m_workersCallsCounted = counted;
+    const bool active = sqlWorker->Active();
+    const QString current = active && !sqlWorker->IsEmpty()
+                                ? sqlWorker->FieldByName(QStringLiteral("WorkerNR"))->AsString()
+                                : QString();
+    sqlWorker->SetSQL(WorkerListSql(counted));
+    if (!active)
+        return;
+    ActivateDataset(sqlWorker);
+    if (!current.isEmpty())
+        sqlWorker->Locate(QStringLiteral("WorkerNR"), current);
 }
 
 void TdmlGlobals::RefreshQueries()

@@ -148,6 +148,7 @@ private:
     std::unique_ptr<TDBTableAccess> m_pServiceContractTableAccess;
     std::unique_ptr<TDBTableAccess> m_pWorkerTableAccess;
     int m_manualNumberingSuppressed = 0;
+    bool m_workersCallsCounted = true;
     std::unique_ptr<TDatabaseLock> m_pDatabaseLock;
 
 public:
@@ -180,6 +181,10 @@ public:
     void SetDatabaseActive(bool active);
     // Runs the five list queries afresh; each keeps its SQL and filter.
     void RefreshQueries();
+    // Whether the workers list counts each worker's calls (it does unless told otherwise). Counting them on
+    // a large database takes a while, so the list's window has it wait until the list is first in front.
+    // A change runs the list again on the same worker.
+    void SetWorkersCallsCounted(bool counted);
 
     // --- Table access: pairings of a list query with its table; owned here -------------------------
     TDBTableAccess* GetCallTableAccess() const { return m_pCallTableAccess.get(); }

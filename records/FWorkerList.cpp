@@ -4,8 +4,10 @@
 #include "data/DMGlobals.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGrid.h"
 #include "records/FWorkerEdtr.h"
 
+#include <QEvent>
 #include <QMenu>
 
 TfrmWorkerList* frmWorkerList = nullptr;
@@ -14,6 +16,36 @@ namespace
 {
 
 const QString kUnit = QStringLiteral("FWorkerList");
+
+// Counting every worker's calls takes a while on a large database, so a workers list has them counted the
+// first time its grid is painted with the database open: only then is the column on the screen. The rows
+// are all read at once (workers are few), so that the grid paints them whole.
+class TCountCallsWhenShown : public QObject
+{
+public:
+    explicit TCountCallsWhenShown(TDBGrid* grid) : QObject(grid), m_grid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !dmlGlobals || !dmlGlobals->DatabaseActive)
+            return false;
+        watched->removeEventFilter(this);
+        Guarded(
+            [this]
+            {
+                dmlGlobals->SetWorkersCallsCounted(true);
+                m_grid->GridModel()->FetchAllRows();
+            });
+        return false;
+    }
+
+private:
+    TDBGrid* m_grid;
+};
 
 } // namespace
 
@@ -39,6 +71,9 @@ TfrmWorkerList::TfrmWorkerList(QObject* owner, bool bPopup) : TfrmDataList(owner
         dbcGrid->SetDataSource(dmlGlobals->dsQWorker);
     BuildMenu();
     OnShow = [this] { FormShow(); };
+    if (dmlGlobals && !bPopup)
+        dmlGlobals->SetWorkersCallsCounted(false);
+    new TCountCallsWhenShown(dbcGrid);
     SetupList();
 }
 

@@ -539,6 +539,9 @@ void TestWorkers::newWorkerFromTheMainWindow()
             QVERIFY(frmMain->actNewWorker->Execute());
             QCOMPARE(run.program.dialogs.modalForms, QStringList{"TfrmWorkerEdtr"});
             QCOMPARE(run.program.dialogs.texts().mid(startUpMessages), QStringList());
+            // The list counts each worker's calls once it is on the screen.
+            frmWorkerList->BringToFront();
+            frmWorkerList->dbcGrid->viewport()->repaint();
             QStringList rows;
             TQuery* query = dmlGlobals->sqlWorker;
             query->SetSortField("WorkerNR");
