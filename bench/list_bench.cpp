@@ -236,6 +236,18 @@ long ResidentKB()
     return fields.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The keys a list left to read once its page was painted, read as the grid reads them then, timed against
+// SQLite stepping the same order of call numbers from the call file; nothing when the list read them all.
+void ReportRestOfKeys(const QString& folder, TQuery* calls, const QString& action, const QString& order)
+{
+    if (!calls->HasDeferredRows())
+        return;
+    const double ms = Time([&] { calls->ReadDeferredRows(); });
+    const QString name = action + ": the rest of the keys, read after the page";
+    Report(qPrintable(name), ms, QString("%1 keys").arg(calls->RecordCount()));
+    WriteScript(folder, name, "SELECT CallNr FROM Call ORDER BY " + order);
+}
+
 void Run(const QString& folder)
 {
     const QString list = SqlCallsList;
@@ -254,6 +266,7 @@ void Run(const QString& folder)
            QString("%1 calls").arg(calls->RecordCount()));
     WriteScript(folder, "open the calls list and paint its first page",
                 listSql + "ORDER BY C.CallNr LIMIT 40");
+    ReportRestOfKeys(folder, calls, "open the calls list", "CallNr");
 
     const int count = calls->RecordCount();
     const QString lastCall = QString::number(count).rightJustified(7, '0');
@@ -291,7 +304,12 @@ void Run(const QString& folder)
 
     // Header clicks: the list in a column's order, the grid's page around the record it stood on; then a
     // second click on the same header, the reverse order. SQLite answers the same question: the first
-    // page in that order and the place of the record in it.
+    // page in that order and the place of the record in it, counted from the call file alone for a column
+    // of the call (the list's joins go to unique keys and cannot change its rows). Where the list paints
+    // its page before it has read the whole order, the rest is timed on its own, as the grid reads it once
+    // the page is on the screen, against SQLite stepping that order from the call file.
+    const QStringList callColumns{"CallNr",      "CustomerID", "EquipmentSerialNr", "JobcardNumber",
+                                  "OrderNumber", "Status",     "Priority",          "Date_Time"};
     for (const char* field : {"CallNr", "CustomerID", "CompanyName", "EquipmentSerialNr", "Item",
                               "JobcardNumber", "Worker", "OrderNumber", "Status", "Priority", "Date_Time"})
     {
@@ -323,11 +341,14 @@ void Run(const QString& folder)
             const QString place =
                 byKey ? "CallNr" + before + Quoted(kept)
                       : QString("(%1, CallNr)%2(%3, %4)").arg(field, before, literal, Quoted(kept));
+            const QString counted = callColumns.contains(field) ? "Call" : "(\n" + listSql + ")";
             WriteScript(folder, name,
                         "SELECT * FROM (\n" + listSql + ") ORDER BY " + order +
-                            " LIMIT 40;\nSELECT COUNT(*) FROM (\n" + listSql + ") WHERE " + place);
+                            " LIMIT 40;\nSELECT COUNT(*) FROM " + counted + " WHERE " + place);
+            ReportRestOfKeys(folder, calls, name, order);
         }
         calls->SetSortField(QString());
+        calls->ReadDeferredRows();
     }
 
     const double end = Time(
@@ -457,14 +478,17 @@ int RunProgram(const QString& folder, QElapsedTimer& clock, bool keysOnly)
         &probe, &QTimer::timeout, &probe,
         [&]
         {
-            // Waits for the message loop, then for the calls list's first painted rows.
-            if (QThread::currentThread()->loopLevel() == 0 || watch.paintedMs < 0)
+            // Waits for the message loop, then for the calls list's first painted rows, then for the rest
+            // of its keys, which the list reads once its page is painted.
+            if (QThread::currentThread()->loopLevel() == 0 || watch.paintedMs < 0 ||
+                dmlGlobals->sqlCall->HasDeferredRows())
             {
                 probe.start(1);
                 return;
             }
             if (step++ > 0)
                 return;
+            const double keysReadMs = clock.nsecsElapsed() / 1e6;
             TQuery* calls = dmlGlobals->sqlCall;
             if (keysOnly)
             {
@@ -476,6 +500,7 @@ int RunProgram(const QString& folder, QElapsedTimer& clock, bool keysOnly)
                    QString("%1 calls").arg(calls->RecordCount()));
             Report("start-up until the main window is painted", watch.mainPaintedMs,
                    frmMain->sbMain->PanelText(4));
+            Report("start-up until the calls list has read every key", keysReadMs, QString());
             WriteScript(folder, "start-up until the calls list is painted",
                         QString(SqlCallsList).replace("\r\n", "\n") + "ORDER BY C.CallNr LIMIT 40");
 
