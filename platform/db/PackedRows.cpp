@@ -41,6 +41,15 @@ void PackedRows::clear()
     changed();
 }
 
+void PackedRows::clearKeepingRoom()
+{
+    m_bytes.clear();
+    m_starts.clear();
+    m_kept.clear();
+    m_cachedRow.clear();
+    changed();
+}
+
 void PackedRows::reserve(int rows, qsizetype bytes)
 {
     m_starts.reserve(size_t(rows));

@@ -20,6 +20,8 @@ public:
     bool isEmpty() const { return m_starts.empty(); }
     // Drops every row and gives the memory back.
     void clear();
+    // Drops every row but keeps the room they took, for about as many rows read again at once.
+    void clearKeepingRoom();
     // Room for about `rows` rows of `bytes` bytes in all, so reading them does not grow the buffers step by
     // step (each step holds the old buffer and one twice its size at once); `squeeze` gives back what the
     // rows read did not need.

@@ -259,9 +259,14 @@ struct TQuery::Private : TCursorClient
     PackedRows keys;
     int keysFrom = 0;
     int rowCount = 0;
-    // How many keys the last reading gave, and their bytes; closing the query keeps these.
+    // How many keys the list had when last read, and about their bytes; closing the query keeps these.
     int keysRead = 0;
     qsizetype keyBytesRead = 0;
+    // The rows of the key's table last counted, and the session's change count then: a sort does not
+    // change them.
+    QString countedTable;
+    int countedRows = 0;
+    quint64 countedAt = 0;
     // Whether every key is one ASCII text and the keys stand in the byte order of those texts, either way:
     // a search on the key then halves the keys instead of passing over them. Worked out on the first search.
     enum class KeyTextOrder
@@ -701,7 +706,13 @@ void TQuery::Private::loadKeys(const QVariantList& keepKey, int keepPlace)
 // is better read whole.
 bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keepKey, int keepPlace)
 {
-    const int total = int(number(QStringLiteral("SELECT COUNT(*) FROM ") + table.from, {}));
+    if (countedTable != table.from || countedAt != session->ChangeCount())
+    {
+        countedRows = int(number(QStringLiteral("SELECT COUNT(*) FROM ") + table.from, {}));
+        countedTable = table.from;
+        countedAt = session->ChangeCount();
+    }
+    const int total = countedRows;
     if (total <= kReadWhole ||
         number(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 IS NULL)").arg(table.from, table.key),
                {}))
@@ -734,12 +745,12 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
     const int first = qMax(0, windowStart - kKeysAroundPlace);
     const int last = qMin(total, windowStart + kWindowRows + kKeysAroundPlace);
 
-    PackedRows around;
-    around.reserve(last - first, 0);
+    // Into the room the keys took before, if any: the rest of them is read into it after the page.
+    keys.clearKeepingRoom();
     if (!anchored)
         readKeys(QStringLiteral("SELECT ") + table.key + QStringLiteral(" FROM ") + table.from +
                      table.order(table.ascending) + QStringLiteral(" LIMIT ? OFFSET ?"),
-                 {last - first, first}, around, 0);
+                 {last - first, first}, keys, 0);
     else
     {
         // In ascending order: the rows before the record, nearest first, then the record and those after it.
@@ -763,17 +774,18 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
         PackedRows before;
         read(table.before(value, key), false, placeUp - firstUp, before);
         for (int i = int(before.size()) - 1; i >= 0; --i)
-            around.appendRowBytes(before.rowBytes(i));
-        read(table.atOrAfter(value, key), true, lastUp - placeUp, around);
+            keys.appendRowBytes(before.rowBytes(i));
+        read(table.atOrAfter(value, key), true, lastUp - placeUp, keys);
         if (!table.ascending)
-            around.reverse();
+            keys.reverse();
     }
     // A table that changed between the count and the reading is read whole.
-    if (around.size() != last - first)
+    if (keys.size() != last - first)
         return false;
-    keys = std::move(around);
     keysFrom = first;
     rowCount = total;
+    keysRead = total;
+    keyBytesRead = keys.byteSize() / keys.size() * total;
     setCurrent(place);
     return true;
 }
@@ -791,7 +803,7 @@ void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
     // keys are given back: grown step by step, the buffers would hold the old one and one twice its size at
     // once, and give the rest back by copying.
     const qsizetype bytesEach = keysRead > 0 ? keyBytesRead / keysRead : 16;
-    keys.clear();
+    keys.clearKeepingRoom();
     keys.reserve(expected + expected / 64, (expected + expected / 64) * bytesEach);
     readKeys(sql, table ? QVariantList() : filterValues, keys, expected);
     keys.squeeze();
@@ -800,7 +812,14 @@ void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
     keysRead = rowCount;
     keyBytesRead = keys.byteSize();
     windows.clear();
-    keyTextOrder = KeyTextOrder::Unknown;
+    if (table)
+    {
+        countedTable = table->from;
+        countedRows = rowCount;
+        countedAt = session->ChangeCount();
+    }
+    // Worked out now, as the list is read, rather than on the first keystroke of a search.
+    keyTextOrder = windowKeys.size() == 1 ? textOrderOf(keys) : KeyTextOrder::None;
 }
 
 // Reads the keys a list opened with only some of them still lacks. Nothing the user sees changes, unless
@@ -1665,7 +1684,11 @@ void TQuery::InternalRefresh()
     for (int index : std::as_const(d->keyIndexes))
         windowKey << InternalCurrentRow().value(index);
     const bool windowed = d->windowed;
+    // The keys read again mostly take as much room as before: it is kept for them.
+    PackedRows room = std::move(d->keys);
+    room.clearKeepingRoom();
     InternalClose();
+    d->keys = std::move(room);
     if (windowed && was >= 0)
     {
         d->keepKey = windowKey;

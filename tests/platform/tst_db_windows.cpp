@@ -6,7 +6,9 @@
 #include "support/StatementLog.h"
 #include "support/TestDatabase.h"
 
+#include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace
@@ -76,6 +78,22 @@ struct Calls : List
                      QStringList{"New", "Busy", "Complete"}[i % 3], 1 + i % 4});
         }
         transaction.Commit();
+    }
+};
+
+// 3,000 calls numbered in their order; every seventh has no status and every eleventh no priority.
+struct LongList : List
+{
+    static const int kCount = 3000;
+
+    LongList()
+    {
+        db.exec("INSERT INTO Call (CallNr, CustomerID, Status, Priority) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "SELECT printf('%06d', i), 'C' || (i % 5), "
+                "CASE WHEN i % 7 = 0 THEN NULL ELSE substr('NewBusyDone', 1 + 4 * (i % 3), 4) END, "
+                "CASE WHEN i % 11 = 0 THEN NULL ELSE 1 + i % 4 END FROM n",
+                {kCount});
     }
 };
 
@@ -328,6 +346,236 @@ private slots:
 
     // A second click on the same header reverses the order. The key breaks every tie, so the reverse of
     // the order read is the new order exactly and the engine is not asked again; after a write it is.
+    // A long list sorted by a column of the call reads the keys around its record first: the record's place
+    // is counted, and the rows around it are those of the whole list, which is read once asked for.
+    void aLongListReadsTheKeysAroundItsRecordFirst_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("kept"); // the record it stands on; empty: the list as opened
+        QTest::newRow("opened") << "" << true << "";
+        QTest::newRow("by status, far down") << "Status" << true << "002500";
+        QTest::newRow("by status backwards") << "Status" << false << "000700";
+        QTest::newRow("by status, a call without one") << "Status" << true << "001400";
+        QTest::newRow("by status backwards, a call without one") << "Status" << false << "001400";
+        QTest::newRow("by priority, a call without one") << "Priority" << true << "000011";
+        QTest::newRow("by priority backwards, the last call") << "Priority" << false << "003000";
+        QTest::newRow("opened by number backwards") << "CallNr" << false << "";
+        QTest::newRow("opened by priority") << "Priority" << true << "";
+    }
+    void aLongListReadsTheKeysAroundItsRecordFirst()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, ascending);
+        QFETCH(QString, kept);
+        LongList list;
+        TQuery streamed;
+        TQuery windowed;
+        list.open(streamed, false, sort, ascending, "");
+        list.open(windowed, true, kept.isEmpty() ? sort : QString(), ascending, "");
+        if (!kept.isEmpty())
+        {
+            QVERIFY(windowed.Locate("CallNr", kept));
+            const StatementLog log(list.db.session());
+            windowed.SetSortField(sort, ascending);
+            QCOMPARE(log.sortedInTempTrees(list.db.session()), QStringList());
+        }
+        QVERIFY(streamed.Locate("CallNr", windowed.FieldByName("CallNr")->AsString()));
+        QVERIFY(windowed.HasDeferredRows());
+        QCOMPARE(windowed.RecordCount(), LongList::kCount);
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), streamed.FieldByName("CallNr")->AsString());
+        for (int row = qMax(0, windowed.RecNo() - 100); row < qMin(LongList::kCount, windowed.RecNo() + 100);
+             ++row)
+            QCOMPARE(windowed.RowValues(row).value(0), streamed.RowValues(row).value(0));
+        QVERIFY(windowed.HasDeferredRows());
+
+        windowed.ReadDeferredRows();
+        QVERIFY(!windowed.HasDeferredRows());
+        QCOMPARE(Shown(windowed), Shown(streamed));
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        // A search needs the rest of the list, and reads it first.
+        TQuery other;
+        list.open(other, true, sort, ascending, "");
+        QVERIFY(other.HasDeferredRows());
+        streamed.Last();
+        QVERIFY(other.Locate("CallNr", streamed.FieldByName("CallNr")->AsString()));
+        QVERIFY(!other.HasDeferredRows());
+        QCOMPARE(other.RecNo(), streamed.RecNo());
+    }
+
+    // A write between the first keys and the rest: the list as it is now, on the same record, and its views
+    // are told once the program is back in its loop.
+    void aListReadInPartsFollowsAWriteMadeMeanwhile()
+    {
+        LongList list;
+        TQuery windowed;
+        list.open(windowed, true, "", true, "");
+        windowed.SetRecNo(100);
+        QVERIFY(windowed.HasDeferredRows());
+        list.db.exec("DELETE FROM Call WHERE CallNr = '000050'");
+        QSignalSpy told(&windowed, &TDataSet::RowsChanged);
+        windowed.ReadDeferredRows();
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), QString("000101"));
+        QCOMPARE(windowed.RecNo(), 99);
+        QCOMPARE(windowed.RecordCount(), LongList::kCount - 1);
+        QCOMPARE(told.count(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(told.count(), 1);
+    }
+
+    // The keys come from the call file alone only where the list's rows are its calls, one each: joins
+    // that cannot add or remove a row (left joins on a unique key), no condition, and an order by a column
+    // of the call. Either way the list is the same.
+    void keysComeFromTheKeysTableOnlyWhenTheJoinsCannotChangeTheRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("left joins on a unique key") << kList << ""
+                                                    << "Status" << true;
+        QTest::newRow("in the key's order") << kList << ""
+                                            << "" << true;
+        QTest::newRow("by a joined column") << kList << ""
+                                            << "CompanyName" << false;
+        QTest::newRow("filtered") << kList << "Status='Busy'"
+                                  << "Status" << false;
+        QTest::newRow("a condition") << kList + "\r\nWHERE C.Priority > 1"
+                                     << ""
+                                     << "Status" << false;
+        QTest::newRow("an inner join") << QString(kList).replace("LEFT OUTER JOIN", "JOIN") << ""
+                                       << "Status" << false;
+        QTest::newRow("a left join that can repeat a call")
+            << kList + "\r\nLEFT OUTER JOIN Representative R ON (R.FK_Customer = C.CustomerID)"
+            << ""
+            << "Status" << false;
+    }
+    void keysComeFromTheKeysTableOnlyWhenTheJoinsCannotChangeTheRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, filter);
+        QFETCH(QString, sort);
+        QFETCH(bool, alone);
+        Calls calls;
+        calls.db.createTables({"Representative"});
+        calls.db.exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('R1', 'C1', 'One'), "
+                      "('R2', 'C1', 'Two')");
+        calls.db.exec("DELETE FROM Customer WHERE CustomerID = 'C3'");
+        auto open = [&](TQuery& query, bool windowed)
+        {
+            query.SetDatabaseName(calls.db.folder());
+            query.SetSQL(windowed ? sql
+                                  : QString("SELECT * FROM (\r\n%1\r\n) ORDER BY %2CallNr")
+                                        .arg(sql, sort.isEmpty() ? "" : sort + ", "));
+            if (windowed)
+                query.SetWindowKey("CallNr");
+            query.SetFilter(filter);
+            query.SetFiltered(!filter.isEmpty());
+            if (windowed && !sort.isEmpty())
+                query.SetSortField(sort);
+            query.Open();
+        };
+        TQuery streamed;
+        open(streamed, false);
+        TQuery windowed;
+        {
+            const StatementLog log(calls.db.session());
+            open(windowed, true);
+            QCOMPARE(!log.containing("FROM \"t_call\".\"Call\" ORDER BY").isEmpty() ||
+                         !log.containing("SELECT COUNT(*) FROM \"t_call\".\"Call\"").isEmpty(),
+                     alone);
+        }
+        QCOMPARE(windowed.RecordCount(), streamed.RecordCount());
+        windowed.ReadDeferredRows();
+        QCOMPARE(Shown(windowed), Shown(streamed));
+    }
+
+    // In the order of its key a search on the key halves the keys: the same answers as a pass over every
+    // row, in either direction, whatever the letter case and however the numbers are written.
+    void aSearchOnTheKeyInItsOwnOrderHalvesTheKeys_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<int>("options");
+        const int search = int(loCaseInsensitive | loPartialKey);
+        const QList<QPair<QString, int>> searches{{"12", search},
+                                                  {"12a", search},
+                                                  {"12A", int(loPartialKey)},
+                                                  {"12-b", search},
+                                                  {"a1", search},
+                                                  {"A1", int(loPartialKey)},
+                                                  {"ab", search},
+                                                  {"ABC", 0},
+                                                  {"abc", 0},
+                                                  {"abc", int(loCaseInsensitive)},
+                                                  {"0", search},
+                                                  {"0010", 0},
+                                                  {"b-", search},
+                                                  {"xyz", search},
+                                                  {"n0100", search},
+                                                  {"zzz", search},
+                                                  {"", search},
+                                                  {"1000x", search}};
+        for (const bool ascending : {true, false})
+            for (const auto& [wanted, options] : searches)
+                QTest::newRow(
+                    qPrintable(QString("%1 '%2' %3").arg(ascending ? "up" : "down", wanted).arg(options)))
+                    << ascending << wanted << options;
+    }
+    void aSearchOnTheKeyInItsOwnOrderHalvesTheKeys()
+    {
+        QFETCH(bool, ascending);
+        QFETCH(QString, wanted);
+        QFETCH(int, options);
+        List list;
+        list.db.exec(
+            "INSERT INTO Call (CallNr) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 1200) SELECT printf('N%05d', i) FROM n");
+        for (const char* number : {"0001", "0002", "0010", "0100", "1000", "12-B", "12A", "12a", "12b", "A12",
+                                   "a13", "ABC", "AbD", "abe", "B-7", "b-8", "x", "xyz", "XYZ0"})
+            list.db.exec("INSERT INTO Call (CallNr) VALUES (?)", {number});
+        TQuery streamed;
+        TQuery windowed;
+        list.open(streamed, false, "CallNr", ascending, "");
+        list.open(windowed, true, "CallNr", ascending, "");
+        windowed.ReadDeferredRows();
+        streamed.SetRecNo(600);
+        windowed.SetRecNo(600);
+
+        const TLocateOptions locateOptions = TLocateOptions::fromInt(options);
+        const bool found = streamed.Locate("CallNr", wanted, locateOptions);
+        {
+            // Nothing is asked of the engine but the rows of the window found.
+            const StatementLog log(list.db.session());
+            QCOMPARE(windowed.Locate("CallNr", wanted, locateOptions), found);
+            for (const QString& statement : log.statements)
+                QVERIFY2(statement.contains("\"CallNr\" IN ("), qPrintable(statement));
+        }
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), streamed.FieldByName("CallNr")->AsString());
+    }
+
+    // A long read tells the session's listener how far it has come, from 0 to 1.
+    void aLongReadTellsHowFarItHasCome()
+    {
+        Calls calls;
+        calls.db.exec(
+            "INSERT INTO Call (CallNr, CustomerID) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+            "SELECT i + 1 FROM n WHERE i < 20000) SELECT printf('X%05d', i), 'C' || (i % 12) FROM n");
+        TQuery windowed;
+        calls.open(windowed, true, "", true, "");
+        windowed.ReadDeferredRows();
+        QList<double> told;
+        calls.db.session().SetProgressListener([&](double done) { told << done; });
+        windowed.SetSortField("CompanyName");
+        calls.db.session().SetProgressListener({});
+        QVERIFY(told.size() >= 2);
+        QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+        QVERIFY(told.first() >= 0 && told.last() <= 1);
+        QVERIFY(told.last() > 0.5);
+    }
+
     void theSameColumnTheOtherWayRound_data()
     {
         QTest::addColumn<QString>("sort");

@@ -1,5 +1,6 @@
 #include "platform/db/DB.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Screen.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -449,6 +450,36 @@ private slots:
         const int row = names.indexOf("Bellows");
         QCOMPARE(f.query.RecNo(), row);
         QCOMPARE(f.grid.Row(), row);
+    }
+
+    // A header click may read a long list anew: the hourglass shows while it does, and goes after.
+    void aSortShowsTheHourglass()
+    {
+        QList<TCursor> seen; // outlives the fixture, which tells the source as it closes
+        GridFixture f;
+        f.Show(f.query);
+        QObject::connect(&f.source, &TDataSource::DataChange, &f.grid, [&] { seen << Screen->Cursor(); });
+        f.grid.OnClickSort = [&](TDBGrid*, int) { seen << Screen->Cursor(); };
+        f.ClickHeader(1);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen, QList<TCursor>(seen.size(), crHourGlass));
+        QCOMPARE(Screen->Cursor(), crDefault);
+    }
+
+    // A long windowed list opens with the keys of its first page, counts every row at once (the scroll
+    // bar is right from the start), and reads the rest of its keys once the page is painted.
+    void aLongListReadsTheRestOnceItsPageIsPainted()
+    {
+        GridFixture f(20000);
+        f.query.SetWindowKey(QStringLiteral("Nr"));
+        f.query.Open();
+        QVERIFY(f.query.HasDeferredRows());
+        f.Show(f.query);
+        QCOMPARE(f.grid.model()->rowCount(), 20000);
+        QTRY_VERIFY(!f.query.HasDeferredRows());
+        QCOMPARE(f.grid.model()->rowCount(), 20000);
+        QCOMPARE(f.Cell(0, 0), QStringLiteral("000001"));
+        QCOMPARE(f.Cell(19999, 0), QStringLiteral("020000"));
     }
 
     void sortEventsComeBeforeAndAfter_data()

@@ -33,7 +33,8 @@ const QString AskDelete = QStringLiteral("Delete the selected record?");
 class Fixture : public ListWindowFixture
 {
 public:
-    Fixture()
+    // `shown`: the list is brought to the front and painted.
+    explicit Fixture(bool shown = true)
     {
         exec("INSERT INTO Worker (WorkerNR, Name, Surname, IDNR, IDTypeIsPassport, CurrentlyEmployed) VALUES "
              "('W1', 'Ann', 'Lee', '7001015000', 0, 1), ('W2', 'Bob', 'Khumalo', '8105125000', 0, 0), "
@@ -47,7 +48,8 @@ public:
         twin = static_cast<TfrmWorkerList*>(list->frmPopup);
         list->SetWindowState(wsMaximized);
         dm->SetDatabaseActive(true);
-        activate(list);
+        if (shown)
+            activate(list);
     }
     ~Fixture()
     {
@@ -144,6 +146,7 @@ private slots:
     void editWorker_data();
     void editWorker();
     void listForm();
+    void callsAreCountedOnceTheListIsShown();
     void menus();
     void deleteWorker_data();
     void deleteWorker();
@@ -381,6 +384,18 @@ void TestWorkers::listForm()
     }
     QCOMPARE(f.listed(), (QStringList{"W1:2", "W2:0", "W3:1"}));
     QCOMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(list));
+}
+
+// Counting every worker's calls waits until the list is on the screen; the record stays where it was.
+void TestWorkers::callsAreCountedOnceTheListIsShown()
+{
+    Fixture f(false);
+    f.go("W3");
+    QCOMPARE(f.listed(), (QStringList{"W1:", "W2:", "W3:"}));
+    f.activate(f.list);
+    QCOMPARE(f.listed(), (QStringList{"W1:2", "W2:0", "W3:1"}));
+    QCOMPARE(f.current(), QString("W3"));
+    QCOMPARE(f.list->dbcGrid->Row(), 2);
 }
 
 void TestWorkers::menus()
