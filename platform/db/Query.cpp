@@ -779,8 +779,9 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
         if (!table.ascending)
             keys.reverse();
     }
-    // A table that changed between the count and the reading is read whole.
-    if (keys.size() != last - first)
+    // A table that changed between the count and the reading, or an order the counts do not follow, is
+    // read whole.
+    if (keys.size() != last - first || (anchored && keys.row(place - first) != QVariantList{key}))
         return false;
     keysFrom = first;
     rowCount = total;
@@ -1073,6 +1074,30 @@ int TQuery::Private::locateInSortedKeys(const QString& wanted, TLocateOptions op
 // here; past them the engine finds the matching rows by their indexes.
 int TQuery::Private::locateWindowed(const LocateSearch& search)
 {
+    // A list that holds only some of its keys finds a key's row by its place, and stands there with the
+    // keys around it: a list opened again on the record it showed (after an edit, by a bookmark) need not
+    // read the whole order.
+    if (keysPartial() && !search.options && search.fields == keyIndexes && keyIndexes.size() == 1 &&
+        search.types.first() == TFieldType::ftString)
+    {
+        if (const std::optional<KeyTable> table = keyTable())
+        {
+            const QVariantList key{search.wanted.first()};
+            if (!number(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)")
+                            .arg(table->from, table->key),
+                        key))
+                return -1;
+            // The record it stands on stays current until the caller moves.
+            const int was = current;
+            const QVariantList wasRow = currentRow;
+            const bool found = readAround(*table, key, current) && search.matches(currentRow);
+            const int place = current;
+            current = was;
+            currentRow = wasRow;
+            if (found)
+                return place;
+        }
+    }
     ensureKeys();
     // A search for a key is answered from the keys in memory.
     if (!search.options && search.fields == keyIndexes)

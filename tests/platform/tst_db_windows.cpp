@@ -394,12 +394,22 @@ private slots:
         QVERIFY(!windowed.HasDeferredRows());
         QCOMPARE(Shown(windowed), Shown(streamed));
         QCOMPARE(windowed.RecNo(), streamed.RecNo());
-        // A search needs the rest of the list, and reads it first.
+        // A key is found by its place, among the keys around it; a search reads the rest of the list first.
         TQuery other;
         list.open(other, true, sort, ascending, "");
         QVERIFY(other.HasDeferredRows());
         streamed.Last();
-        QVERIFY(other.Locate("CallNr", streamed.FieldByName("CallNr")->AsString()));
+        const QString last = streamed.FieldByName("CallNr")->AsString();
+        QVERIFY(other.Locate("CallNr", last));
+        QVERIFY(other.HasDeferredRows());
+        QCOMPARE(other.RecNo(), streamed.RecNo());
+        QCOMPARE(other.RowValues(other.RecNo() - 1).value(0),
+                 streamed.RowValues(streamed.RecNo() - 1).value(0));
+        QVERIFY(!other.Locate("CallNr", "no such call"));
+        QCOMPARE(other.FieldByName("CallNr")->AsString(), last);
+        QVERIFY(other.HasDeferredRows());
+        QVERIFY(streamed.Locate("CallNr", "0015", loCaseInsensitive | loPartialKey));
+        QVERIFY(other.Locate("CallNr", "0015", loCaseInsensitive | loPartialKey));
         QVERIFY(!other.HasDeferredRows());
         QCOMPARE(other.RecNo(), streamed.RecNo());
     }
