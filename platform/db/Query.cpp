@@ -277,6 +277,8 @@ struct TQuery::Private : TCursorClient
         Descending
     };
     KeyTextOrder keyTextOrder = KeyTextOrder::Unknown;
+    // While keys are read, whoever hears of its progress may paint: nothing then reads rows of the list.
+    bool readingKeys = false;
     // Windows read, by their first row: a row once read keeps its values until the query runs again,
     // as a streamed row does.
     QCache<int, QList<QVariantList>> windows{kWindowsKept};
@@ -672,6 +674,8 @@ void TQuery::Private::readKeys(const QString& sql, const QVariantList& values, P
     for (int i = 0; i < windowKeys.size(); ++i)
         columns << i;
     sqlite3* db = session->Handle();
+    readingKeys = true;
+    const auto doneReading = qScopeGuard([this] { readingKeys = false; });
     const ProgressReport report{stmt.get(), &into, int(into.size()), double(expected), &session->d->progress};
     const bool reporting = expected > 0 && session->d->progress;
     if (reporting)
@@ -828,7 +832,7 @@ void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
 // are told once the program is back in its loop (this may run while one of them paints).
 void TQuery::Private::ensureKeys()
 {
-    if (!windowed || !keysPartial())
+    if (!windowed || !keysPartial() || readingKeys)
         return;
     const QVariantList currentKey = keys.row(current - keysFrom);
     const int expected = rowCount;
@@ -866,7 +870,7 @@ void TQuery::Private::reverseKeys()
 // The values of the row at `recNo`, read with the rest of its window; empty when out of range or gone.
 QVariantList TQuery::Private::windowRow(int recNo)
 {
-    if (recNo < 0 || recNo >= rowCount)
+    if (recNo < 0 || recNo >= rowCount || readingKeys)
         return {};
     const int start = recNo - recNo % kWindowRows;
     if (const QList<QVariantList>* window = windows.object(start))

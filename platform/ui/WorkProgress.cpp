@@ -9,6 +9,12 @@
 TWorkProgress::TWorkProgress(QWidget* within, TDataSet* dataSet) : m_within(within)
 {
     m_clock.start();
+    // Painting the progress paints whatever else waits to be painted: not the list being read.
+    if (m_within && m_within->updatesEnabled())
+    {
+        m_within->setUpdatesEnabled(false);
+        m_frozen = m_within;
+    }
     if (!dataSet || dataSet->DatabaseName().isEmpty())
         return;
     m_session = &dataSet->Session();
@@ -17,6 +23,8 @@ TWorkProgress::TWorkProgress(QWidget* within, TDataSet* dataSet) : m_within(with
 
 TWorkProgress::~TWorkProgress()
 {
+    if (m_frozen)
+        m_frozen->setUpdatesEnabled(true);
     if (m_session)
         m_session->SetProgressListener({});
     if (m_shown < 0 || !m_bar)

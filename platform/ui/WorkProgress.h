@@ -15,7 +15,7 @@ class TProgressStyle;
 // While it lives the hourglass shows, and once the work has gone on for a second, the long reads of the
 // data set's database move the progress panel of the status bar of the window `within` belongs to. The
 // panel is painted as it moves and nothing else runs meanwhile: nothing the user does can reach a list that
-// is half read.
+// is half read, and `within` (the list's grid) is not painted until the work is done.
 class TWorkProgress
 {
 public:
@@ -32,6 +32,7 @@ private:
 
     TCursorGuard m_hourglass;
     QWidget* m_within;
+    QPointer<QWidget> m_frozen; // its painting waits until the work is done
     TDatabaseSession* m_session = nullptr;
     QElapsedTimer m_clock;
     QPointer<QProgressBar> m_bar;

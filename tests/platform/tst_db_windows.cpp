@@ -577,9 +577,19 @@ private slots:
         calls.open(windowed, true, "", true, "");
         windowed.ReadDeferredRows();
         QList<double> told;
-        calls.db.session().SetProgressListener([&](double done) { told << done; });
+        QList<QVariantList> readMeanwhile; // a grid painted as the progress shows reads nothing
+        calls.db.session().SetProgressListener(
+            [&](double done)
+            {
+                told << done;
+                readMeanwhile << windowed.RowValues(15000);
+            });
         windowed.SetSortField("CompanyName");
         calls.db.session().SetProgressListener({});
+        QCOMPARE(readMeanwhile, QList<QVariantList>(told.size()));
+        TQuery streamed;
+        calls.open(streamed, false, "CompanyName", true, "");
+        QCOMPARE(Shown(windowed), Shown(streamed));
         QVERIFY(told.size() >= 2);
         QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
         QVERIFY(told.first() >= 0 && told.last() <= 1);
