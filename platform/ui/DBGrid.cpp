@@ -623,6 +623,27 @@ void TDBGrid::SetFillWithLastColumn(bool fill)
     FitLastColumn();
 }
 
+void TDBGrid::SetAskForAllColumns(bool ask)
+{
+    m_askForAllColumns = ask;
+    updateGeometry();
+}
+
+QSize TDBGrid::sizeHint() const
+{
+    QSize size = QTableView::sizeHint();
+    if (!m_askForAllColumns)
+        return size;
+    int columns = 0;
+    for (int column = 0; column < m_model->Columns().size(); ++column)
+        columns += DesignedWidth(column);
+    const int rowHeader = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    const int sides =
+        rowHeader + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    size.setWidth(qMax(size.width(), columns + sides));
+    return size;
+}
+
 void TDBGrid::FitLastColumn()
 {
     QHeaderView* header = horizontalHeader();
