@@ -38,6 +38,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -259,7 +260,7 @@ bool ShownOnItsPage(const QWidget* widget, const QWidget* form)
     return true;
 }
 
-// Duplicate mnemonics in one form, and buttons with words but no mnemonic.
+// Duplicate mnemonics in one form, and buttons or check boxes with words but no mnemonic.
 QStringList FormFaults(QWidget* form)
 {
     QStringList faults;
@@ -280,7 +281,8 @@ QStringList FormFaults(QWidget* form)
             continue;
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
         {
-            const bool command = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button);
+            const bool command = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button) ||
+                                 qobject_cast<QCheckBox*>(button);
             if (command && HasLetter(button->text()) && Mnemonic(button->text()).isEmpty())
                 faults << QStringLiteral("no mnemonic on \"%1\"").arg(button->text());
             take(button->text());
@@ -627,6 +629,58 @@ private slots:
                 open(run);
                 QCOMPARE(byEscape, mrCancel);
                 QCOMPARE(count(), before);
+            }));
+    }
+
+    // Alt and its letter ticks a check box of an editor, as a click does, and puts the keyboard there.
+    void checkBoxesTickByTheirLetter_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        const auto action = [](TAction* (*get)())
+        { return Opener([get](MainWindowRun&) { get()->Execute(); }); };
+        const Opener worker = action([] { return frmMain->actNewWorker; });
+        const Opener call = action([] { return frmMain->actNewCall; });
+        QTest::newRow("Currently Employed") << worker << "chkEmployed" << int(Qt::Key_E);
+        QTest::newRow("Use Passport Number") << worker << "chkUsePassport" << int(Qt::Key_U);
+        QTest::newRow("Callout") << call << "cbxCallOut" << int(Qt::Key_U);
+        QTest::newRow("Billed") << call << "chkBilled" << int(Qt::Key_B);
+        QTest::newRow("Contract still valid?")
+            << action([] { return frmMain->actNewServiceContract; }) << "chkValid" << int(Qt::Key_V);
+        QTest::newRow("Same as physical")
+            << action([] { return frmMain->actNewCustomer; }) << "chkSameAsPhy" << int(Qt::Key_S);
+    }
+    void checkBoxesTickByTheirLetter()
+    {
+        QFETCH(Opener, open);
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                bool seen = false;
+                WhileModal(run,
+                           [&](TForm& form)
+                           {
+                               AwaitFocus(form);
+                               auto* check = form.findChild<QCheckBox*>(box);
+                               QVERIFY(check);
+                               // The page that holds it shows, as the user turns to it.
+                               for (QTabWidget* pages : form.findChildren<QTabWidget*>())
+                                   for (int page = 0; page < pages->count(); ++page)
+                                       if (pages->widget(page)->isAncestorOf(check))
+                                           pages->setCurrentIndex(page);
+                               const bool was = check->isChecked();
+                               QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+                               // The button shows itself pressed for a moment first.
+                               QTRY_COMPARE(check->isChecked(), !was);
+                               QCOMPARE(QApplication::focusWidget(), check);
+                               seen = true;
+                           });
+                open(run);
+                QVERIFY(seen);
             }));
     }
 
