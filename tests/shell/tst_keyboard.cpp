@@ -814,6 +814,70 @@ private slots:
             }));
     }
 
+    // With every list minimised, a key that acts on the current list shows that list first, filling the
+    // work area: the Search box the user types into, the record a question or an editor is about, are in
+    // sight. The question is a real message box, answered No by Escape.
+    void keysOnMinimisedListsShowTheListFirst_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "search";
+        QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "asked";
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "editor";
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << "preview";
+    }
+    void keysOnMinimisedListsShowTheListFirst()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, outcome);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                auto& dialogs = run.program.dialogs;
+                AddCall();
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                QVERIFY(frmMain->actMinimizeAll->Execute());
+                // A click on the calls list's title makes it the current list and leaves it minimised.
+                auto* calls = qobject_cast<QMdiSubWindow*>(frmCallsList->WindowWidget());
+                QVERIFY(calls);
+                frmMain->mdiClient->setActiveSubWindow(calls);
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                for (TfrmDataList* list : Lists())
+                    QCOMPARE(list->WindowState(), wsMinimized);
+                const auto listShown = []
+                {
+                    return frmCallsList->WindowState() == wsMaximized &&
+                           frmMain->mdiClient->activeSubWindow() == frmCallsList->WindowWidget();
+                };
+                bool shownWhenAsked = false;
+                dialogs.realMessageBoxes = true;
+                dialogs.keysForBoxes.enqueue(Qt::Key_Escape);
+                dialogs.onMessage = [&] { shownWhenAsked = listShown(); };
+                WhileModal(run, [&](TForm&) { shownWhenAsked = listShown(); });
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : frmMain->window(), Qt::Key(key), Qt::ControlModifier);
+                QCoreApplication::processEvents();
+                QVERIFY(listShown());
+                if (outcome == "search")
+                    QTRY_COMPARE(QApplication::focusWidget(), frmCallsList->edtSearch->edit());
+                else if (outcome == "asked")
+                {
+                    QCOMPARE(dialogs.texts(), QStringList{"Delete the selected record?"});
+                    QVERIFY(shownWhenAsked);
+                    QCOMPARE(Count("select count(*) from Call"), 1);
+                }
+                else if (outcome == "editor")
+                {
+                    QCOMPARE(dialogs.modalForms, QStringList{"TfrmCallEdtr"});
+                    QVERIFY(shownWhenAsked);
+                }
+                else
+                    QCOMPARE(dialogs.previews.size(), 1);
+            }));
+    }
+
     // The comment log without the mouse: Alt+D adds (the dialog opens in the comment, Enter stores it), Del
     // in the log deletes after its question.
     void theCommentLogByKeyboard()

@@ -939,7 +939,8 @@ private slots:
             }));
     }
 
-    // Alt and a letter opens each menu of the menu bar: every one has its own letter.
+    // Alt and a letter opens each menu of the menu bar: every one has its own letter, and so has the status
+    // bar's Cancel.
     void everyMainMenuHasItsOwnMnemonic()
     {
         MainWindowRun run;
@@ -956,11 +957,16 @@ private slots:
                     QVERIFY2(!letters.contains(letter), qPrintable(menu->text()));
                     letters.insert(letter);
                 }
+                // The status bar's Cancel, shown while an export or import runs, has a letter of its own.
+                const QChar cancel = Mnemonic(frmMain->btnSBCancel->text());
+                QVERIFY2(!cancel.isNull() && !letters.contains(cancel),
+                         qPrintable(frmMain->btnSBCancel->text()));
                 for (QMenu* other : {frmServiceContractList->mnuServiceContracts, frmItemList->mnuItems})
                 {
                     QVERIFY2(!Mnemonic(other->title()).isNull(), qPrintable(other->title()));
                     letters.remove(Mnemonic(frmCallsList->mnuCalls->title()));
                     QVERIFY2(!letters.contains(Mnemonic(other->title())), qPrintable(other->title()));
+                    QVERIFY2(Mnemonic(other->title()) != cancel, qPrintable(other->title()));
                 }
             }));
     }
