@@ -37,6 +37,7 @@
 #include "support/MainWindowRun.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -297,6 +299,32 @@ QStringList FormFaults(QWidget* form)
                     take(tabs->tabText(i));
     }
     return faults;
+}
+
+// The captions of the context menu that `open` opens at the control with the keyboard; the menu is closed
+// again. Empty when none opened.
+QStringList ContextMenuCaptions(QWidget* control, const std::function<void()>& open)
+{
+    control->setFocus();
+    QStringList captions;
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }))
+        return {};
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer,
+                     [&]
+                     {
+                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                         if (!menu)
+                             return;
+                         closer.stop();
+                         for (QAction* action : menu->actions())
+                             captions << action->text();
+                         menu->close();
+                     });
+    closer.start(10);
+    open();
+    QTest::qWait(50);
+    return captions;
 }
 
 int Count(const QString& sql)
@@ -875,6 +903,70 @@ private slots:
                 }
                 else
                     QCOMPARE(dialogs.previews.size(), 1);
+            }));
+    }
+
+    // Shift+F10 opens the context menu a right click on the control opens (the Menu key's), wherever there
+    // is one: a list's grid, a text field, and the What's This offer of a control without a menu of its
+    // own. Both are pressed as the user presses them: into the window, which hands them on.
+    void shiftF10OpensTheContextMenu_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("calls grid") << "grid";
+        QTest::newRow("Search box") << "search";
+        QTest::newRow("navigation tree") << "tree";
+        QTest::newRow("an editor's field") << "editor";
+    }
+    void shiftF10OpensTheContextMenu()
+    {
+        QFETCH(QString, where);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddCall();
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                QStringList byClick, byKey;
+                // `at`: a point of the control, in its viewport for a scrolled one.
+                const auto open = [&](QAbstractScrollArea* scrolled, QWidget* control, QPoint at)
+                {
+                    QWindow* window = control->window()->windowHandle();
+                    const QWidget* area = scrolled ? scrolled->viewport() : control;
+                    const QPoint inWindow = area->mapTo(control->window(), at);
+                    byClick = ContextMenuCaptions(
+                        control, [&] { QTest::mouseClick(window, Qt::RightButton, {}, inWindow); });
+                    byKey = ContextMenuCaptions(control, [&]
+                                                { QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier); });
+                };
+                if (where == "editor")
+                {
+                    WhileModal(run,
+                               [&](TForm& form)
+                               {
+                                   AwaitFocus(form);
+                                   QLineEdit* name = static_cast<TfrmWorkerEdtr&>(form).edtName->edit();
+                                   open(nullptr, name, name->rect().center());
+                               });
+                    frmMain->actNewWorker->Execute();
+                }
+                else if (where == "grid")
+                {
+                    TDBGrid* grid = frmCallsList->dbcGrid;
+                    open(grid, grid, grid->visualRect(grid->currentIndex()).center());
+                }
+                else if (where == "search")
+                {
+                    QLineEdit* search = frmCallsList->edtSearch->edit();
+                    open(nullptr, search, search->rect().center());
+                }
+                else
+                {
+                    QTreeWidget* tree = frmMain->tvNavigation;
+                    open(tree, tree, tree->visualItemRect(tree->currentItem()).center());
+                }
+                QVERIFY(!byClick.isEmpty());
+                QCOMPARE(byKey, byClick);
             }));
     }
 
