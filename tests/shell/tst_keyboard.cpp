@@ -327,6 +327,22 @@ QStringList ContextMenuCaptions(QWidget* control, const std::function<void()>& o
     return captions;
 }
 
+// How many pixels of two pictures of one size differ plainly to the eye: by more than a third of the range
+// from black to white.
+int StrongDifferences(const QImage& one, const QImage& other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 85)
+                ++count;
+    return count;
+}
+
 int Count(const QString& sql)
 {
     return MainWindowRun::Count(sql);
@@ -967,6 +983,86 @@ private slots:
                 }
                 QVERIFY(!byClick.isEmpty());
                 QCOMPARE(byKey, byClick);
+            }));
+    }
+
+    // The row a list or tree stands on looks different while the keyboard is there: after the keys that
+    // bring the keyboard in, the user sees where it is.
+    void theKeyboardsRowIsMarked_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("navigation tree, Shift+F6 from the Search box") << "tree";
+        QTest::newRow("calls grid, Shift+F6 from the tree") << "grid";
+        QTest::newRow("comment log, Tab from its Delete link") << "comments";
+        QTest::newRow("empty comment log, Tab from its Delete link") << "no comments";
+    }
+    void theKeyboardsRowIsMarked()
+    {
+        QFETCH(QString, where);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddCall();
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                if (where == "comments")
+                    MainWindowRun::Insert(
+                        "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+                        "VALUES (:a, :b, :c, :d)",
+                        {"000001", "{1}", QDateTime(QDate(2024, 5, 6), QTime(9, 30)), "Call Created."});
+                // The current row as drawn now; a view without rows, whole.
+                const auto row = [](QAbstractItemView* view)
+                {
+                    QRect place = view->viewport()->rect();
+                    if (view->currentIndex().isValid())
+                    {
+                        place = view->visualRect(view->currentIndex());
+                        place.setLeft(0);
+                        place.setRight(view->viewport()->width() - 1);
+                    }
+                    return view->viewport()->grab(place).toImage();
+                };
+                // Puts the keyboard at `from`, then presses the key that brings it into `view`.
+                const auto markOf =
+                    [&](QAbstractItemView* view, QWidget* from, Qt::Key key, Qt::KeyboardModifiers modifiers)
+                {
+                    from->setFocus();
+                    QTRY_COMPARE(QApplication::focusWidget(), from);
+                    const QImage without = row(view);
+                    QTest::keyClick(from, key, modifiers);
+                    QTRY_COMPARE(QApplication::focusWidget(), view);
+                    // Enough of a line to see along the row.
+                    const int marked = StrongDifferences(row(view), without);
+                    QVERIFY2(marked >= without.width() / 4, qPrintable(QString::number(marked)));
+                    // And the mark goes when the keyboard leaves.
+                    from->setFocus();
+                    QTRY_COMPARE(QApplication::focusWidget(), from);
+                    QCOMPARE(StrongDifferences(row(view), without), 0);
+                };
+                if (where == "tree")
+                    markOf(frmMain->tvNavigation, frmCallsList->edtSearch->edit(), Qt::Key_F6,
+                           Qt::ShiftModifier);
+                else if (where == "grid")
+                    markOf(frmCallsList->dbcGrid, frmMain->tvNavigation, Qt::Key_F6, Qt::ShiftModifier);
+                else
+                {
+                    bool seen = false;
+                    WhileModal(run,
+                               [&](TForm& form)
+                               {
+                                   auto& editor = static_cast<TfrmCallEdtr&>(form);
+                                   AwaitFocus(form);
+                                   editor.pgcMain->setCurrentWidget(editor.AdvTabSheet4);
+                                   QTRY_VERIFY(editor.grdComments->isVisible());
+                                   QCOMPARE(editor.grdComments->currentIndex().isValid(),
+                                            where == "comments");
+                                   markOf(editor.grdComments, editor.lnkDelete, Qt::Key_Tab, Qt::NoModifier);
+                                   seen = true;
+                               });
+                    EditFirst(frmCallsList);
+                    QVERIFY(seen);
+                }
             }));
     }
 
