@@ -34,7 +34,8 @@ bool RunForIndex(const std::function<void()>& work)
     }
     catch (const Exception& e)
     {
-        DebugTrace(QStringLiteral("DMGlobals"), QStringLiteral("TdmlGlobals::CreateMissingIndexes"), e.Message());
+        DebugTrace(QStringLiteral("DMGlobals"), QStringLiteral("TdmlGlobals::CreateMissingIndexes"),
+                   e.Message());
         return false;
     }
 }
@@ -88,7 +89,8 @@ QString TdmlGlobals::CreateMissingIndexes(const QStringList& madeTables,
             [&]
             {
                 const std::unique_ptr<TQuery> query = CreateQuery(
-                    UStrings::ListStr(QStringLiteral("SELECT name FROM pragma_index_list(:Table)")), true, {table});
+                    UStrings::ListStr(QStringLiteral("SELECT name FROM pragma_index_list(:Table)")), true,
+                    {table});
                 for (; !query->Eof(); query->Next())
                     present.insert(query->Fields().at(0)->AsString());
                 query->Close();

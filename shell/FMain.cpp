@@ -694,14 +694,19 @@ void TfrmMain::FormShow()
         SetStatusText(prepared);
     dmlGlobals->SetDatabaseActive(true);
     hideOnFailure.dismiss();
-    const QString readOnly = dmlGlobals->ReadOnlyNotice();
-    if (!readOnly.isEmpty())
-        MessageDlg(readOnly, mtWarning, mbOK, 0);
 
     frmCallsList->BringToFront();
     frmCallsList->SetTitle(QStringLiteral("All Calls"));
     tvNavigation->expandAll();
     tvNavigation->setCurrentItem(tvNavigation->topLevelItem(0));
+    // Said once, over the calls list it concerns rather than over the splash.
+    const QString readOnly = dmlGlobals->ReadOnlyNotice();
+    if (!readOnly.isEmpty())
+    {
+        if (frmAbout)
+            frmAbout->Hide();
+        MessageDlg(readOnly, mtWarning, mbOK, 0);
+    }
 }
 
 void TfrmMain::TellOfDatabaseBesideProgram(const QString& oldFolder, const QString& newFolder)

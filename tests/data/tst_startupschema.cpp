@@ -11,8 +11,8 @@
 namespace
 {
 
-const QStringList kTables = {"Call", "CallComments", "Customer", "Item", "Representative", "ServiceContract",
-                             "StateTimes", "Worker"};
+const QStringList kTables = {"Call",           "CallComments",    "Customer",   "Item",
+                             "Representative", "ServiceContract", "StateTimes", "Worker"};
 
 QStringList TableFiles(const QString& folder)
 {
@@ -24,8 +24,7 @@ QStringList TableFiles(const QString& folder)
 // The indexes the program made in a table's file (not the one SQLite keeps for the key), by name.
 QStringList IndexesOf(const DataModuleFixture& f, const QString& table)
 {
-    QStringList names =
-        f.column("SELECT name FROM pragma_index_list(:Table) WHERE origin = 'c'", {table});
+    QStringList names = f.column("SELECT name FROM pragma_index_list(:Table) WHERE origin = 'c'", {table});
     names.sort();
     return names;
 }
@@ -106,12 +105,13 @@ private slots:
         if (told == 0)
             QCOMPARE(prepared, QString());
         else
-            QVERIFY2(QRegularExpression(QString("^The database was prepared for this version: %1 indexes made in "
-                                                "\\d+\\.\\d s\\.$")
-                                            .arg(told))
-                         .match(prepared)
-                         .hasMatch(),
-                     qPrintable(prepared));
+            QVERIFY2(
+                QRegularExpression(QString("^The database was prepared for this version: %1 indexes made in "
+                                           "\\d+\\.\\d s\\.$")
+                                       .arg(told))
+                    .match(prepared)
+                    .hasMatch(),
+                qPrintable(prepared));
         // Each index is told as it begins, in order.
         const int made = indexed ? 0 : int(SqlCreateIndexes.size());
         QStringList begun;

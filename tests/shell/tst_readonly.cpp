@@ -69,8 +69,9 @@ private slots:
     void init()
     {
         if (::geteuid() == 0)
-            QSKIP("the superuser writes into read-only folders, and the account \"nobody\" could not run this "
-                  "test");
+            QSKIP(
+                "the superuser writes into read-only folders, and the account \"nobody\" could not run this "
+                "test");
     }
 
     // The first copy is told once that the database can only be read; it shows the data, a new call
@@ -104,9 +105,10 @@ private slots:
         QCOMPARE(program.dialogs.shown.value(0).type, mtWarning);
         QCOMPARE(customers, 1);
         QCOMPARE(afterNewCall.size(), 2);
-        QCOMPARE(afterNewCall[1], "The table files '" + db + "CallComments.db' and '" + db +
-                                      "Call.db' cannot be written: the file or the database folder is read-only "
-                                      "(attempt to write a readonly database).");
+        QCOMPARE(afterNewCall[1],
+                 "The table files '" + db + "CallComments.db' and '" + db +
+                     "Call.db' cannot be written: the file or the database folder is read-only "
+                     "(attempt to write a readonly database).");
         QCOMPARE(callState, TDataSetState::dsBrowse);
         QCOMPARE(program.dialogs.shown.size(), 2);
         QCOMPARE(EntriesOf(db), before);
@@ -179,8 +181,8 @@ int main(int argc, char** argv)
                         ::_exit(125);
                 });
             child.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
-            if (child.waitForStarted() && child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit &&
-                child.exitCode() != 125)
+            if (child.waitForStarted() && child.waitForFinished(-1) &&
+                child.exitStatus() == QProcess::NormalExit && child.exitCode() != 125)
                 return child.exitCode();
         }
     }
