@@ -85,6 +85,7 @@ constexpr auto D = TFieldType::ftDate;
 TdmlGlobals::TdmlGlobals(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("dmlGlobals"));
+    SetMultiLineColumns(MultiLineColumns);
     CreateComponents();
     cmpZipper = new TAbZipper(this);
     cmpUnzipper = new TAbUnZipper(this);
