@@ -403,7 +403,7 @@ bool TfrmCallEdtr::Validate()
                                      {callNr}))
             return Refuse(CallNrInUse, AdvTabSheet1, edtCallNr);
     }
-    const QString workerNr = edtWorkerNr->text();
+    const QString workerNr = TrimKey(edtWorkerNr);
     if (!workerNr.isEmpty() &&
         dataModule.IsQueryEmpty(UStrings::ListStr("select * from Worker where WorkerNr = :WorkerNr"),
                                 {workerNr}))

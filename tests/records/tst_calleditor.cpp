@@ -287,6 +287,14 @@ void TestCallEditor::validation_data()
     QTest::newRow("no worker") << "" << ownNumber << QStringList{"customer=C1"} << "" << -1 << "";
     QTest::newRow("known worker") << "" << ownNumber << QStringList{"customer=C1", "worker=W1"} << "" << -1
                                   << "";
+    QTest::newRow("worker number with blanks around it")
+        << "" << ownNumber << QStringList{"customer=C1", "worker= w1 "} << "" << -1 << "";
+    QTest::newRow("worker number of blanks only")
+        << "" << ownNumber << QStringList{"customer=C1", "worker=   "} << "" << -1 << "";
+    QTest::newRow("unknown worker with a blank")
+        << "" << ownNumber << QStringList{"customer=C1", "worker=W9 "} << noWorker << 1 << "edtWorkerNr";
+    QTest::newRow("editing, worker number with a blank")
+        << "000002" << ownNumber << QStringList{"worker=W1 "} << "" << -1 << "";
     // The number checks are for new calls only: an edited call keeps the number it has.
     QTest::newRow("editing with its own number")
         << "000002" << ownNumber << QStringList{"worker=W1"} << "" << -1 << "";
@@ -337,6 +345,8 @@ void TestCallEditor::validation()
         {
             if (step.startsWith(QLatin1String("customer=")))
                 QCOMPARE(f.call(QStringLiteral("CustomerID"), usedNumber), step.mid(9).trimmed());
+            if (step.startsWith(QLatin1String("worker=")))
+                QCOMPARE(f.call(QStringLiteral("WorkerNr"), usedNumber), step.mid(7).trimmed().toUpper());
         }
         return;
     }
