@@ -198,6 +198,14 @@ void TfrmCallEdtr::CreateDatasets(TdmlGlobals* dataModule)
     sqlReport->setObjectName(QStringLiteral("sqlReport"));
     sqlItem->SetRequestLive(true);
     sqlCustomer->SetRequestLive(true);
+    // A customer's details hold here what they hold in the customer editor, where the program keeps some
+    // narrower than the file declares them (an Email of 40 characters).
+    if (dataModule)
+    {
+        for (const TField* field : dataModule->tblCustomer->Fields())
+            sqlCustomer->AddField(field->FieldName(), field->DataType(), field->Size())
+                ->SetDisplayWidth(field->DisplayWidth());
+    }
     for (TQuery* query : DetailQueries())
         query->SetDataSource(dataModule ? dataModule->dsCall : nullptr);
     for (TQuery* detail : {sqlItem, sqlCustomer})

@@ -554,7 +554,7 @@ void TestCallLookups::typingStopsAtTheColumnWidth()
     const QMap<QString, int> widths{{"edtItemSerialNr", 20}, {"edtBrand", 20},      {"edtModel", 20},
                                     {"edtMeterReading", 11}, {"edtCustomerID", 20}, {"edtCompany", 40},
                                     {"edtName", 20},         {"edtSurname", 20},    {"edtTel", 25},
-                                    {"edtCell", 25},         {"edtEmail", 50},      {"edtOrderNr", 10},
+                                    {"edtCell", 25},         {"edtEmail", 40},      {"edtOrderNr", 10},
                                     {"edtJobcard", 10},      {"edtWorkerNr", 10},   {"edtStorageArea", 80}};
     QCOMPARE(limits, widths);
     QCOMPARE(typed.value("company"), QString(40, QLatin1Char('x')));
