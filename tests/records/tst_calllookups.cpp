@@ -9,6 +9,7 @@
 #include "support/CallEditorFixture.h"
 #include "support/EditorDriving.h"
 #include "support/MainWindowRun.h"
+#include "support/StatementLog.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -73,6 +74,7 @@ private slots:
     void okAndApplyTakeTheKeyBeingTyped();
     void enterInTheRunningProgram();
     void nothingCarriesOverToTheNextShowing();
+    void eachEditorKeepsItsOwnLookups();
     void picks_data();
     void picks();
     void typingStopsAtTheColumnWidth();
@@ -421,6 +423,28 @@ void TestCallLookups::nothingCarriesOverToTheNextShowing()
     QCOMPARE(Items(f), kSeededItems);
     QCOMPARE(f.call(QStringLiteral("CustomerID"), QStringLiteral("000002")), QStringLiteral("C2"));
     QCOMPARE(f.dialogs.texts(), QStringList());
+}
+
+// What one editor is typing never makes another look anything up.
+void TestCallLookups::eachEditorKeepsItsOwnLookups()
+{
+    CallEditorFixture f;
+    TfrmCallEdtr other(nullptr);
+    QStringList lookedUp;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  Play(editor, {});
+                  editor.edtItemSerialNr->edit()->setFocus(Qt::MouseFocusReason);
+                  StatementLog log(f.data.dm->tblCall->Session());
+                  // The look-up of this change is still waiting for its timer.
+                  QTest::keyClick(editor.edtItemSerialNr->edit(), Qt::Key_X);
+                  QVERIFY(editor.timIdle->isActive());
+                  other.ProcessPendingLookups();
+                  lookedUp = log.containing(QStringLiteral("from Item"));
+                  Play(editor, {"cancel"});
+              });
+    QCOMPARE(lookedUp, QStringList());
 }
 
 // The "..." buttons run the pick lists of the running program.
