@@ -181,6 +181,10 @@ private:
 // ---------------------------------------------------------------------------------------------------
 // Fields and parameters
 
+// The text columns whose values run over several lines (memos), by name in any letter case; every other
+// text column holds one line. The program names them once, with its schema; the list replaces the last.
+void SetMultiLineColumns(const QStringList& names);
+
 class TField
 {
 public:
@@ -204,8 +208,13 @@ public:
     bool AsBoolean() const;
     QDateTime AsDateTime() const;
 
+    // A text field of a memo column (SetMultiLineColumns): its text keeps line breaks and tabs.
+    bool MultiLine() const;
+
     // Writing needs the dataset in the edit or insert state (else EDatabaseError "Dataset not in edit or
-    // insert mode"). A text longer than Size is cut to Size characters. Writing tells the data sources.
+    // insert mode"). Writing tells the data sources. A text is stored as TypeableText makes it for the
+    // field's kind of line, then cut to Size characters, whoever writes it; a text the record already
+    // holds, or held when it was read, is stored as it is, so writing back what was read changes nothing.
     void SetValue(const QVariant& value);
     void SetAsString(const QString& value);
     void SetAsInteger(int value);
@@ -217,6 +226,9 @@ public:
     QString TextOf(const QVariant& storedValue) const;
 
 private:
+    // The record being written holds `text` in this field, now or as it was read.
+    bool RecordHolds(const QString& text) const;
+
     friend class TDataSet;
     TDataSet* m_dataSet;
     QString m_fieldName;
@@ -405,6 +417,9 @@ public:
     // Used by fields: the current record's value of column `index` as stored, and writing it.
     QVariant FieldValue(int index) const;
     void SetFieldValue(int index, const QVariant& value);
+    // The value column `index` had when the record being edited was read; NULL for a new record or when
+    // no record is being edited.
+    QVariant OriginalFieldValue(int index) const;
 
 signals:
     void StateChanged();              // Active, edit state
