@@ -59,7 +59,7 @@ QString OneLine(QString text)
 
 const QChar kEllipsis(0x2026);
 
-// The start of `text` (whole characters) followed by "…", as long as fits `widthMM`.
+// The longest start of `text` (whole characters, the whole text included) followed by "…" that fits `width`.
 QString StartWithEllipsis(const QFontMetricsF& metrics, const QString& text, qreal width)
 {
     const auto shown = [&](qsizetype length)
@@ -70,7 +70,7 @@ QString StartWithEllipsis(const QFontMetricsF& metrics, const QString& text, qre
         return start + kEllipsis;
     };
     qsizetype fits = 0;
-    qsizetype tooLong = text.size();
+    qsizetype tooLong = text.size() + 1;
     while (tooLong - fits > 1)
     {
         const qsizetype middle = (fits + tooLong) / 2;
@@ -95,29 +95,66 @@ QString CutToWidth(const QFont& font, const QString& text, qreal widthMM)
     return StartWithEllipsis(metrics, text, width);
 }
 
-// The lines of `text` wrapped at word boundaries (or anywhere in a word too long for a line) to `widthMM`.
-QStringList WrapToWidth(const QFont& font, const QString& text, qreal widthMM)
+// A text wrapped into lines: each paragraph (a line break ends one) wrapped at word boundaries, or
+// anywhere in a word too long for a line.
+struct WrappedText
 {
-    QString source = text;
-    source.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
-    source.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
-    source.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextLayout layout(source, font, const_cast<QPaintDevice*>(MeasureDevice()));
+    struct Line
+    {
+        qsizetype start;
+        qsizetype length;
+        qsizetype paragraphEnd;
+    };
+    QString source; // the text with each line break as one '\n'
+    QList<Line> lines;
+
+    // Line `i` as printed: without the blanks at its end.
+    QString LineText(int i) const
+    {
+        QString text = source.mid(lines[i].start, lines[i].length);
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        return text;
+    }
+    // Line `i` and the rest of its paragraph after it.
+    QString RestOfParagraph(int i) const
+    {
+        return source.mid(lines[i].start, lines[i].paragraphEnd - lines[i].start);
+    }
+};
+
+// `text` wrapped to `widthMM`; blank lines at its end are left out, as they print nothing.
+WrappedText WrapToWidth(const QFont& font, const QString& text, qreal widthMM)
+{
+    WrappedText wrapped;
+    wrapped.source = text;
+    wrapped.source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    wrapped.source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+    for (qsizetype start = 0; start <= wrapped.source.size();)
     {
-        line.setLineWidth(widthMM * kDotsPerMM);
-        QString part = source.mid(line.textStart(), line.textLength());
-        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar(QChar::LineSeparator)))
-            part.chop(1);
-        lines << part;
+        qsizetype end = wrapped.source.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = wrapped.source.size();
+        QTextLayout layout(wrapped.source.mid(start, end - start), font,
+                           const_cast<QPaintDevice*>(MeasureDevice()));
+        layout.setTextOption(option);
+        const qsizetype before = wrapped.lines.size();
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        {
+            line.setLineWidth(widthMM * kDotsPerMM);
+            wrapped.lines.append({start + line.textStart(), line.textLength(), end});
+        }
+        layout.endLayout();
+        if (wrapped.lines.size() == before)
+            wrapped.lines.append({start, 0, end});
+        start = end + 1;
     }
-    layout.endLayout();
-    return lines;
+    while (!wrapped.lines.isEmpty() && wrapped.LineText(int(wrapped.lines.size()) - 1).isEmpty())
+        wrapped.lines.removeLast();
+    return wrapped;
 }
 
 QString PageText(const QString& text, int page, int pageCount)
@@ -186,23 +223,21 @@ void TReportText::Prepare(QList<TReportItem>& items) const
     const QString text = Text();
     if (WordWrap)
     {
-        QStringList lines = WrapToWidth(Font, text, Bounds.width());
-        // The lines the box holds; the last of them ends in "…" when more would follow.
-        int fitting = 0;
-        while (fitting < lines.size() && Bounds.top() + (fitting + 1) * lineHeight <= Bounds.bottom() + 0.01)
-            ++fitting;
-        if (fitting == 0)
-            return;
-        if (fitting < lines.size())
-        {
-            const QString rest = QStringList(lines.mid(fitting - 1)).join(QLatin1Char(' '));
-            lines = lines.mid(0, fitting - 1);
-            lines << StartWithEllipsis(Metrics(Font), rest, Bounds.width() * kDotsPerMM);
-        }
-        for (int i = 0; i < lines.size(); ++i)
+        const WrappedText wrapped = WrapToWidth(Font, text, Bounds.width());
+        const int count = int(wrapped.lines.size());
+        // The lines the box holds, each as it was wrapped. When more would follow, the last of them ends in
+        // "…", filled with what follows in its own paragraph as far as it fits: the lines after it are left
+        // out, never run into it.
+        int shown = 0;
+        while (shown < count && Bounds.top() + (shown + 1) * lineHeight <= Bounds.bottom() + 0.01)
+            ++shown;
+        for (int i = 0; i < shown; ++i)
         {
             item.rect = QRectF(Bounds.left(), Bounds.top() + i * lineHeight, Bounds.width(), lineHeight);
-            item.text = lines[i];
+            item.text = i == shown - 1 && shown < count
+                            ? StartWithEllipsis(Metrics(Font), wrapped.RestOfParagraph(i),
+                                                Bounds.width() * kDotsPerMM)
+                            : wrapped.LineText(i);
             items.append(item);
         }
         return;

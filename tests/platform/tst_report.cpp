@@ -248,6 +248,26 @@ private slots:
             << QStringList{"one two three four", "five six seven eight", "nine ten eleven t\u2026"};
         QTest::newRow("a word longer than the box")
             << long50 << true << QStringList{long50.left(8), long50.mid(8, 8), long50.mid(16, 7) + "\u2026"};
+        // Lines of their own stay lines: the last that fits says that more lines follow, without running
+        // them into it.
+        QTest::newRow("lines that fill the box")
+            << "line 1\r\nline 2\r\nline 3" << true << QStringList{"line 1", "line 2", "line 3"};
+        QTest::newRow("one line too many") << "line 1\r\nline 2\r\nline 3\r\nline 4" << true
+                                           << QStringList{"line 1", "line 2", "line 3\u2026"};
+        QTest::newRow("many lines too many")
+            << "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8" << true
+            << QStringList{"line 1", "line 2", "line 3\u2026"};
+        QTest::newRow("blank lines at the end are no cut")
+            << "line 1\r\nline 2\r\nline 3\r\n\r\n \r\n"
+            << true << QStringList{"line 1", "line 2", "line 3"};
+        QTest::newRow("a blank line between")
+            << "line 1\r\n\r\nline 3\r\nline 4" << true << QStringList{"line 1", "line 3\u2026"};
+        QTest::newRow("a full line with more after it")
+            << long50.left(8) + "\r\nline 2\r\n" + long50.left(8) + "\r\nline 4" << true
+            << QStringList{long50.left(8), "line 2", long50.left(7) + "\u2026"};
+        QTest::newRow("one long line, then more")
+            << "one two three four five six seven eight nine ten eleven twelve\r\nline 2" << true
+            << QStringList{"one two three four", "five six seven eight", "nine ten eleven t\u2026"};
     }
 
     void textsFitTheirBoxes()
