@@ -303,47 +303,49 @@ QList<TReportItem> TReportBand::Prepare() const
 // ---------------------------------------------------------------------------------------------------
 // Laying the pages out
 
-// Puts bands one under another on pages. Without pages to fill it only counts them, which is how the
-// number of pages is known before the first is laid out.
+// Puts bands one under another on pages: works out where each band of the report goes.
 class TReportPaginator
 {
 public:
-    TReportPaginator(const TReport& report, TPreparedReport* out, const TReportBand* header,
-                     const TReportBand* footer)
-        : m_report(report), m_out(out), m_header(header), m_footer(footer),
+    TReportPaginator(const TReport& report, TReportLayout& out)
+        : m_report(report), m_out(out), m_header(report.Band(TBandType::PageHeader)),
+          m_footer(report.Band(TBandType::PageFooter)),
           m_pageHeight(report.PageLayout.paintRect(QPageLayout::Millimeter).height())
     {
         StartPage();
     }
 
-    // Puts the band below the last one, on a new page when it does not fit above the page footer. A band
-    // taller than a whole page still goes on a page of its own rather than on no page.
-    void Place(const TReportBand& band)
+    // Puts the band, printing row `row` of the dataset (-1: none), below the last one, on a new page when it
+    // does not fit above the page footer. A band taller than a whole page still goes on a page of its own
+    // rather than on no page.
+    void Place(const TReportBand& band, int row)
     {
         if (m_y + band.Height > FooterTop() + 0.001 && m_y > m_bodyTop)
         {
             EndPage(false);
             StartPage();
         }
-        Put(band, m_y);
+        Put(band, row, m_y);
         m_y += band.Height;
     }
 
-    void Finish() { EndPage(true); }
-    int Pages() const { return m_pages; }
+    void Finish()
+    {
+        EndPage(true);
+        m_out.m_pageStarts.push_back(int(m_out.m_placements.size()));
+    }
 
 private:
     qreal FooterTop() const { return m_footer ? m_pageHeight - m_footer->Height : m_pageHeight; }
 
     void StartPage()
     {
-        ++m_pages;
-        if (m_out)
-            m_out->pages.append(TReportPage());
+        if (m_pages++ > 0)
+            m_out.m_pageStarts.push_back(int(m_out.m_placements.size()));
         m_y = 0;
         if (m_header && (m_pages > 1 || m_report.FirstPageHeader))
         {
-            Put(*m_header, 0);
+            Put(*m_header, -1, 0);
             m_y = m_header->Height;
         }
         m_bodyTop = m_y;
@@ -352,21 +354,13 @@ private:
     void EndPage(bool last)
     {
         if (m_footer && (!last || m_report.LastPageFooter))
-            Put(*m_footer, FooterTop());
+            Put(*m_footer, -1, FooterTop());
     }
 
-    void Put(const TReportBand& band, qreal top)
-    {
-        if (!m_out)
-            return;
-        QList<TReportItem> items = band.Prepare();
-        for (TReportItem& item : items)
-            item.rect.translate(0, top);
-        m_out->pages.last().items += items;
-    }
+    void Put(const TReportBand& band, int row, qreal top) { m_out.m_placements.push_back({&band, row, top}); }
 
     const TReport& m_report;
-    TPreparedReport* m_out;
+    TReportLayout& m_out;
     const TReportBand* m_header;
     const TReportBand* m_footer;
     qreal m_pageHeight;
@@ -399,33 +393,33 @@ const TReportBand* TReport::Band(TBandType type) const
     return nullptr;
 }
 
-TReportLayout::TReportLayout(const TReport& report) : m_report(report)
+TReportLayout::TReportLayout(const TReport& report)
+    : m_report(report), m_title(report.ReportTitle), m_layout(report.PageLayout)
 {
-    m_out.title = report.ReportTitle;
-    m_out.layout = report.PageLayout;
     TDataSet* rows = report.DataSet;
-    m_hasRows = !rows || (rows->Active() && !rows->IsEmpty());
-    if (!m_hasRows && !report.PrintIfEmpty)
-    {
-        m_step = Step::Done;
+    const bool hasRows = !rows || (rows->Active() && !rows->IsEmpty());
+    if (!hasRows && !report.PrintIfEmpty)
         return;
-    }
-    const TReportBand* header = report.Band(TBandType::PageHeader);
-    const TReportBand* footer = report.Band(TBandType::PageFooter);
-    // The bands' heights alone place the page breaks: count the pages first.
-    TReportPaginator counter(report, nullptr, header, footer);
+    TReportPaginator paginator(report, *this);
     if (const TReportBand* title = report.Band(TBandType::Title))
-        counter.Place(*title);
+        paginator.Place(*title, -1);
     if (const TReportBand* detail = report.Band(TBandType::Detail))
     {
-        const int details = !rows ? 1 : m_hasRows ? rows->RecordCount() : 0;
-        for (int row = 0; row < details; ++row)
-            counter.Place(*detail);
+        if (!rows)
+            paginator.Place(*detail, -1);
+        else if (hasRows)
+        {
+            const int count = rows->RecordCount();
+            for (int row = 0; row < count; ++row)
+                paginator.Place(*detail, row);
+            // Whatever shows the dataset need not follow it from row to row as pages are laid out.
+            rows->DisableControls();
+            m_controlsDisabled = true;
+        }
     }
     if (const TReportBand* summary = report.Band(TBandType::Summary))
-        counter.Place(*summary);
-    m_out.expectedPages = counter.Pages();
-    m_paginator = std::make_unique<TReportPaginator>(report, &m_out, header, footer);
+        paginator.Place(*summary, -1);
+    paginator.Finish();
 }
 
 TReportLayout::~TReportLayout()
@@ -442,80 +436,47 @@ void TReportLayout::EnableControls()
     }
 }
 
-int TReportLayout::PagesReady() const
+TReportPage TReportLayout::LayOutPage(int page) const
 {
-    // The last page is whole once the report is; each earlier one as soon as a later one is begun.
-    return Done() ? m_out.pages.size() : std::max<int>(0, m_out.pages.size() - 1);
-}
-
-void TReportLayout::LayOutTo(int page)
-{
-    while (!Done() && PagesReady() <= page)
-        Advance();
-}
-
-void TReportLayout::LayOutAll()
-{
-    while (!Done())
-        Advance();
-}
-
-// Places the next band.
-void TReportLayout::Advance()
-{
-    TDataSet* rows = m_report.DataSet;
-    switch (m_step)
+    TReportPage laidOut;
+    for (int i = m_pageStarts[page]; i < m_pageStarts[page + 1]; ++i)
     {
-    case Step::Title:
-        m_step = Step::Details;
-        if (const TReportBand* title = m_report.Band(TBandType::Title))
-            m_paginator->Place(*title);
-        if (rows && m_hasRows && m_report.Band(TBandType::Detail))
-        {
-            // Whatever shows the dataset need not follow it through every row.
-            rows->DisableControls();
-            m_controlsDisabled = true;
-            rows->First();
-        }
-        break;
-    case Step::Details:
-    {
-        const TReportBand* detail = m_report.Band(TBandType::Detail);
-        if (detail && !rows)
-        {
-            m_paginator->Place(*detail);
-            m_step = Step::Summary;
-        }
-        else if (!detail || !m_hasRows || rows->Eof())
-        {
-            EnableControls();
-            m_step = Step::Summary;
-        }
-        else
-        {
-            m_paginator->Place(*detail);
-            rows->Next();
-        }
-        break;
+        const Placement& at = m_placements[i];
+        if (at.row >= 0)
+            m_report.DataSet->SetRecNo(at.row);
+        QList<TReportItem> items = at.band->Prepare();
+        for (TReportItem& item : items)
+            item.rect.translate(0, at.top);
+        laidOut.items += items;
     }
-    case Step::Summary:
-        if (const TReportBand* summary = m_report.Band(TBandType::Summary))
-            m_paginator->Place(*summary);
-        m_paginator->Finish();
-        m_step = Step::Done;
-        // Counted right from the start; should the rows have changed meanwhile, the pages are what counts.
-        m_out.expectedPages = m_out.pages.size();
-        break;
-    case Step::Done:
-        break;
-    }
+    return laidOut;
+}
+
+TReportPage TReportLayout::Page(int page) const
+{
+    if (page < 0 || page >= PageCount())
+        return {};
+    if (const TReportPage* kept = m_kept.object(page))
+        return *kept;
+    auto laidOut = std::make_unique<TReportPage>(LayOutPage(page));
+    TReportPage shared = *laidOut;
+    m_kept.insert(page, laidOut.release());
+    return shared;
+}
+
+TPreparedReport TReportLayout::Prepared() const
+{
+    TPreparedReport whole;
+    whole.title = m_title;
+    whole.layout = m_layout;
+    for (int page = 0; page < PageCount(); ++page)
+        whole.pages.append(LayOutPage(page));
+    return whole;
 }
 
 TPreparedReport TReport::Prepare() const
 {
-    TReportLayout layout(*this);
-    layout.LayOutAll();
-    return layout.Pages();
+    return TReportLayout(*this).Prepared();
 }
 
 void TReport::Preview() const
@@ -534,18 +495,19 @@ void TReport::Preview() const
 // ---------------------------------------------------------------------------------------------------
 // Drawing
 
-QString TPreparedReport::ItemText(const TReportItem& item, int page) const
+QString TReportPages::ItemText(const TReportItem& item, int page) const
 {
-    return item.pageText ? PageText(item.text, page, std::max<int>(expectedPages, pages.size())) : item.text;
+    return item.pageText ? PageText(item.text, page, PageCount()) : item.text;
 }
 
-QStringList TPreparedReport::PageTexts(int page) const
+QStringList TReportPages::PageTexts(int page) const
 {
-    if (page < 0 || page >= pages.size())
+    if (page < 0 || page >= PageCount())
         return {};
+    const TReportPage laidOut = Page(page);
     // The items themselves, not a copy's: the pointers are read after the loop.
     QList<const TReportItem*> texts;
-    for (const TReportItem& item : pages.at(page).items)
+    for (const TReportItem& item : laidOut.items)
     {
         if (item.kind == TReportItem::Text && !item.text.isEmpty())
             texts << &item;
@@ -564,9 +526,10 @@ QStringList TPreparedReport::PageTexts(int page) const
     return result;
 }
 
-void TPreparedReport::DrawPage(QPainter& painter, int page, qreal dotsPerMM) const
+void TReportPages::DrawPage(QPainter& painter, int page, qreal dotsPerMM) const
 {
-    for (const TReportItem& item : pages[page].items)
+    const TReportPage laidOut = Page(page);
+    for (const TReportItem& item : laidOut.items)
     {
         const QRectF rect = ToDevice(item.rect, dotsPerMM);
         switch (item.kind)
@@ -586,23 +549,32 @@ void TPreparedReport::DrawPage(QPainter& painter, int page, qreal dotsPerMM) con
     }
 }
 
-bool TPreparedReport::Render(QPagedPaintDevice* device) const
+bool TReportPages::Render(QPagedPaintDevice* device, const TPageProgress& progress) const
 {
+    const int count = PageCount();
+    const auto goOn = [&](int done) { return !progress || progress(done, count); };
+    if (!goOn(0))
+        return false;
     QPainter painter;
     if (!painter.begin(device))
         return false;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal dotsPerMM = device->logicalDpiX() / kMMPerInch;
-    for (int page = 0; page < pages.size(); ++page)
+    for (int page = 0; page < count; ++page)
     {
         if (page > 0)
             device->newPage();
         DrawPage(painter, page, dotsPerMM);
+        if (!goOn(page + 1))
+        {
+            painter.end();
+            return false;
+        }
     }
     return painter.end();
 }
 
-bool TPreparedReport::ExportToPdf(const QString& fileName, QString* reason) const
+bool TReportPages::ExportToPdf(const QString& fileName, QString* reason, const TPageProgress& progress) const
 {
     // Written beside its place and put there only when whole, so that a disk that fills part way leaves an
     // earlier file as it was and no half a file. Unbuffered, so that a write the disk refuses fails at once
@@ -624,10 +596,10 @@ bool TPreparedReport::ExportToPdf(const QString& fileName, QString* reason) cons
     {
         QPdfWriter writer(&pdf);
         writer.setResolution(kMeasureDpi);
-        writer.setPageLayout(layout);
-        writer.setTitle(title);
+        writer.setPageLayout(Layout());
+        writer.setTitle(Title());
         writer.setCreator(QStringLiteral("MG Brenwick"));
-        if (!Render(&writer))
+        if (!Render(&writer, progress))
             return fails(QStringLiteral("The pages could not be drawn"));
     }
     const QByteArray& bytes = pdf.data();
