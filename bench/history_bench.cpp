@@ -1,6 +1,6 @@
 // Times the item call-history report: an item with 1,000 calls (the number can be given), from the items
 // list's print command to the PDF file, saved as the preview's "Save as PDF" saves it, without a window.
-// Prints the fastest and the median of the runs.
+// Prints the fastest and the median of the runs, and the most memory the process held.
 //
 //   brenwick_bench_history [CALLS] [RUNS]
 //   brenwick_bench_history CALLS RUNS preview   the program's own print preview instead of the PDF file: the
@@ -194,9 +194,10 @@ int main(int argc, char* argv[])
         TDatabaseSession::ReleaseAll();
         return 0;
     }
-    std::printf("history of %d calls to PDF: %d pages, %lld KB; fastest %.1f ms, median %.1f ms (%d runs)\n",
+    std::printf("history of %d calls to PDF: %d pages, %lld KB; fastest %.1f ms, median %.1f ms (%d runs); "
+                "memory peak %.1f MB\n",
                 calls, host.pages, QFileInfo(pdf).size() / 1024, times.first() / 1000.0,
-                times[times.size() / 2] / 1000.0, runs);
+                times[times.size() / 2] / 1000.0, runs, PeakKB() / 1024.0);
     delete rptHistory;
     dm.reset();
     TDatabaseSession::ReleaseAll();
