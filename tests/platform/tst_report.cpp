@@ -643,6 +643,36 @@ private slots:
         QCOMPARE(AllPageTexts(layout), AllPageTexts(whole));
     }
 
+    // A page that cannot be laid out when it comes into view stays blank, and why is told once, however
+    // often the preview paints.
+    void aPageThatCannotBeLaidOutIsToldOnce()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        SampleReport sample(2000);
+        TReportLayout layout(sample.report);
+        int messages = -1;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                // The rows go away under the preview, which nothing may do: the later pages cannot be read.
+                sample.query.Close();
+                for (int page = 10; page <= 20; ++page)
+                {
+                    preview.SetCurrentPage(page);
+                    if (auto* pages = preview.findChild<QWidget*>(QStringLiteral("pages")))
+                        pages->repaint();
+                }
+                (void)QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 2000);
+                QTest::qWait(50);
+                messages = int(dialogs.shown.size());
+                preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QCOMPARE(messages, 1);
+        QCOMPARE(dialogs.shown[0].type, mtError);
+    }
+
     // Printing from the preview prints every page, counting them as it goes, then closes the preview.
     void printFromThePreviewPrintsEveryPage()
     {
