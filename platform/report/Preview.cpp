@@ -145,7 +145,7 @@ class TPagesProgress
 {
 public:
     TPagesProgress(QWidget* over, const QString& title, const QString& format, int pageCount, bool canCancel)
-        : m_over(over), m_format(format)
+        : m_over(over), m_format(format), m_canCancel(canCancel)
     {
         if (pageCount < kPagesCounted)
             return;
@@ -164,18 +164,6 @@ public:
         m_box->setLabelText(m_format.arg(1).arg(pageCount));
     }
 
-    // Counts a page done; false once the person asked to stop.
-    bool operator()(int done, int count)
-    {
-        if (!m_box)
-            return true;
-        m_box->setLabelText(m_format.arg(std::min(done + 1, count)).arg(count));
-        m_box->setValue(done);
-        return !m_box->wasCanceled();
-    }
-
-    bool Cancelled() const { return m_box && m_box->wasCanceled(); }
-
     ~TPagesProgress()
     {
         if (!m_box || !m_box->isVisible())
@@ -186,10 +174,27 @@ public:
             m_over->activateWindow();
     }
 
+    TPagesProgress(const TPagesProgress&) = delete;
+    TPagesProgress& operator=(const TPagesProgress&) = delete;
+
+    // Counts a page done; false once the person asked to stop.
+    bool operator()(int done, int count)
+    {
+        if (!m_box)
+            return true;
+        m_box->setLabelText(m_format.arg(std::min(done + 1, count)).arg(count));
+        m_box->setValue(done);
+        return !Cancelled();
+    }
+
+    // Escape closes even a box without Cancel; only one with Cancel stops its run.
+    bool Cancelled() const { return m_canCancel && m_box && m_box->wasCanceled(); }
+
 private:
     TCursorGuard m_busy;
     QWidget* m_over;
     QString m_format;
+    bool m_canCancel;
     std::unique_ptr<QProgressDialog> m_box;
 };
 
