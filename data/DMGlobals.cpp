@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "core/Interfaces.h"
 
+#include <QDir>
 #include <array>
 #include <functional>
 #include <limits>
@@ -343,6 +344,18 @@ void TdmlGlobals::LockDatabase()
     {
         throw EFatalError(e.Message());
     }
+}
+
+QString TdmlGlobals::ReadOnlyNotice() const
+{
+    const QString reason = TDatabaseSession::ForFolder(DatabasePath.Str()).ReadOnlyReason();
+    if (reason.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "Brenwick can only read the database in\r\n%1\r\n\r\nIts folder may not be written "
+               "(%2), so nothing you add, change or delete can be stored. To work on the database, "
+               "give your user account the right to write to that folder, then start Brenwick again.")
+        .arg(QDir::toNativeSeparators(QDir(DatabasePath.Str()).absolutePath()), reason);
 }
 
 void TdmlGlobals::SetDatabaseActive(bool active)

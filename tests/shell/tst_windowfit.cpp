@@ -398,7 +398,7 @@ private slots:
         const auto rewritten = [&]
         {
             QFile file(settings);
-            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n\n");
+            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n");
         };
         QVERIFY(run.Run(
             [&]
