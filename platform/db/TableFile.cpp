@@ -241,17 +241,22 @@ QString DeclarationDifferences(sqlite3* db, const QString& tableName, const QStr
     return QStringLiteral("its table %1 %2").arg(tableName, causes.join(QStringLiteral(" and ")));
 }
 
-// The objects in the file that are neither the table nor an index on it: another table there would
-// stand in for a table of the same name in another file, a trigger would act on the program's writes.
-// The program never makes such things, so they are refused rather than taken out.
+// The objects in the file that are neither the table, nor an index on it, nor a table or key index the
+// engine keeps for itself: another table there would stand in for a table of the same name in another
+// file, a trigger would act on the program's writes. The program never makes such things, so they are
+// refused rather than taken out, whatever their names (the engine's prefix included: a file can be
+// written by hand).
 QStringList ForeignObjects(sqlite3* db, const QString& tableName)
 {
     QStringList objects;
     for (const QStringList& row :
          Rows(db,
-              "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-              "AND NOT (type = 'table' AND name = ?1 COLLATE NOCASE) "
-              "AND NOT (type = 'index' AND tbl_name = ?1 COLLATE NOCASE) ORDER BY 1",
+              "SELECT type || ' ' || name FROM sqlite_schema "
+              "WHERE NOT (type = 'table' AND name = ?1 COLLATE NOCASE) "
+              "AND NOT (type = 'index' AND (tbl_name = ?1 COLLATE NOCASE OR sql IS NULL)) "
+              "AND NOT (type = 'table' AND (name LIKE 'sqlite!_stat%' ESCAPE '!' OR "
+              "name = 'sqlite_sequence')) "
+              "ORDER BY 1",
               tableName))
         objects << row[0];
     return objects;
@@ -365,8 +370,8 @@ void TDatabaseSession::AdoptTableFile(const QString& file, const QString& tableN
         own.insert(StoredWords(sql).join(u' '));
     QStringList removals;
     for (const QStringList& index :
-         Rows(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND name NOT LIKE 'sqlite!_%' "
-                  "ESCAPE '!' ORDER BY name"))
+         Rows(db,
+              "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"))
     {
         if (own.contains(StoredWords(index[1]).join(u' ')))
             continue;

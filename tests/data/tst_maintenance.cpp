@@ -847,6 +847,22 @@ private slots:
             << QStringList{table, call, "CREATE INDEX Call_Evil ON Call (evilfn(Status))"}
             << notATable + "it is damaged (its index Call_Evil cannot be built: no such function: evilfn)."
             << QStringList();
+        // Names the engine keeps for itself, written into the file by hand.
+        const QString renamed =
+            "UPDATE sqlite_schema SET name = 'sqlite_' || name, sql = replace(sql, ' ' || name || ' ', "
+            "' sqlite_' || name || ' ') WHERE name IN ('Refuse', 'Call_Status_Once')";
+        QTest::newRow("a trigger under the engine's name")
+            << QStringList{table, call,
+                           "CREATE TRIGGER Refuse BEFORE INSERT ON Call BEGIN SELECT RAISE(ABORT, 'No.'); "
+                           "END",
+                           "PRAGMA writable_schema=ON", renamed}
+            << notATable + "it holds more than the table Call: trigger sqlite_Refuse." << QStringList();
+        QTest::newRow("a unique index under the engine's name")
+            << QStringList{table, call, "CREATE UNIQUE INDEX Call_Status_Once ON Call (Status)",
+                           "PRAGMA writable_schema=ON", renamed}
+            << notATable + "it is damaged (its index sqlite_Call_Status_Once cannot be built: object name "
+                           "reserved for internal use: sqlite_Call_Status_Once)."
+            << QStringList();
         QTest::newRow("a view beside it")
             << QStringList{table, call, "CREATE VIEW Busy AS SELECT * FROM Call"}
             << notATable + "it holds more than the table Call: view Busy." << QStringList();
