@@ -234,9 +234,10 @@ QString DeclarationDifferences(sqlite3* db, const QString& tableName, const QStr
         qsizetype last = at;
         while (last + 1 < found.size() && found[last + 1].text != u',' && last - at < 8)
             ++last;
-        causes
-            << QStringLiteral("is declared otherwise than by this program, at \"%1\"")
-                   .arg(storedSql.mid(found[first].start, found[last].end - found[first].start).simplified());
+        const QString part =
+            storedSql.mid(found[first].start, found[last].end - found[first].start).simplified();
+        causes << QStringLiteral("is declared otherwise than by this program, at \"%1\"")
+                      .arg(part.size() > 120 ? part.left(120) + u'…' : part);
     }
     return QStringLiteral("its table %1 %2").arg(tableName, causes.join(QStringLiteral(" and ")));
 }
@@ -287,7 +288,7 @@ QString IndexFault(sqlite3* scratch, const QString& sql)
     const QStringList words = StoredWords(sql);
     const qsizetype kind = words.value(1) == QLatin1String("unique") ? 2 : 1;
     if (words.value(0) != QLatin1String("create") || words.value(kind) != QLatin1String("index"))
-        return QStringLiteral("it is no index");
+        return QStringLiteral("its text makes no index");
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* rest = nullptr;
