@@ -611,6 +611,7 @@ private slots:
         // And the program goes on working on its tables.
         f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W10', 'Later')");
         QCOMPARE(f.column("SELECT Surname FROM Worker WHERE WorkerNR = 'W10'"), QStringList{"Later"});
+        QCOMPARE(NewCallStored(f), "<no error>");
     }
 
     // A disk without room for the restored tables, or one that refuses a write part way through them:
