@@ -281,16 +281,17 @@ public:
     // Replaces the eight table files with those of a backup archive. The archive is checked, and its
     // tables extracted and checked (sound, with the program's columns, no bigger than their headers say),
     // before the database is closed; the files are then swapped and the tables opened and read, and on any
-    // failure the old files are put back. The database is open again afterwards on every path; the
-    // current tables are untouched by any failure or a cancel (which raises nothing). The swap commits in
-    // one step: a program killed during it leaves what RecoverUnfinishedWork finishes or undoes.
+    // failure (a full disk included) the old files are put back. The database is open again afterwards on
+    // every path; the current tables are untouched by any failure or a cancel (which raises nothing). The
+    // swap commits in one step, once the new tables have been read: a program killed before it leaves
+    // what RecoverUnfinishedWork undoes, one killed after it what RecoverUnfinishedWork clears away.
     void RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall,
                          UAbstract::IProgress* current);
     // For the start-up, once the database lock is held and before any table is made: a restore that a
-    // killed copy left in the middle of its swap is finished or undone, so the tables are all old or all
-    // new; what killed restores and backups left behind (staging folders, temporary archives) is removed.
-    // Returns the one message that tells what was done, empty when nothing was half done. Throws when a
-    // half-done restore can be neither finished nor undone.
+    // killed copy left in the middle of its swap is undone, or finished when it had committed, so the
+    // tables are all old or all new; what killed restores and backups left behind (staging folders,
+    // temporary archives) is removed. Returns the one message that tells what was done, empty when nothing
+    // was half done. Throws when a half-done restore cannot be undone.
     QString RecoverUnfinishedWork();
     // Empties every table but StateTimes; the failures are collected into one exception.
     void ClearDatabase();
@@ -304,7 +305,8 @@ public:
     // Called before each table file is swapped in by a restore (lets a test break the swap halfway).
     std::function<void(const QString& fileName)> OnRestoreSwapFile;
     // Called after each step of a restore's swap with the step's number from 1 (lets a test stop the
-    // program between any two steps).
+    // program between any two steps): 1 once its markers are written, then one for each file moved out and
+    // each file moved in, the last once it has committed.
     std::function<void(int step)> OnRestoreStep;
 
     void DataModuleDestroy();

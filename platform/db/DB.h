@@ -85,11 +85,17 @@ public:
     static TDatabaseSession& ForFolder(const QString& folder);
     // Releases every session: finalises statements and closes connections (test teardown).
     static void ReleaseAll();
-    // Raises EDatabaseError unless the file opens as an SQLite database that holds the table (any letter
-    // case) and nothing but it and its indexes, passes the engine's quick check, and has the columns, types
-    // and key that `createSql` gives the table. Reads the file only. The message is the reason alone, in
-    // plain words ("it is damaged (...)"): the caller names the file as the user knows it.
-    static void CheckTableFile(const QString& file, const QString& tableName, const QString& createSql);
+    // Makes a table file the program did not make (one from a backup) one it can use as its own, or raises
+    // EDatabaseError with the reason alone, in plain words ("it is damaged (...)"): the caller names the file
+    // as the user knows it. The file must open as an SQLite database that holds the table (any letter case),
+    // pass the engine's quick check, and declare the table exactly as `createSql` does (columns, types,
+    // constraints, key), with no other table, view or trigger beside it. Of its indexes those among
+    // `indexSql` (the table's own CREATE INDEX statements) stay; an index the engine cannot build is damage;
+    // any other index goes, as do the engine's statistics, and a file kept in WAL mode gets a rollback
+    // journal. Writes to the file only for those changes; a write that fails raises Exception naming the
+    // file and the reason.
+    static void AdoptTableFile(const QString& file, const QString& tableName, const QString& createSql,
+                               const QStringList& indexSql);
 
     // How long a statement waits for a table file that another program holds locked before it fails:
     // 5 seconds unless set. Applies to every session, open or not.
