@@ -477,7 +477,7 @@ private slots:
         const auto rewritten = [&]
         {
             QFile file(settings);
-            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n\n");
+            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n");
         };
         QVERIFY(run.Run(
             [&]
@@ -528,6 +528,8 @@ private slots:
                                                    {"edtSurname", surname},
                                                    {"edtTel", phone},
                                                    {"edtCell", phone},
+                                                   // Stored to 40 characters; one stored longer before
+                                                   // shows whole.
                                                    {"edtEmail", email},
                                                    {"edtCallNr", QStringLiteral("0000123456")},
                                                    {"edtOrderNr", QStringLiteral("PO-2024-17")},
