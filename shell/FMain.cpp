@@ -118,13 +118,31 @@ TDBTableAccess* TableAccess(TDBTableAccess* (TdmlGlobals::*access)() const)
     return dmlGlobals ? (dmlGlobals->*access)() : nullptr;
 }
 
-// The current list; null, after telling the debug trace, when there is none.
+// A list window shown from the navigation or the Window menu fills the work area as at start, whatever
+// the Window commands made of it.
+void ShowListFilling(TForm* list)
+{
+    list->BringToFront();
+    list->SetWindowState(wsMaximized);
+}
+
+// The current list, shown again as the navigation shows it when the Window commands left it minimised:
+// the user sees the list, and the record, that a command acts on.
+TfrmDataList* ShownCurrentList()
+{
+    TfrmDataList* list = g_pActiveDataList;
+    if (list && list->WindowState() == wsMinimized)
+        ShowListFilling(list);
+    return list;
+}
+
+// The current list, shown; null, after telling the debug trace, when there is none.
 TfrmDataList* CurrentDataList(const char* function)
 {
     if (!g_pActiveDataList)
         DebugTrace(QStringLiteral("FMain"), QString::fromLatin1(function),
                    QStringLiteral("No Current Data List"));
-    return g_pActiveDataList;
+    return ShownCurrentList();
 }
 
 void MakeFolder(const QString& folder)
@@ -152,14 +170,6 @@ QString WhyNoFolder(const QString& folder)
         return QStringLiteral("It could not be made.");
     }
     return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
-}
-
-// A list window shown from the navigation or the Window menu fills the work area as at start, whatever
-// the Window commands made of it.
-void ShowListFilling(TForm* list)
-{
-    list->BringToFront();
-    list->SetWindowState(wsMaximized);
 }
 
 } // namespace
@@ -317,10 +327,16 @@ void TfrmMain::BuildNavigation()
 
 void TfrmMain::BuildStatusBar()
 {
+    // While an export or import runs, its Cancel button stands over the fourth panel: the button is as
+    // wide as its caption needs with room either side, and the panel as wide as the button, which then
+    // covers none of the status text beside it.
+    const QFontMetrics metrics(btnSBCancel->font());
+    const int caption = metrics.horizontalAdvance(QString(btnSBCancel->text()).remove(QLatin1Char('&')));
+    btnSBCancel->resize(qMax(44, caption + 2 * metrics.averageCharWidth()), qMax(17, metrics.height() + 2));
     sbMain->AddPanel(psCapsLock, 28);
     sbMain->AddPanel(psNumLock, 34, QStringLiteral("NUM"));
     sbMain->AddPanel(psProgress, 120);
-    sbMain->AddPanel(psEllipsisText, 50);
+    sbMain->AddPanel(psEllipsisText, qMax(50, btnSBCancel->width() + 4));
     sbMain->AddPanel(psText, 50);
 }
 
@@ -600,8 +616,9 @@ void TfrmMain::SetHelpContexts()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // While an export or import runs, no shortcut runs a command.
-    if (m_busy && event->type() == QEvent::Shortcut)
+    // While an export or import runs, no shortcut runs a command; the letter of its Cancel button still
+    // presses it.
+    if (m_busy && event->type() == QEvent::Shortcut && watched != btnSBCancel)
         return true;
     if (watched == frmMainWindow && event->type() == QEvent::StatusTip)
         return true;
@@ -945,8 +962,8 @@ void TfrmMain::actDeleteCurrentRecUpdate(TAction* Sender)
 
 void TfrmMain::actPrintExecute(TAction*)
 {
-    if (g_pActiveDataList)
-        g_pActiveDataList->PrintCurrentRecord();
+    if (TfrmDataList* list = ShownCurrentList())
+        list->PrintCurrentRecord();
 }
 
 void TfrmMain::actPrintUpdate(TAction* Sender)
@@ -956,10 +973,11 @@ void TfrmMain::actPrintUpdate(TAction* Sender)
 
 void TfrmMain::actSearchExecute(TAction*)
 {
-    if (!g_pActiveDataList)
+    TfrmDataList* list = ShownCurrentList();
+    if (!list)
         return;
-    g_pActiveDataList->edtSearch->setFocus(Qt::ShortcutFocusReason);
-    g_pActiveDataList->edtSearch->edit()->selectAll();
+    list->edtSearch->setFocus(Qt::ShortcutFocusReason);
+    list->edtSearch->edit()->selectAll();
 }
 
 void TfrmMain::actSearchUpdate(TAction* Sender)
