@@ -532,7 +532,7 @@ struct ProgressReport
     const PackedRows* rows;
     int rowsBefore;
     double expected;
-    const std::function<void(double)>* listener;
+    TDatabaseSession::Private* session;
 };
 
 // How far a read of about `expected` rows is: the rows the engine has passed over while scanning (which for
@@ -542,14 +542,18 @@ int ReportProgress(void* context)
     const auto* report = static_cast<const ProgressReport*>(context);
     const double scanned = sqlite3_stmt_status(report->stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
     const double given = report->rows->size() - report->rowsBefore;
+    // Nothing may leave through the engine's C code, nor use the connection amid the statement.
+    report->session->reportingRead = true;
     try
     {
-        (*report->listener)(qMin(1.0, (0.9 * scanned + 0.1 * given) / report->expected));
+        report->session->readProgress(
+            int(qMin(1.0, (0.9 * scanned + 0.1 * given) / report->expected) * 1000));
     }
     catch (...)
     {
         // Only a display: the read goes on.
     }
+    report->session->reportingRead = false;
     return 0;
 }
 
@@ -676,8 +680,8 @@ void TQuery::Private::readKeys(const QString& sql, const QVariantList& values, P
     sqlite3* db = session->Handle();
     readingKeys = true;
     const auto doneReading = qScopeGuard([this] { readingKeys = false; });
-    const ProgressReport report{stmt.get(), &into, int(into.size()), double(expected), &session->d->progress};
-    const bool reporting = expected > 0 && session->d->progress;
+    const ProgressReport report{stmt.get(), &into, int(into.size()), double(expected), session->d.get()};
+    const bool reporting = expected > 0 && session->d->readProgress;
     if (reporting)
         sqlite3_progress_handler(db, kProgressSteps, ReportProgress, const_cast<ProgressReport*>(&report));
     const auto stopReporting = qScopeGuard(

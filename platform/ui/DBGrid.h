@@ -115,6 +115,11 @@ public:
     // then scrolls.
     void SetFillWithLastColumn(bool fill);
 
+    // The grid asks for room for every column at its own width, so that its form opens that wide; the
+    // form may still be made narrower, and the grid then scrolls.
+    void SetAskForAllColumns(bool ask);
+    QSize sizeHint() const override;
+
     // The colour of the selected row, whether or not the grid has the focus.
     void SetSelectionColor(const QColor& color);
     QColor SelectionColor() const;
@@ -142,13 +147,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ApplyColumnWidths();
@@ -159,6 +166,7 @@ private:
     void NoteCurrentRowPlace();
     void SelectRow(int row);
     void MoveDataSetTo(int row, int previousRow);
+    void ReadDeferredRowsWhenIdle();
 
     TDBGridModel* m_model;
     QPointer<QMenu> m_popupMenu;
@@ -168,5 +176,6 @@ private:
     int m_rowsAboveCurrent = -1; // rows shown above the current one before the rows were read again
     bool m_stretchLast = false;
     bool m_fillLast = false;
+    bool m_askForAllColumns = false;
     bool m_fitting = false;
 };

@@ -18,7 +18,7 @@ TWorkProgress::TWorkProgress(QWidget* within, TDataSet* dataSet) : m_within(with
     if (!dataSet || dataSet->DatabaseName().isEmpty())
         return;
     m_session = &dataSet->Session();
-    m_session->SetProgressListener([this](double done) { Report(done); });
+    m_session->SetProgressListener([this](int permille) { Report(permille); });
 }
 
 TWorkProgress::~TWorkProgress()
@@ -34,7 +34,7 @@ TWorkProgress::~TWorkProgress()
     m_bar->repaint();
 }
 
-void TWorkProgress::Report(double done)
+void TWorkProgress::Report(int permille)
 {
     if (m_clock.elapsed() < kShowAfterMs)
         return;
@@ -55,7 +55,7 @@ void TWorkProgress::Report(double done)
     }
     if (!m_panel || !m_bar)
         return;
-    const int percent = qBound(0, int(done * 100), 100);
+    const int percent = qBound(0, permille / 10, 100);
     if (percent == m_shown)
         return;
     m_shown = percent;

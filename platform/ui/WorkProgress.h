@@ -28,7 +28,7 @@ public:
     static const int kShowAfterMs = 1000;
 
 private:
-    void Report(double done);
+    void Report(int permille);
 
     TCursorGuard m_hourglass;
     QWidget* m_within;

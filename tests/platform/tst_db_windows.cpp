@@ -566,7 +566,7 @@ private slots:
         QCOMPARE(windowed.FieldByName("CallNr")->AsString(), streamed.FieldByName("CallNr")->AsString());
     }
 
-    // A long read tells the session's listener how far it has come, from 0 to 1.
+    // A long read tells the session's listener how far it has come, in thousandths.
     void aLongReadTellsHowFarItHasCome()
     {
         Calls calls;
@@ -576,24 +576,35 @@ private slots:
         TQuery windowed;
         calls.open(windowed, true, "", true, "");
         windowed.ReadDeferredRows();
-        QList<double> told;
+        QList<int> told;
         QList<QVariantList> readMeanwhile; // a grid painted as the progress shows reads nothing
+        QStringList refused;               // nor may anything use the connection amid the read
         calls.db.session().SetProgressListener(
-            [&](double done)
+            [&](int permille)
             {
-                told << done;
+                told << permille;
                 readMeanwhile << windowed.RowValues(15000);
+                try
+                {
+                    calls.db.scalar("SELECT COUNT(*) FROM Customer");
+                }
+                catch (const EDatabaseError& e)
+                {
+                    refused << e.Message();
+                }
             });
         windowed.SetSortField("CompanyName");
         calls.db.session().SetProgressListener({});
         QCOMPARE(readMeanwhile, QList<QVariantList>(told.size()));
+        QCOMPARE(refused,
+                 QStringList(told.size(), "The database is busy reading a list; try again when it is done."));
         TQuery streamed;
         calls.open(streamed, false, "CompanyName", true, "");
         QCOMPARE(Shown(windowed), Shown(streamed));
         QVERIFY(told.size() >= 2);
         QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
-        QVERIFY(told.first() >= 0 && told.last() <= 1);
-        QVERIFY(told.last() > 0.5);
+        QVERIFY(told.first() >= 0 && told.last() <= 1000);
+        QVERIFY(told.last() > 500);
     }
 
     void theSameColumnTheOtherWayRound_data()
