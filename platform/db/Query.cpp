@@ -315,6 +315,7 @@ struct TQuery::Private : TCursorClient
     void readAllKeys(const KeyTable* table, int expected);
     bool keysPartial() const { return keysFrom != 0 || keys.size() != rowCount; }
     void ensureKeys();
+    void readWhole(const QVariantList& currentKey);
     void reverseKeys();
     QVariantList windowRow(int recNo);
     void setCurrent(int recNo);
@@ -831,14 +832,19 @@ void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
     keyTextOrder = windowKeys.size() == 1 ? textOrderOf(keys) : KeyTextOrder::None;
 }
 
-// Reads the keys a list opened with only some of them still lacks. Nothing the user sees changes, unless
-// the rows changed since the first keys were read: then the list stands on the same record and its views
-// are told once the program is back in its loop (this may run while one of them paints).
+// Reads the keys a list opened with only some of them still lacks.
 void TQuery::Private::ensureKeys()
 {
     if (!windowed || !keysPartial() || readingKeys)
         return;
-    const QVariantList currentKey = keys.row(current - keysFrom);
+    readWhole(keys.row(current - keysFrom));
+}
+
+// Reads every key of a list that stands on the record of `currentKey`. Nothing the user sees changes,
+// unless the rows changed since the first keys were read: then the list stands on the same record and its
+// views are told once the program is back in its loop (this may run while one of them paints).
+void TQuery::Private::readWhole(const QVariantList& currentKey)
+{
     const int expected = rowCount;
     const bool unchanged = openedAt == session->ChangeCount();
     const std::optional<KeyTable> table = keyTable();
@@ -1098,12 +1104,15 @@ int TQuery::Private::locateWindowed(const LocateSearch& search)
             // The record it stands on stays current until the caller moves.
             const int was = current;
             const QVariantList wasRow = currentRow;
+            const QVariantList wasKey = keys.row(was - keysFrom);
             const bool found = readAround(*table, key, current) && search.matches(currentRow);
             const int place = current;
             current = was;
             currentRow = wasRow;
             if (found)
                 return place;
+            // The keys may be left half read: the whole list is read.
+            readWhole(wasKey);
         }
     }
     ensureKeys();
