@@ -553,8 +553,12 @@ QVariantList TQuery::Private::windowRow(int recNo)
 
 void TQuery::Private::setCurrent(int recNo)
 {
-    current = keys.isEmpty() ? -1 : qBound(0, recNo, int(keys.size()) - 1);
-    currentRow = current < 0 ? QVariantList() : windowRow(current);
+    // The row is read before anything moves: when it cannot be read, the query stays on its record
+    // rather than showing the old record's values at the new place.
+    const int row = keys.isEmpty() ? -1 : qBound(0, recNo, int(keys.size()) - 1);
+    QVariantList values = row < 0 ? QVariantList() : windowRow(row);
+    current = row;
+    currentRow = std::move(values);
 }
 
 // Returned by locateInKeys when the keys in memory cannot answer the search.
