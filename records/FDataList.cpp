@@ -428,7 +428,7 @@ void TfrmDataList::TablesFreed()
     // A list that could not be read again meanwhile (a new choice in the navigation, a refresh) reads now.
     if (m_pDataset && !m_pDataset->Active() && dmlGlobals && dmlGlobals->DatabaseActive)
         QuietWhileHeld([this] { dmlGlobals->ActivateDataset(m_pDataset); });
-    if (m_bSearchPending)
+    if (m_bSearchPending && m_pDataset && m_pDataset->Active())
         edtSearchChange();
     // Detail panels that could not be read are read at the next idle moment.
     if (!m_bPopup && !DetailQueries().isEmpty())

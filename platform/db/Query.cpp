@@ -359,8 +359,11 @@ struct TQuery::Private : TCursorClient
             rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
-        // The statement ends either way, once its failure has been put into words.
-        const auto ending = qScopeGuard([this] { finish(); });
+        // The statement ends either way, once its failure has been put into words. Rows that another
+        // program's lock kept out are not the end of the list: the next fetch reads on from there.
+        const int code = sqlite3_extended_errcode(sqlite3_db_handle(stmt)) & 0xff;
+        const bool keptOut = rc != SQLITE_DONE && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+        const auto ending = qScopeGuard([this, keptOut] { keptOut ? park() : finish(); });
         if (rc != SQLITE_DONE)
             FailStatement(stmt);
         return false;

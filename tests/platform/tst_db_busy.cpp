@@ -141,6 +141,37 @@ private slots:
                      .arg(db.folder()));
     }
 
+    // A list read as it is shown: the rows another program's lock kept out are read once the file is
+    // free, not taken for the end of the list.
+    void aListReadOnceTheFileIsFreeGoesOnWhereItStopped()
+    {
+        TestDatabase db;
+        db.createTables({"Customer"});
+        db.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+            "INSERT INTO Customer (CustomerID, CompanyName) SELECT printf('C%03d', i), 'Firm ' || i FROM n");
+        TQuery query;
+        query.SetDatabaseName(db.folder());
+        query.SetSQL("SELECT CustomerID, CompanyName FROM Customer ORDER BY CustomerID");
+        query.Open();
+        QCoreApplication::processEvents(); // the statement ends once the program is idle
+        const int read = query.FetchedRecordCount();
+        QVERIFY(read < 500);
+
+        OtherProgramLock other(db.folder() + "Customer.db", "BEGIN EXCLUSIVE");
+        QVERIFY(other.Held());
+        QVERIFY(!CaughtMessage([&] { query.Locate("CompanyName", "Firm 450"); }).isEmpty());
+        QVERIFY(query.CanFetchMore());
+        QCOMPARE(query.FetchedRecordCount(), read);
+        other.Release();
+        QTRY_VERIFY(!db.session().HeldByOthers());
+
+        QVERIFY(query.Locate("CompanyName", "Firm 450"));
+        QCOMPARE(query.FieldByName("CustomerID")->AsString(), QString("C450"));
+        query.Last();
+        QCOMPARE(query.RecordCount(), 500);
+    }
+
 private:
     const int m_lockWait = TDatabaseSession::LockWait();
 };

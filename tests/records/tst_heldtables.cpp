@@ -60,10 +60,7 @@ public:
 
     TDatabaseSession& session() const { return rows->Session(); }
     QString file() const { return folder.databasePath() + "Call.db"; }
-    QString cell(int row) const
-    {
-        return list->dbcGrid->GridModel()->index(row, 0).data().toString();
-    }
+    QString cell(int row) const { return list->dbcGrid->GridModel()->index(row, 0).data().toString(); }
     QLineEdit* searchBox() const { return list->edtSearch->edit(); }
 };
 
@@ -250,7 +247,8 @@ void TestHeldTables::aWriteFailsAndKeepsTheEditorOpen()
     QVERIFY(openAfterFailure);
     QCOMPARE(statusAfterFailure, QString("Pending"));
     QCOMPARE(f.dialogs.shown.size(), 1);
-    QVERIFY2(f.dialogs.shown.first().text.contains(HeldMessage(file)), qPrintable(f.dialogs.shown.first().text));
+    QVERIFY2(f.dialogs.shown.first().text.contains(HeldMessage(file)),
+             qPrintable(f.dialogs.shown.first().text));
     QVERIFY(stored);
     QCOMPARE(f.call("Status", "000001"), QString("Pending"));
 }
