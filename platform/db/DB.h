@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -113,6 +114,10 @@ public:
     // and the table inside it; a failed creation leaves no file behind. "CREATE INDEX Name ON Table (...)"
     // puts the index into the table's own file. Returns the number of rows changed.
     int Exec(const QString& sql, const QVariantList& params = {});
+    // The first row one statement gives, its values in column order (NULL as a null value), or nothing when
+    // it gives none. Parameters as for Exec. Like Exec's statements of one text, it is prepared once however
+    // often it runs.
+    std::optional<QVariantList> FirstRow(const QString& sql, const QVariantList& params = {});
 
     // Closes the connection and every statement on it, so the table files can be copied or replaced; an
     // open transaction is rolled back. Open datasets keep the rows they have read (a query reads its
