@@ -18,11 +18,13 @@ QByteArray Card(const QByteArray& n, const QByteArray& org, const QByteArray& ex
 const QByteArray kNul(1, '\0');
 const QByteArray kRightToLeftOverride("\xE2\x80\xAE");
 
-const QString kCustomers = QStringLiteral("SELECT CustomerID || '|' || CompanyName || '|' || FirstName || '|' || "
-                                          "LastName || '|' || Tel || '|' || Cell || '|' || Email || '|' || "
-                                          "length(CompanyName) FROM Customer ORDER BY CustomerID");
-const QString kRepresentatives = QStringLiteral("SELECT FK_Customer || '|' || Name || '|' || Surname || '|' || "
-                                                "Mobile || '|' || Email FROM Representative ORDER BY Name");
+const QString kCustomers =
+    QStringLiteral("SELECT CustomerID || '|' || CompanyName || '|' || FirstName || '|' || "
+                   "LastName || '|' || Tel || '|' || Cell || '|' || Email || '|' || "
+                   "length(CompanyName) FROM Customer ORDER BY CustomerID");
+const QString kRepresentatives =
+    QStringLiteral("SELECT FK_Customer || '|' || Name || '|' || Surname || '|' || "
+                   "Mobile || '|' || Email FROM Representative ORDER BY Name");
 
 } // namespace
 
@@ -49,8 +51,8 @@ void tst_WabImporter::storesCleanText_data()
         << QStringList{"CUST0001|Acme Ltd|Sam|Doe|011555 0100|082555|sam@acme.example|8"} << QStringList{}
         << 1;
     QTest::newRow("blanks and controls around the company")
-        << Card("Doe;Sam;;;", "  \x1B Acme \x07 ")
-        << QStringList{"CUST0001|Acme|Sam|Doe||||4"} << QStringList{} << 1;
+        << Card("Doe;Sam;;;", "  \x1B Acme \x07 ") << QStringList{"CUST0001|Acme|Sam|Doe||||4"}
+        << QStringList{} << 1;
     QTest::newRow("a company of controls alone is none, as a blank one")
         << Card("Doe;Sam;;;", "\x1B\x07" + kNul + kRightToLeftOverride + " ") + Card("Roe;Jo;;;", "   ")
         << QStringList{} << QStringList{} << 0;
@@ -59,7 +61,8 @@ void tst_WabImporter::storesCleanText_data()
         << QStringList{"CUST0001|" + QString(40, 'A') + "|Sam|Doe||||40"} << QStringList{} << 1;
     QTest::newRow("a character beyond the basic plane is not cut in two")
         << Card("Doe;Sam;;;", QByteArray(39, 'A') + "\xF0\x9F\x98\x80" + "B")
-        << QStringList{"CUST0001|" + QString(39, 'A') + QString::fromUtf8("\xF0\x9F\x98\x80") + "|Sam|Doe||||40"}
+        << QStringList{"CUST0001|" + QString(39, 'A') + QString::fromUtf8("\xF0\x9F\x98\x80") +
+                       "|Sam|Doe||||40"}
         << QStringList{} << 1;
     QTest::newRow("the same contact once cleaned, then a representative")
         << Card("Doe;Sam;;;", "Acme") + Card("Doe\x1B;\x07Sam;;;", "Ac\x1Bme ") +
