@@ -1,6 +1,10 @@
 # Run as `cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake`: fails when a source file includes a header of a layer
-# above its own. Each folder lists the folders it may include from; headers outside these folders (Qt, the
-# generated ui_*.h) are not looked at.
+# above its own. Each folder lists the folders it may include from. Every file under a layer's folder is read,
+# sub-folders included (the libraries collect their sources the same way), and every include is resolved as
+# the compiler would find it in this tree: a quoted name beside the including file first, then from the tree's
+# root (which every library puts on the include path, so `<shell/X.h>` reaches it too), with `..` folded away.
+# Headers outside these folders (Qt, the system, the generated ui_*.h) are not looked at; an include whose
+# name comes from a macro cannot be checked, so it counts as a fault.
 cmake_minimum_required(VERSION 3.21)
 set(allowed_platform/sys "platform/sys")
 set(allowed_platform/zip "platform/zip;platform/sys")
@@ -17,23 +21,52 @@ set(allowed_shell "shell;records;exchange;data;core;${platform_all}")
 set(folders platform/sys platform/zip platform/addressbook platform/db platform/ui platform/report core data records
             exchange shell)
 
+cmake_path(SET root NORMALIZE "${SOURCE_DIR}")
+
+# The layer folder that holds `path` (a normalised absolute path), or "" when none does.
+function(layer_of path result)
+  set(found "")
+  foreach(folder IN LISTS folders)
+    set(dir "${root}/${folder}")
+    cmake_path(IS_PREFIX dir "${path}" NORMALIZE inside)
+    if(inside)
+      set(found "${folder}")
+      break()
+    endif()
+  endforeach()
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
 set(faults "")
 foreach(folder IN LISTS folders)
-  file(GLOB sources "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")
+  file(GLOB_RECURSE sources LIST_DIRECTORIES false "${root}/${folder}/*")
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx|c|h|hh|hpp|hxx|inl|ipp|tpp)$")
   foreach(source IN LISTS sources)
-    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    cmake_path(GET source PARENT_PATH source_dir)
+    file(RELATIVE_PATH shown "${root}" "${source}")
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include(_next)?[ \t]*")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
-      # The folder a header lives in: platform's headers by their piece, the others by their layer.
-      if(header MATCHES "^platform/([^/]+)/")
-        set(from "platform/${CMAKE_MATCH_1}")
-      elseif(header MATCHES "^(core|data|records|exchange|shell)/")
-        set(from "${CMAKE_MATCH_1}")
+      if(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*\"([^\"]*)\"")
+        set(header "${CMAKE_MATCH_2}")
+        cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE beside)
+        if(EXISTS "${beside}")
+          set(resolved "${beside}")
+        else()
+          cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${root}" NORMALIZE OUTPUT_VARIABLE resolved)
+        endif()
+      elseif(line MATCHES "^[ \t]*#[ \t]*include(_next)?[ \t]*<([^>]*)>")
+        set(header "${CMAKE_MATCH_2}")
+        cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${root}" NORMALIZE OUTPUT_VARIABLE resolved)
       else()
+        string(STRIP "${line}" line)
+        string(APPEND faults "  ${shown}: `${line}` names its header through a macro, which cannot be checked\n")
+        continue()
+      endif()
+      layer_of("${resolved}" from)
+      if(from STREQUAL "")
         continue()
       endif()
       if(NOT from IN_LIST allowed_${folder})
-        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
         string(APPEND faults "  ${shown} includes ${header}: ${folder} may use only ${allowed_${folder}}\n")
       endif()
     endforeach()

@@ -78,8 +78,12 @@ void SaveParam(const QString& name, const QString& value, const QString& subkey,
     g_pRegistry->SetRootKey(RootKey(localMachine));
     const QString key = kRegistryBaseKey + subkey;
     if (!g_pRegistry->OpenKey(key, true))
-        ThrowError("Unable to save parameter '%s' to the registry.\r\nUnable to open key '%s'",
-                   printableName.constData(), key.toUtf8().constData());
+    {
+        const QString why = g_pRegistry->LastError();
+        ThrowError("Unable to save parameter '%s' to the registry.\r\nUnable to open key '%s'%s",
+                   printableName.constData(), key.toUtf8().constData(),
+                   why.isEmpty() ? "" : qUtf8Printable(QStringLiteral(".\r\n") + why + QLatin1Char('.')));
+    }
     const KeyCloser closer{*g_pRegistry};
     g_pRegistry->WriteString(name, encrypt && !value.isEmpty() ? g_pBlowFish->EncryptString(value) : value);
 }

@@ -36,6 +36,17 @@ public:
     static bool Sync(TDataSet* source, TDataSet* target);
 };
 
+// How far the start-up's making of indexes has come.
+struct TIndexProgress
+{
+    int Number = 0;  // the index being made, from 1
+    int Count = 0;   // of so many
+    QString Columns; // its table and columns: "Call (Status, CallNr)"
+    int Percent = 0; // of the table's rows gone through: 0 as it begins, below 100 until it stands
+    // "Making index 14 of 18: CallComments (CallNr, DateTime)", with how far it has come once under way.
+    QString Text() const;
+};
+
 class TdmlGlobals : public QObject
 {
     Q_OBJECT
@@ -180,6 +191,16 @@ public:
     // Keeps other copies of the program off the database folder for as long as this one runs. A folder
     // that another copy uses is fatal: two copies would lock each other out of the tables.
     void LockDatabase();
+    // When the database folder may be read but not written: the words that tell the user so. Empty when
+    // the database can be changed.
+    QString ReadOnlyNotice() const;
+    // For the start-up, once the lock is held and unfinished work is settled: makes each table whose file
+    // is missing from the database folder, then gives files made by earlier copies of the program the
+    // indexes the lists need and drops the ones those replace. A table that cannot be made is fatal; an
+    // index that cannot be made is not (the lists work without it, only slower), and a read-only database
+    // gets none. `progress` hears of each index as it begins and of every further per cent of its rows.
+    // Returns what was done, for the status bar; empty when no file of an earlier copy got an index.
+    QString CreateMissingTables(const std::function<void(const TIndexProgress&)>& progress = {});
     // Opens or closes every table and list query, then tells the observers. A failure to open is fatal.
     // Closing also lets go of the table files, so they can be copied or replaced.
     void SetDatabaseActive(bool active);
@@ -322,6 +343,8 @@ private:
     // tables. Failing to start or to finish the transaction fails with the first step's text.
     void RunDelete(std::initializer_list<DeleteStep> steps, const QVariantList& key,
                    std::initializer_list<TDataSet*> refreshed);
+    QString CreateMissingIndexes(const QStringList& madeTables,
+                                 const std::function<void(const TIndexProgress&)>& progress);
     void OpenDatabase();
     // Opens every table and list query and tells the observers; a failure is an ordinary Exception.
     void OpenDatasets();

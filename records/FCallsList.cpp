@@ -119,8 +119,6 @@ TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
          {QStringLiteral("Date_Time"), QStringLiteral("Date"), TDBGrid::DateTimeColumnWidth()}});
     // A window wider than the columns gives the rest to the date; a narrower one scrolls.
     dbcGrid->SetFillWithLastColumn(true);
-    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
-    { dbcGridRowChanging(sender, oldRow, newRow); };
 
     BuildDetailQueries();
     BuildDetails();
@@ -148,7 +146,6 @@ TfrmCallsList::TfrmCallsList(QObject* owner) : TfrmDataList(owner, false)
 
 TfrmCallsList::~TfrmCallsList()
 {
-    FormDestroy();
     if (dmlGlobals)
         dmlGlobals->DatabaseSubject.Detach(this);
 }
@@ -248,26 +245,18 @@ void TfrmCallsList::BuildDetails()
     cmpCallDetails->SetLayoutKey(LayoutKey(kGuiLayoutKey, QString::fromLatin1(metaObject()->className()),
                                            cmpCallDetails->objectName()));
     cmpCallDetails->LoadLayout();
+    KeepDetailsLayout(cmpCallDetails);
     Connect(cmpCallDetails, &TToolPanelTab::LayoutChanged, this, [this] { cmpCallDetails->SaveLayout(); });
 }
 
 void TfrmCallsList::BuildActions()
 {
-    actAdd = MakeListAction(this, QStringLiteral("&New"), &TfrmCallsList::actAddExecute, nullptr);
-    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmCallsList::actEditExecute,
-                             &TfrmCallsList::actEditUpdate);
-    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmCallsList::actDeleteExecute,
-                               &TfrmCallsList::actDeleteUpdate);
-    actGotoCustomer =
-        MakeListAction(this, QStringLiteral("&Customer"), &TfrmCallsList::actGotoCustomerExecute,
-                       &TfrmCallsList::actGotoCustomerUpdate);
-    actGotoItem = MakeListAction(this, QStringLiteral("&Item"), &TfrmCallsList::actGotoItemExecute,
-                                 &TfrmCallsList::actGotoItemUpdate);
-    actGotoServiceContract = MakeListAction(this, QStringLiteral("&Service Contract"),
-                                            &TfrmCallsList::actGotoServiceContractExecute,
-                                            &TfrmCallsList::actGotoServiceContractUpdate);
-    actGotoWorker = MakeListAction(this, QStringLiteral("&Worker"), &TfrmCallsList::actGotoWorkerExecute,
-                                   &TfrmCallsList::actGotoWorkerUpdate);
+    MakeRecordActions(actAdd, actEdit, actDelete);
+    actGotoCustomer = MakeGoToAction(TGoToTarget::Customer, {QStringLiteral("CustomerID")});
+    actGotoItem = MakeGoToAction(TGoToTarget::Item, {QStringLiteral("EquipmentSerialNr")});
+    actGotoServiceContract = MakeGoToAction(
+        TGoToTarget::ServiceContract, {QStringLiteral("EquipmentSerialNr"), QStringLiteral("CustomerID")});
+    actGotoWorker = MakeGoToAction(TGoToTarget::Worker, {QStringLiteral("WorkerNr")});
     actViewCallCard =
         MakeListAction(this, QStringLiteral("&View Call Card"), &TfrmCallsList::actViewCallCardExecute,
                        &TfrmCallsList::actViewCallCardUpdate);
@@ -337,86 +326,6 @@ void TfrmCallsList::RefreshDetails()
 void TfrmCallsList::Update(UAbstract::IObservableSubject*)
 {
     DetailQueriesFollowDatabase();
-}
-
-void TfrmCallsList::FormDestroy()
-{
-    cmpCallDetails->SaveLayout();
-}
-
-void TfrmCallsList::dbcGridRowChanging(TDBGrid*, int, int)
-{
-    DetailsRowChanging();
-}
-
-void TfrmCallsList::actAddExecute(TAction*)
-{
-    AppendRecord();
-}
-
-void TfrmCallsList::actEditExecute(TAction*)
-{
-    EditCurrentRecord();
-}
-
-void TfrmCallsList::actEditUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanEdit());
-}
-
-void TfrmCallsList::actDeleteExecute(TAction*)
-{
-    DeleteCurrentRecord();
-}
-
-void TfrmCallsList::actDeleteUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanDelete());
-}
-
-void TfrmCallsList::actGotoCustomerExecute(TAction*)
-{
-    GoToRecordOfRow(1, "CustomerID");
-}
-
-void TfrmCallsList::actGotoCustomerUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("CustomerID")},
-                               [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }));
-}
-
-void TfrmCallsList::actGotoItemExecute(TAction*)
-{
-    GoToRecordOfRow(2, "EquipmentSerialNr");
-}
-
-void TfrmCallsList::actGotoItemUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("EquipmentSerialNr")},
-                               [](const QStringList& keys) { return dmlGlobals->ItemExists(keys[0]); }));
-}
-
-void TfrmCallsList::actGotoServiceContractExecute(TAction*)
-{
-    GoToRecordOfRow(3, "EquipmentSerialNr", "CustomerID");
-}
-
-void TfrmCallsList::actGotoServiceContractUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("EquipmentSerialNr"), QStringLiteral("CustomerID")},
-                               [](const QStringList& keys)
-                               { return dmlGlobals->ServiceContractExists(keys[0], keys[1]); }));
-}
-
-void TfrmCallsList::actGotoWorkerExecute(TAction*)
-{
-    GoToRecordOfRow(4, "WorkerNr");
-}
-
-void TfrmCallsList::actGotoWorkerUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("WorkerNr")},
-                               [](const QStringList& keys) { return dmlGlobals->WorkerExists(keys[0]); }));
 }
 
 void TfrmCallsList::actViewCallCardExecute(TAction*)

@@ -31,22 +31,7 @@ public:
     // The database opened or closed: the detail queries follow it.
     void Update(UAbstract::IObservableSubject* subject) override;
 
-    // Event handlers.
-    void FormDestroy();
-    void dbcGridRowChanging(TDBGrid* Sender, int oldRow, int newRow);
-    void actAddExecute(TAction* Sender);
-    void actEditExecute(TAction* Sender);
-    void actEditUpdate(TAction* Sender);
-    void actDeleteExecute(TAction* Sender);
-    void actDeleteUpdate(TAction* Sender);
-    void actGotoCustomerExecute(TAction* Sender);
-    void actGotoCustomerUpdate(TAction* Sender);
-    void actGotoItemExecute(TAction* Sender);
-    void actGotoItemUpdate(TAction* Sender);
-    void actGotoServiceContractExecute(TAction* Sender);
-    void actGotoServiceContractUpdate(TAction* Sender);
-    void actGotoWorkerExecute(TAction* Sender);
-    void actGotoWorkerUpdate(TAction* Sender);
+    // Event handlers; the row change, the record and go-to commands and FormDestroy are the list base's.
     void actViewCallCardExecute(TAction* Sender);
     void actViewCallCardUpdate(TAction* Sender);
     void pnlCustomerDBlClick();

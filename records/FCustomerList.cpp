@@ -37,7 +37,6 @@ TfrmCustomerList::TfrmCustomerList(QObject* owner, bool bPopup) : TfrmDataList(o
 
 TfrmCustomerList::~TfrmCustomerList()
 {
-    FormDestroy();
     if (!m_bPopup && dmlGlobals)
         dmlGlobals->DatabaseSubject.Detach(this);
 }
@@ -54,8 +53,6 @@ void TfrmCustomerList::SetupList()
                          {QStringLiteral("CompanyName"), QStringLiteral("Company"), 160},
                          {QStringLiteral("FirstName"), QStringLiteral("Name"), 100},
                          {QStringLiteral("LastName"), QStringLiteral("Surname"), 100}});
-    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
-    { dbcGridRowChanging(sender, oldRow, newRow); };
 
     BuildDetailQueries();
     BuildDetails();
@@ -155,25 +152,19 @@ void TfrmCustomerList::BuildDetails()
     cmpCustomerListTabs->SetLayoutKey(LayoutKey(kGuiLayoutKey, QString::fromLatin1(metaObject()->className()),
                                                 cmpCustomerListTabs->objectName()));
     cmpCustomerListTabs->LoadLayout();
+    KeepDetailsLayout(cmpCustomerListTabs);
 }
 
 void TfrmCustomerList::BuildActions()
 {
-    actAdd = MakeListAction(this, QStringLiteral("&New"), &TfrmCustomerList::actAddExecute, nullptr);
-    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmCustomerList::actEditExecute,
-                             &TfrmCustomerList::actEditUpdate);
-    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmCustomerList::actDeleteExecute,
-                               &TfrmCustomerList::actDeleteUpdate);
+    MakeRecordActions(actAdd, actEdit, actDelete);
 }
 
 void TfrmCustomerList::BuildMenu()
 {
     pmnuCustomerOptions = new QMenu(this);
     pmnuCustomerOptions->setObjectName(QStringLiteral("pmnuCustomerOptions"));
-    miSelect = pmnuCustomerOptions->addAction(QStringLiteral("&Select"));
-    miSelect->setObjectName(QStringLiteral("miSelect"));
-    miSelect->setVisible(m_bPopup);
-    connect(miSelect, &QAction::triggered, this, [this] { miSelectClick(); });
+    miSelect = AddSelectItem(pmnuCustomerOptions);
     pmnuCustomerOptions->addSeparator();
     pmnuCustomerOptions->addAction(actAdd);
     miEdit = actEdit;
@@ -217,50 +208,7 @@ void TfrmCustomerList::Update(UAbstract::IObservableSubject*)
 void TfrmCustomerList::FormShow()
 {
     cmpCustomerListTabs->setVisible(!m_bPopup);
-    miSelect->setVisible(m_bPopup);
-    pmnuCustomerOptions->setDefaultAction(m_bPopup ? miSelect : miEdit);
-    edtSearch->setText(QString());
-}
-
-void TfrmCustomerList::FormDestroy()
-{
-    if (!m_bPopup)
-        cmpCustomerListTabs->SaveLayout();
-}
-
-void TfrmCustomerList::dbcGridRowChanging(TDBGrid*, int, int)
-{
-    DetailsRowChanging();
-}
-
-void TfrmCustomerList::actEditExecute(TAction*)
-{
-    EditCurrentRecord();
-}
-
-void TfrmCustomerList::actEditUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanEdit());
-}
-
-void TfrmCustomerList::actDeleteExecute(TAction*)
-{
-    DeleteCurrentRecord();
-}
-
-void TfrmCustomerList::actDeleteUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanDelete());
-}
-
-void TfrmCustomerList::actAddExecute(TAction*)
-{
-    AppendRecord();
-}
-
-void TfrmCustomerList::miSelectClick()
-{
-    SetModalResult(mrOk);
+    ShowPickOrEdit(pmnuCustomerOptions, miSelect, miEdit);
 }
 
 void TfrmCustomerList::grdItemsDblClick(TDBGrid*)

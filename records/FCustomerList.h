@@ -30,16 +30,8 @@ public:
     // The database opened or closed: the detail queries follow it.
     void Update(UAbstract::IObservableSubject* subject) override;
 
-    // Event handlers.
+    // Event handlers; the row change, the record commands, "Select" and FormDestroy are the list base's.
     void FormShow();
-    void FormDestroy();
-    void dbcGridRowChanging(TDBGrid* Sender, int oldRow, int newRow);
-    void actEditExecute(TAction* Sender);
-    void actEditUpdate(TAction* Sender);
-    void actDeleteExecute(TAction* Sender);
-    void actDeleteUpdate(TAction* Sender);
-    void actAddExecute(TAction* Sender);
-    void miSelectClick();
     void grdItemsDblClick(TDBGrid* Sender);
     void grdCallHistoryDblClick(TDBGrid* Sender);
 
@@ -60,9 +52,6 @@ public:
     QMenu* pmnuCustomerOptions;
     QAction* miSelect;
     QAction* miEdit;
-
-protected:
-    // A click on the grid makes the list the current one; the focus stays where it is.
 
 private:
     void SetupList();

@@ -8,11 +8,13 @@
 #include "platform/ui/CaptionPanel.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/ToolPanels.h"
 #include "records/FBaseEditor.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -43,6 +45,34 @@ void ShowDeleteNotFound()
 void ShowEditNotFound()
 {
     MessageDlg(QStringLiteral("Error editing record: Record not found!"), mtError, mbOK, 0);
+}
+
+// What each go-to command is called and how it finds whether its record exists, given the row's keys.
+struct GoToCommand
+{
+    const char* caption;
+    void (TfrmDataList::*execute)(TAction*);
+    void (TfrmDataList::*update)(TAction*);
+    bool (*exists)(const QStringList& keys);
+};
+
+// Indexed by the target's number; 0, a call, is no list's go-to command.
+const GoToCommand kGoToCommands[] = {
+    {},
+    {"&Customer", &TfrmDataList::actGotoCustomerExecute, &TfrmDataList::actGotoCustomerUpdate,
+     [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }},
+    {"&Item", &TfrmDataList::actGotoItemExecute, &TfrmDataList::actGotoItemUpdate,
+     [](const QStringList& keys) { return dmlGlobals->ItemExists(keys[0]); }},
+    {"&Service Contract", &TfrmDataList::actGotoServiceContractExecute,
+     &TfrmDataList::actGotoServiceContractUpdate,
+     [](const QStringList& keys) { return dmlGlobals->ServiceContractExists(keys[0], keys[1]); }},
+    {"&Worker", &TfrmDataList::actGotoWorkerExecute, &TfrmDataList::actGotoWorkerUpdate,
+     [](const QStringList& keys) { return dmlGlobals->WorkerExists(keys[0]); }},
+};
+
+const GoToCommand& GoToCommandFor(TGoToTarget target)
+{
+    return kGoToCommands[std::size_t(target)];
 }
 
 } // namespace
@@ -99,6 +129,7 @@ TfrmDataList::TfrmDataList(QObject* owner, bool bPopup)
 
 TfrmDataList::~TfrmDataList()
 {
+    FormDestroy();
     // The main window must not reach a list that is gone.
     if (g_pActiveDataList == this)
         g_pActiveDataList = nullptr;
@@ -164,6 +195,8 @@ void TfrmDataList::BuildLayout()
     };
     dbcGrid->OnCanSort = [this](TDBGrid* sender, int column, bool& allow)
     { dbcGridCanSort(sender, column, allow); };
+    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
+    { dbcGridRowChanging(sender, oldRow, newRow); };
     dbcGrid->OnClickSort = [this](TDBGrid* sender, int column) { dbcGridClickSort(sender, column); };
 }
 
@@ -447,10 +480,12 @@ void TfrmDataList::RefocusGrid()
 
 void TfrmDataList::DetailsRowChanging()
 {
-    if (m_bPopup)
+    // A list without detail panels has nothing to bring up to date at idle.
+    const QList<TQuery*> details = DetailQueries();
+    if (m_bPopup || details.isEmpty())
         return;
     m_bDetailsDirty = true;
-    for (TQuery* query : DetailQueries())
+    for (TQuery* query : details)
         query->Close();
 }
 
@@ -475,31 +510,74 @@ QString TfrmDataList::CurrentValue(const char* field) const
     return m_pDataset->FieldByName(QLatin1String(field))->AsString();
 }
 
-bool TfrmDataList::CanGoTo(const QObject* command, const QStringList& keyFields,
-                           const std::function<bool(const QStringList& keys)>& exists)
+QString TfrmDataList::CurrentValue(const QString& field) const
 {
-    if (!CanEdit() || !dmlGlobals)
+    return m_pDataset->FieldByName(field)->AsString();
+}
+
+void TfrmDataList::MakeRecordActions(TAction*& add, TAction*& edit, TAction*& remove)
+{
+    add = MakeListAction(this, QStringLiteral("&New"), &TfrmDataList::actAddExecute, nullptr);
+    edit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmDataList::actEditExecute,
+                          &TfrmDataList::actEditUpdate);
+    remove = MakeListAction(this, QStringLiteral("&Delete"), &TfrmDataList::actDeleteExecute,
+                            &TfrmDataList::actDeleteUpdate);
+}
+
+TAction* TfrmDataList::MakeGoToAction(TGoToTarget target, const QStringList& keyFields)
+{
+    m_goToKeyFields[std::size_t(target)] = keyFields;
+    const GoToCommand& command = GoToCommandFor(target);
+    return MakeListAction(this, QString::fromLatin1(command.caption), command.execute, command.update);
+}
+
+QAction* TfrmDataList::AddSelectItem(QMenu* menu)
+{
+    QAction* select = menu->addAction(QStringLiteral("&Select"));
+    select->setObjectName(QStringLiteral("miSelect"));
+    select->setVisible(m_bPopup);
+    Connect(select, &QAction::triggered, this, &TfrmDataList::miSelectClick);
+    return select;
+}
+
+void TfrmDataList::ShowPickOrEdit(QMenu* menu, QAction* select, QAction* edit)
+{
+    select->setVisible(m_bPopup);
+    menu->setDefaultAction(m_bPopup ? select : edit);
+    edtSearch->setText(QString());
+}
+
+const QStringList& TfrmDataList::GoToKeyFields(TGoToTarget target) const
+{
+    return m_goToKeyFields[std::size_t(target)];
+}
+
+void TfrmDataList::GoTo(TGoToTarget target)
+{
+    const QStringList& fields = GoToKeyFields(target);
+    if (!dmlGlobals || !CanEdit() || fields.isEmpty())
+        return;
+    dmlGlobals->GotoRecord(char(target), CurrentValue(fields.first()),
+                           fields.size() > 1 ? CurrentValue(fields.at(1)) : QString());
+}
+
+bool TfrmDataList::CanGoTo(const QObject* command, TGoToTarget target)
+{
+    const QStringList& fields = GoToKeyFields(target);
+    if (!CanEdit() || !dmlGlobals || fields.isEmpty())
         return false;
     QStringList keys;
-    for (const QString& field : keyFields)
-        keys << m_pDataset->FieldByName(field)->AsString();
+    for (const QString& field : fields)
+        keys << CurrentValue(field);
     // Every write through the session counts as a change, and so do opening and closing the database.
     const TDatabaseSession* session = &m_pDataset->Session();
     GoToAnswer& answer = m_goToAnswers[command];
     if (answer.session == session && answer.changes == session->ChangeCount() && answer.keys == keys)
         return answer.found;
-    const bool found = exists(keys);
+    const bool found = GoToCommandFor(target).exists(keys);
     // Taken after the look-up, which may have had to connect first.
     answer = {keys, session, session->ChangeCount(), found};
     return found;
-}
-
-void TfrmDataList::GoToRecordOfRow(char kind, const char* keyField, const char* secondKeyField)
-{
-    if (!dmlGlobals || !CanEdit())
-        return;
-    dmlGlobals->GotoRecord(kind, CurrentValue(keyField),
-                           secondKeyField ? CurrentValue(secondKeyField) : QString());
 }
 
 void TfrmDataList::GoToRecordOfDetail(TQuery* query, char kind, const char* keyField)
@@ -507,4 +585,85 @@ void TfrmDataList::GoToRecordOfDetail(TQuery* query, char kind, const char* keyF
     if (!dmlGlobals || !query->Active() || query->IsEmpty())
         return;
     dmlGlobals->GotoRecord(kind, query->FieldByName(QLatin1String(keyField))->AsString());
+}
+
+void TfrmDataList::dbcGridRowChanging(TDBGrid*, int, int)
+{
+    DetailsRowChanging();
+}
+
+void TfrmDataList::FormDestroy()
+{
+    if (!m_bPopup && m_pKeptLayout)
+        m_pKeptLayout->SaveLayout();
+}
+
+void TfrmDataList::actAddExecute(TAction*)
+{
+    AppendRecord();
+}
+
+void TfrmDataList::actEditExecute(TAction*)
+{
+    EditCurrentRecord();
+}
+
+void TfrmDataList::actEditUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanEdit());
+}
+
+void TfrmDataList::actDeleteExecute(TAction*)
+{
+    DeleteCurrentRecord();
+}
+
+void TfrmDataList::actDeleteUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanDelete());
+}
+
+void TfrmDataList::actGotoCustomerExecute(TAction*)
+{
+    GoTo(TGoToTarget::Customer);
+}
+
+void TfrmDataList::actGotoCustomerUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo(Sender, TGoToTarget::Customer));
+}
+
+void TfrmDataList::actGotoItemExecute(TAction*)
+{
+    GoTo(TGoToTarget::Item);
+}
+
+void TfrmDataList::actGotoItemUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo(Sender, TGoToTarget::Item));
+}
+
+void TfrmDataList::actGotoServiceContractExecute(TAction*)
+{
+    GoTo(TGoToTarget::ServiceContract);
+}
+
+void TfrmDataList::actGotoServiceContractUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo(Sender, TGoToTarget::ServiceContract));
+}
+
+void TfrmDataList::actGotoWorkerExecute(TAction*)
+{
+    GoTo(TGoToTarget::Worker);
+}
+
+void TfrmDataList::actGotoWorkerUpdate(TAction* Sender)
+{
+    Sender->setEnabled(CanGoTo(Sender, TGoToTarget::Worker));
+}
+
+void TfrmDataList::miSelectClick()
+{
+    SetModalResult(mrOk);
 }

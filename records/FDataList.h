@@ -15,16 +15,20 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
 #include <functional>
 #include <type_traits>
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QPushButton;
 class TDataSet;
 class TDatabaseSession;
 class TQuery;
 class TDBTableAccess;
 class TfrmBaseEditor;
+class TToolPanelTab;
 
 // One search-by choice: the caption shown, the list-query field searched, and whether the search box then
 // takes numbers only.
@@ -52,6 +56,15 @@ public:
     QString ActiveField;
     bool ActiveNumeric = false;
     ChangeEvent OnChange;
+};
+
+// The records the lists' go-to commands open, numbered as the data module's GotoRecord takes them.
+enum class TGoToTarget : char
+{
+    Customer = 1,
+    Item = 2,
+    ServiceContract = 3,
+    Worker = 4
 };
 
 class TfrmDataList : public TForm
@@ -98,6 +111,30 @@ public:
     void cbxSearchByChange();
     void dbcGridCanSort(TDBGrid* Sender, int column, bool& allowSort);
     void dbcGridClickSort(TDBGrid* Sender, int column);
+    // Before the grid moves to another row: the detail panels wait for the next idle moment.
+    void dbcGridRowChanging(TDBGrid* Sender, int oldRow, int newRow);
+    // The window goes: the detail tab set by KeepDetailsLayout writes its layout back.
+    void FormDestroy();
+    // The record commands that MakeRecordActions makes: New appends, Edit edits the current row and Delete
+    // deletes it through the list's own DeleteCurrentRecord; Edit and Delete are enabled while there is a
+    // row.
+    void actAddExecute(TAction* Sender);
+    void actEditExecute(TAction* Sender);
+    void actEditUpdate(TAction* Sender);
+    void actDeleteExecute(TAction* Sender);
+    void actDeleteUpdate(TAction* Sender);
+    // The go-to commands that MakeGoToAction makes: each opens its record for the current row, and is
+    // enabled while the list has a row and that record exists.
+    void actGotoCustomerExecute(TAction* Sender);
+    void actGotoCustomerUpdate(TAction* Sender);
+    void actGotoItemExecute(TAction* Sender);
+    void actGotoItemUpdate(TAction* Sender);
+    void actGotoServiceContractExecute(TAction* Sender);
+    void actGotoServiceContractUpdate(TAction* Sender);
+    void actGotoWorkerExecute(TAction* Sender);
+    void actGotoWorkerUpdate(TAction* Sender);
+    // The pick list's "Select": closes the popup twin with the current row as the choice.
+    void miSelectClick();
 
     // Controls.
     TCaptionPanel* pnlMain;
@@ -130,11 +167,7 @@ protected:
     void DetailQueriesFollowDatabase();
     // The text of a field of the list's current row.
     QString CurrentValue(const char* field) const;
-    // A go-to command is enabled when the list has a row and `exists` finds the record that the row's
-    // `keyFields` name (given their texts in that order). The answer is kept for `command` until the row's
-    // keys or the database change, so the idle passes in between read nothing.
-    bool CanGoTo(const QObject* command, const QStringList& keyFields,
-                 const std::function<bool(const QStringList& keys)>& exists);
+    QString CurrentValue(const QString& field) const;
     // An action of the list `form` that runs `execute` and, when given, lets `update` set its state.
     template <class Form>
     static TAction* MakeListAction(Form* form, const QString& caption,
@@ -148,9 +181,19 @@ protected:
             action->OnUpdate = [form, update](TAction* sender) { (form->*update)(sender); };
         return action;
     }
-    // Opens the record that fields of the list's current row name (`kind` and keys as GotoRecord takes
-    // them); nothing while the list has no row.
-    void GoToRecordOfRow(char kind, const char* keyField, const char* secondKeyField = nullptr);
+    // Makes the New, Edit and Delete commands of the list's menus, run by the record command handlers.
+    void MakeRecordActions(TAction*& add, TAction*& edit, TAction*& remove);
+    // Makes the go-to command for `target`, run by that target's handlers: it opens the record that the
+    // current row's `keyFields` name (a service contract by its item's serial number, then its customer's
+    // ID).
+    TAction* MakeGoToAction(TGoToTarget target, const QStringList& keyFields);
+    // Adds "Select" to the list's popup menu; only the popup twin shows it.
+    QAction* AddSelectItem(QMenu* menu);
+    // Each showing: the popup twin shows "Select" and makes it the menu's default, an MDI list makes `edit`
+    // the default; the search box starts empty.
+    void ShowPickOrEdit(QMenu* menu, QAction* select, QAction* edit);
+    // The detail tab whose layout the window writes back when it goes; a popup twin writes none.
+    void KeepDetailsLayout(TToolPanelTab* tab) { m_pKeptLayout = tab; }
     // Opens the record that `keyField` of a detail query's current row names; nothing while the query is
     // closed or empty.
     void GoToRecordOfDetail(TQuery* query, char kind, const char* keyField);
@@ -194,6 +237,17 @@ private:
         bool found = false;
     };
     QHash<const QObject*, GoToAnswer> m_goToAnswers;
+    // The fields of the list's rows that name each target's record; empty for a target the list does not
+    // go to. Indexed by the target's number.
+    std::array<QStringList, 5> m_goToKeyFields;
+    TToolPanelTab* m_pKeptLayout = nullptr;
+
+    const QStringList& GoToKeyFields(TGoToTarget target) const;
+    // Opens the target's record for the current row; nothing while the list has no row.
+    void GoTo(TGoToTarget target);
+    // Whether the list has a row and the target's record for it exists. The answer is kept for `command`
+    // until the row's keys or the database change, so the idle passes in between read nothing.
+    bool CanGoTo(const QObject* command, TGoToTarget target);
 
     // Runs the editor in the mode set; once it stored the record, the list is read again onto it.
     bool RunEditor();

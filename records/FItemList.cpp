@@ -60,8 +60,6 @@ void TfrmItemList::SetupList()
                          {QStringLiteral("CompanyName"), QStringLiteral("Company"), 120},
                          {QStringLiteral("Description"), QString(), 160},
                          {QStringLiteral("ServiceType"), QStringLiteral("Contract"), 80}});
-    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
-    { dbcGridRowChanging(sender, oldRow, newRow); };
 
     BuildDetailQueries();
     BuildDetails();
@@ -187,26 +185,18 @@ void TfrmItemList::BuildDetails()
 
 void TfrmItemList::BuildActions()
 {
-    actNew = MakeListAction(this, QStringLiteral("&New"), &TfrmItemList::actNewExecute, nullptr);
-    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmItemList::actEditExecute,
-                             &TfrmItemList::actEditUpdate);
-    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmItemList::actDeleteExecute,
-                               &TfrmItemList::actDeleteUpdate);
-    actGotoCustomer = MakeListAction(this, QStringLiteral("&Customer"), &TfrmItemList::actGotoCustomerExecute,
-                                     &TfrmItemList::actGotoCustomerUpdate);
-    actGotoServiceContract = MakeListAction(this, QStringLiteral("&Service Contract"),
-                                            &TfrmItemList::actGotoServiceContractExecute,
-                                            &TfrmItemList::actGotoServiceContractUpdate);
+    MakeRecordActions(actNew, actEdit, actDelete);
+    actGotoCustomer = MakeGoToAction(TGoToTarget::Customer, {QStringLiteral("Owner")});
+    // The contract of the item with its owner: one the item has with another customer is not this one.
+    actGotoServiceContract =
+        MakeGoToAction(TGoToTarget::ServiceContract, {QStringLiteral("SerialNr"), QStringLiteral("Owner")});
 }
 
 void TfrmItemList::BuildMenus()
 {
     pmnuItemOptions = new QMenu(this);
     pmnuItemOptions->setObjectName(QStringLiteral("pmnuItemOptions"));
-    miSelect = pmnuItemOptions->addAction(QStringLiteral("&Select"));
-    miSelect->setObjectName(QStringLiteral("miSelect"));
-    miSelect->setVisible(false);
-    connect(miSelect, &QAction::triggered, this, [this] { miSelectClick(); });
+    miSelect = AddSelectItem(pmnuItemOptions);
     pmnuItemOptions->addSeparator();
     pmnuItemOptions->addAction(actNew);
     miEdit = actEdit;
@@ -297,20 +287,13 @@ void TfrmItemList::Update(UAbstract::IObservableSubject*)
 void TfrmItemList::FormShow()
 {
     miGoto->setVisible(!m_bPopup);
-    miSelect->setVisible(m_bPopup);
-    pmnuItemOptions->setDefaultAction(m_bPopup ? miSelect : miEdit);
-    edtSearch->setText(QString());
+    ShowPickOrEdit(pmnuItemOptions, miSelect, miEdit);
 }
 
 void TfrmItemList::dbcGridClick(TDBGrid*)
 {
     if (!m_bPopup)
         g_pActiveDataList = this;
-}
-
-void TfrmItemList::dbcGridRowChanging(TDBGrid*, int, int)
-{
-    DetailsRowChanging();
 }
 
 void TfrmItemList::sqlServiceContractAfterOpen(TDataSet* DataSet)
@@ -320,59 +303,6 @@ void TfrmItemList::sqlServiceContractAfterOpen(TDataSet* DataSet)
     const bool none = DataSet->IsEmpty();
     lblNoContract->setVisible(none);
     lblData->setVisible(!none);
-}
-
-void TfrmItemList::actEditExecute(TAction*)
-{
-    EditCurrentRecord();
-}
-
-void TfrmItemList::actEditUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanEdit());
-}
-
-void TfrmItemList::actDeleteExecute(TAction*)
-{
-    DeleteCurrentRecord();
-}
-
-void TfrmItemList::actDeleteUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanDelete());
-}
-
-void TfrmItemList::actNewExecute(TAction*)
-{
-    AppendRecord();
-}
-
-void TfrmItemList::actGotoCustomerExecute(TAction*)
-{
-    GoToRecordOfRow(1, "Owner");
-}
-
-void TfrmItemList::actGotoCustomerUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("Owner")},
-                               [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }));
-}
-
-void TfrmItemList::actGotoServiceContractExecute(TAction*)
-{
-    GoToRecordOfRow(3, "SerialNr", "Owner");
-}
-
-void TfrmItemList::actGotoServiceContractUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("SerialNr"), QStringLiteral("Owner")},
-                               [](const QStringList& keys)
-                               { return dmlGlobals->ServiceContractExists(keys[0], keys[1]); }));
-}
-
-void TfrmItemList::miSelectClick()
-{
-    SetModalResult(mrOk);
 }
 
 void TfrmItemList::pnlOwnerDBlClick()

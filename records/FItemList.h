@@ -35,20 +35,11 @@ public:
     // The database opened or closed: the detail queries follow it.
     void Update(UAbstract::IObservableSubject* subject) override;
 
-    // Event handlers.
+    // Event handlers; the row change, the record and go-to commands and "Select" are the list base's. The
+    // items list calls its add command New.
     void FormShow();
-    void dbcGridRowChanging(TDBGrid* Sender, int oldRow, int newRow);
     void sqlServiceContractAfterOpen(TDataSet* DataSet);
-    void actEditExecute(TAction* Sender);
-    void actEditUpdate(TAction* Sender);
-    void actDeleteExecute(TAction* Sender);
-    void actDeleteUpdate(TAction* Sender);
-    void actGotoCustomerExecute(TAction* Sender);
-    void actGotoCustomerUpdate(TAction* Sender);
-    void actGotoServiceContractExecute(TAction* Sender);
-    void actGotoServiceContractUpdate(TAction* Sender);
-    void actNewExecute(TAction* Sender);
-    void miSelectClick();
+    void actNewExecute(TAction* Sender) { actAddExecute(Sender); }
     void pnlOwnerDBlClick();
     void pnlContractDBlClick();
     void grdCallsDblClick(TDBGrid* Sender);

@@ -45,8 +45,6 @@ TfrmServiceContractList::TfrmServiceContractList(QObject* owner) : TfrmDataList(
                          {QStringLiteral("CompanyName"), QStringLiteral("Company"), 91},
                          {QStringLiteral("Brand"), QStringLiteral("Brand"), 90},
                          {QStringLiteral("Model"), QString(), 83, kLeft, true}});
-    dbcGrid->OnRowChanging = [this](TDBGrid* sender, int oldRow, int newRow)
-    { dbcGridRowChanging(sender, oldRow, newRow); };
 
     BuildDetailQueries();
     BuildDetails();
@@ -74,7 +72,6 @@ TfrmServiceContractList::TfrmServiceContractList(QObject* owner) : TfrmDataList(
 
 TfrmServiceContractList::~TfrmServiceContractList()
 {
-    FormDestroy();
     if (dmlGlobals)
         dmlGlobals->DatabaseSubject.Detach(this);
 }
@@ -137,20 +134,15 @@ void TfrmServiceContractList::BuildDetails()
                                                       QString::fromLatin1(metaObject()->className()),
                                                       cmpServiceContractDetails->objectName()));
     cmpServiceContractDetails->LoadLayout();
+    KeepDetailsLayout(cmpServiceContractDetails);
 }
 
 void TfrmServiceContractList::BuildActions()
 {
-    actAdd = MakeListAction(this, QStringLiteral("&New"), &TfrmServiceContractList::actAddExecute, nullptr);
-    actEdit = MakeListAction(this, QStringLiteral("&Edit"), &TfrmServiceContractList::actEditExecute,
-                             &TfrmServiceContractList::actEditUpdate);
-    actDelete = MakeListAction(this, QStringLiteral("&Delete"), &TfrmServiceContractList::actDeleteExecute,
-                               &TfrmServiceContractList::actDeleteUpdate);
-    actGotoCustomer =
-        MakeListAction(this, QStringLiteral("&Customer"), &TfrmServiceContractList::actGotoCustomerExecute,
-                       &TfrmServiceContractList::actGotoCustomerUpdate);
-    actGotoItem = MakeListAction(this, QStringLiteral("&Item"), &TfrmServiceContractList::actGotoItemExecute,
-                                 &TfrmServiceContractList::actGotoItemUpdate);
+    MakeRecordActions(actAdd, actEdit, actDelete);
+    actGotoCustomer = MakeGoToAction(TGoToTarget::Customer, {QStringLiteral("CustomerID")});
+    actGotoItem = MakeGoToAction(TGoToTarget::Item, {QStringLiteral("ItemSerialNr")});
+    // Two commands the menus never show; nothing runs them.
     actGotoWorker = MakeListAction(this, QStringLiteral("&Worker"), nullptr, nullptr);
     actGotoServiceContract = MakeListAction(this, QStringLiteral("&Service Contract"), nullptr, nullptr);
 }
@@ -210,63 +202,6 @@ void TfrmServiceContractList::RefreshDetails()
 void TfrmServiceContractList::Update(UAbstract::IObservableSubject*)
 {
     DetailQueriesFollowDatabase();
-}
-
-void TfrmServiceContractList::FormDestroy()
-{
-    cmpServiceContractDetails->SaveLayout();
-}
-
-void TfrmServiceContractList::dbcGridRowChanging(TDBGrid*, int, int)
-{
-    DetailsRowChanging();
-}
-
-void TfrmServiceContractList::actAddExecute(TAction*)
-{
-    AppendRecord();
-}
-
-void TfrmServiceContractList::actEditExecute(TAction*)
-{
-    EditCurrentRecord();
-}
-
-void TfrmServiceContractList::actEditUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanEdit());
-}
-
-void TfrmServiceContractList::actDeleteExecute(TAction*)
-{
-    DeleteCurrentRecord();
-}
-
-void TfrmServiceContractList::actDeleteUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanDelete());
-}
-
-void TfrmServiceContractList::actGotoCustomerExecute(TAction*)
-{
-    GoToRecordOfRow(1, "CustomerID");
-}
-
-void TfrmServiceContractList::actGotoCustomerUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("CustomerID")},
-                               [](const QStringList& keys) { return dmlGlobals->CustomerExists(keys[0]); }));
-}
-
-void TfrmServiceContractList::actGotoItemExecute(TAction*)
-{
-    GoToRecordOfRow(2, "ItemSerialNr");
-}
-
-void TfrmServiceContractList::actGotoItemUpdate(TAction* Sender)
-{
-    Sender->setEnabled(CanGoTo(Sender, {QStringLiteral("ItemSerialNr")},
-                               [](const QStringList& keys) { return dmlGlobals->ItemExists(keys[0]); }));
 }
 
 void TfrmServiceContractList::pnlCustomerDBlClick()

@@ -68,12 +68,11 @@ void TfrmWorkerList::BuildMenu()
         Connect(item, &QAction::triggered, this, click);
         return item;
     };
-    miSelect = addItem("miSelect", QStringLiteral("&Select"), &TfrmWorkerList::miSelectClick);
+    miSelect = AddSelectItem(pmnuWorkerOptions);
     pmnuWorkerOptions->addSeparator();
     miNew = addItem("miNew", QStringLiteral("&New"), &TfrmWorkerList::miNewClick);
     miEdit = addItem("miEdit", QStringLiteral("&Edit"), &TfrmWorkerList::miEditClick);
     Delete1 = addItem("Delete1", QStringLiteral("&Delete"), &TfrmWorkerList::Delete1Click);
-    miSelect->setVisible(false);
     pmnuWorkerOptions->setDefaultAction(miEdit);
     dbcGrid->SetPopupMenu(pmnuWorkerOptions);
 }
@@ -81,9 +80,7 @@ void TfrmWorkerList::BuildMenu()
 void TfrmWorkerList::FormShow()
 {
     // In the pick list a row is chosen rather than edited.
-    miSelect->setVisible(m_bPopup);
-    pmnuWorkerOptions->setDefaultAction(m_bPopup ? miSelect : miEdit);
-    edtSearch->setText(QString());
+    ShowPickOrEdit(pmnuWorkerOptions, miSelect, miEdit);
 }
 
 bool TfrmWorkerList::DeleteCurrentRecord()
@@ -97,11 +94,6 @@ bool TfrmWorkerList::DeleteCurrentRecord()
     return ConfirmAndDelete([this]
                             { dmlGlobals->DeleteWorker(m_pDataset->FieldByName(m_KeyField)->AsString()); }) ==
            TDeleteOutcome::Deleted;
-}
-
-void TfrmWorkerList::miSelectClick()
-{
-    SetModalResult(mrOk);
 }
 
 void TfrmWorkerList::miNewClick()

@@ -19,9 +19,8 @@ public:
     // Deletes the worker after asking; the worker's calls stay and keep the number.
     bool DeleteCurrentRecord() override;
 
-    // Event handlers.
+    // Event handlers; "Select" is the list base's.
     void FormShow();
-    void miSelectClick();
     void miNewClick();
     void miEditClick();
     void Delete1Click();

@@ -6,5 +6,6 @@ scripts/install-deps.sh
 scripts/check-format.sh
 scripts/build.sh
 BUILD=${BUILD:-build}
+jobs=${JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"

@@ -38,8 +38,10 @@ int RunBrenwick()
     // The images are built into the program's library.
     Q_INIT_RESOURCE(Brenwick);
     QApplication::setWindowIcon(ProgramIcon());
-    // A settings file found damaged is set aside; the user is told, once, why the settings start afresh.
-    TRegistry::SetDamageNotice([](const QString& text) { MessageDlg(text, mtWarning, mbOK, 0); });
+    // A settings file found damaged is set aside; the user is told, once, why the settings start afresh, and
+    // once why settings cannot be kept at all.
+    TRegistry::SetNotice([](const QString& text) { MessageDlg(text, mtWarning, mbOK, 0); });
+    TRegistry::CheckStoreWritable();
     try
     {
         frmAbout = new TfrmAbout(Application);
@@ -60,6 +62,9 @@ int RunBrenwick()
         Application->CreateForm(frmReprEditor);
         Application->CreateForm(rptHistory);
         Application->Run();
+        // Every window writes its layout as it goes: the settings file is written once for all of them.
+        const TRegistry::TDeferredWrites oneWrite;
+        Application->DestroyComponents();
     }
     catch (const Exception& e)
     {

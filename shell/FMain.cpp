@@ -62,7 +62,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSet>
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QToolButton>
@@ -688,7 +687,11 @@ void TfrmMain::FormShow()
     }
     if (!recovered.isEmpty())
         ShowInfo("%s", qUtf8Printable(recovered));
-    CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
+    const QString prepared = dmlGlobals->CreateMissingTables(ShowIndexProgress());
+    if (frmAbout)
+        frmAbout->ShowProgress(QString());
+    if (!prepared.isEmpty())
+        SetStatusText(prepared);
     dmlGlobals->SetDatabaseActive(true);
     hideOnFailure.dismiss();
 
@@ -696,6 +699,14 @@ void TfrmMain::FormShow()
     frmCallsList->SetTitle(QStringLiteral("All Calls"));
     tvNavigation->expandAll();
     tvNavigation->setCurrentItem(tvNavigation->topLevelItem(0));
+    // Said once, over the calls list it concerns rather than over the splash.
+    const QString readOnly = dmlGlobals->ReadOnlyNotice();
+    if (!readOnly.isEmpty())
+    {
+        if (frmAbout)
+            frmAbout->Hide();
+        MessageDlg(readOnly, mtWarning, mbOK, 0);
+    }
 }
 
 void TfrmMain::TellOfDatabaseBesideProgram(const QString& oldFolder, const QString& newFolder)
@@ -732,126 +743,21 @@ void TfrmMain::CreateListWindows()
         list->SetWindowState(wsMaximized);
 }
 
-void TfrmMain::CreateMissingTables(const QString& databaseFolder)
+// The splash says which index is being made and how far it has come. The start-up has not reached the
+// message loop yet: without letting the window system's events in, the main window stays unpainted,
+// black, until every index is made. Within one index the splash is painted a few times a second, not at
+// every per cent.
+std::function<void(const TIndexProgress&)> TfrmMain::ShowIndexProgress()
 {
-    QStringList made;
-    for (const auto& [table, createSql] : SqlTables)
+    return [sincePainted = QElapsedTimer()](const TIndexProgress& progress) mutable
     {
-        if (!FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())
-            continue;
-        // Without its tables the program cannot work: a table that cannot be made ends it.
-        try
-        {
-            dmlGlobals->ExecuteSQL(createSql);
-        }
-        catch (const Exception& e)
-        {
-            throw EFatalError(e.Message());
-        }
-        made << table;
-    }
-    CreateMissingIndexes(made);
-}
-
-namespace
-{
-
-// "CREATE INDEX IF NOT EXISTS Name ON Table (columns)": the index's name, and "Table (columns)".
-QString IndexName(const QString& createSql)
-{
-    return createSql.section(QLatin1Char(' '), 5, 5);
-}
-
-QString IndexedColumns(const QString& createSql)
-{
-    return createSql.section(QLatin1Char(' '), 7).section(QStringLiteral(" WHERE "), 0, 0);
-}
-
-} // namespace
-
-// Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
-// On a large database that takes seconds, so the splash says which index is being made, the main window
-// is painted before the work starts, and the status bar says afterwards what was done.
-void TfrmMain::CreateMissingIndexes(const QStringList& madeTables)
-{
-    // The lists still work without an index, only slower: a file we may not write, or a table file left
-    // out as damaged, is no reason to stop.
-    auto run = [](const QString& sql)
-    {
-        try
-        {
-            dmlGlobals->ExecuteSQL(sql);
-            return true;
-        }
-        catch (const Exception& e)
-        {
-            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
-            return false;
-        }
-    };
-    // The indexes each table's file holds, read once a table: a start on a current database then
-    // neither writes nor asks again for every index.
-    QSet<QString> present;
-    QSet<QString> tables;
-    for (const auto& [table, createSql] : SqlCreateIndexes)
-        tables.insert(table);
-    for (const auto& [table, name] : SqlRetiredIndexes)
-        tables.insert(table);
-    for (const QString& table : std::as_const(tables))
-    {
-        try
-        {
-            const std::unique_ptr<TQuery> query = dmlGlobals->CreateQuery(
-                UStrings::ListStr(QStringLiteral("SELECT name FROM pragma_index_list(:Table)")), true,
-                {table});
-            for (; !query->Eof(); query->Next())
-                present.insert(query->Fields().at(0)->AsString());
-            query->Close();
-        }
-        catch (const Exception& e)
-        {
-            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
-        }
-    }
-    for (const auto& [table, name] : SqlRetiredIndexes)
-    {
-        if (present.contains(name))
-            run(QStringLiteral("DROP INDEX IF EXISTS ") + name);
-    }
-
-    QList<QPair<QString, QString>> missing;
-    for (const auto& [table, createSql] : SqlCreateIndexes)
-    {
-        if (!present.contains(IndexName(createSql)))
-            missing.append({table, createSql});
-    }
-    if (missing.isEmpty())
-        return;
-
-    QElapsedTimer clock;
-    clock.start();
-    int madeForOlderFiles = 0;
-    for (int i = 0; i < missing.size(); ++i)
-    {
-        const auto& [table, createSql] = missing[i];
-        // The start-up has not reached the message loop yet; without this the main window stays
-        // unpainted, black, until every index is made.
+        if (progress.Percent > 0 && sincePainted.isValid() && sincePainted.elapsed() < 100)
+            return;
+        sincePainted.start();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (frmAbout)
-            frmAbout->ShowProgress(QStringLiteral("Making index %1 of %2: %3")
-                                       .arg(i + 1)
-                                       .arg(missing.size())
-                                       .arg(IndexedColumns(createSql)));
-        if (run(createSql) && !madeTables.contains(table))
-            ++madeForOlderFiles;
-    }
-    if (frmAbout)
-        frmAbout->ShowProgress(QString());
-    if (madeForOlderFiles > 0)
-        SetStatusText(QStringLiteral("The database was prepared for this version: %1 %2 made in %3 s.")
-                          .arg(madeForOlderFiles)
-                          .arg(madeForOlderFiles == 1 ? QStringLiteral("index") : QStringLiteral("indexes"))
-                          .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+            frmAbout->ShowProgress(progress.Text());
+    };
 }
 
 void TfrmMain::cmpApplicationEventsException(const Exception& E)

@@ -165,6 +165,12 @@ struct TDatabaseSession::Private
     QList<TCursorClient*> cursors;
     quint64 changes = 0;
     int depth = 0;
+    // The folder may not be written: its tables are attached for reading only.
+    bool readOnly = false;
+    // Told how far an index being made has come, while Exec runs with one.
+    const TDatabaseSession::TProgress* progress = nullptr;
+    // Set while that report runs: the connection is in the middle of a statement and may not be used.
+    bool reporting = false;
 
     sqlite3* handle();
     void connect();

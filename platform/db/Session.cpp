@@ -7,8 +7,13 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <QScopeGuard>
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
 #include <iterator>
+#include <unistd.h>
 #include <utility>
 
 using namespace DbSupport;
@@ -148,6 +153,71 @@ QString KeyViolationFromEngine(const QString& message)
         .arg(tables.value(0), columns.join(QStringLiteral(" and ")));
 }
 
+// Why the folder may not be written, in the system's words; empty when it may (or is missing, which is
+// no reason to read only).
+QString FolderReadOnlyReason(const QString& folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0 ||
+        errno == ENOENT)
+        return QString();
+    return qt_error_string(errno);
+}
+
+// An index's share of the engine's work for each row of its table: SQLite 3.40 runs eight steps a row
+// and one more for each indexed term, and some more where a condition picks the rows. An estimate.
+qint64 IndexStepsPerRow(const QString& afterOpeningBracket)
+{
+    qint64 terms = 1;
+    int depth = 0;
+    qsizetype i = 0;
+    for (; i < afterOpeningBracket.size() && depth >= 0; ++i)
+    {
+        const QChar c = afterOpeningBracket[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            ++terms;
+    }
+    const bool condition = afterOpeningBracket.mid(i).contains(QLatin1String("WHERE"), Qt::CaseInsensitive);
+    return 8 + terms + (condition ? 4 : 0);
+}
+
+// How many engine steps pass between two looks at an index's progress.
+constexpr int kStepsPerProgressLook = 1000;
+
+struct IndexProgress
+{
+    TDatabaseSession::Private* session = nullptr;
+    qint64 expectedSteps = 1;
+    qint64 steps = 0;
+    int told = -1;
+    std::exception_ptr failure;
+};
+
+int TellIndexProgress(void* context)
+{
+    auto* progress = static_cast<IndexProgress*>(context);
+    progress->steps += kStepsPerProgressLook;
+    const int permille = int(std::min<qint64>(999, progress->steps * 1000 / progress->expectedSteps));
+    if (permille == progress->told)
+        return 0;
+    progress->told = permille;
+    // Nothing may leave through the engine's C code: a failure stops the statement and is raised after it.
+    progress->session->reporting = true;
+    try
+    {
+        (*progress->session->progress)(permille);
+    }
+    catch (...)
+    {
+        progress->failure = std::current_exception();
+    }
+    progress->session->reporting = false;
+    return progress->failure ? 1 : 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -155,6 +225,9 @@ QString KeyViolationFromEngine(const QString& message)
 
 sqlite3* TDatabaseSession::Private::handle()
 {
+    if (reporting)
+        throw EDatabaseError(
+            QStringLiteral("The database is busy making an index; try again when it is done."));
     if (!db)
         connect();
     return db;
@@ -167,6 +240,7 @@ void TDatabaseSession::Private::connect()
             QStringLiteral("Database folder '%1' does not exist.").arg(QDir::toNativeSeparators(folder)));
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     broken.clear();
+    readOnly = !FolderReadOnlyReason(folder).isEmpty();
     mainFile = folder + kSessionFileName;
     QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
     if (sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK)
@@ -263,8 +337,13 @@ void TDatabaseSession::Private::disconnect()
 
 void TDatabaseSession::Private::attach(const QString& file, const QString& schema, bool create)
 {
+    // In a folder that may not be written, a change would fail only once the engine tries to make its
+    // journal beside the file, with a reason that names no cause; opened for reading, it says so.
+    const QString mode = create     ? QStringLiteral("rwc")
+                         : readOnly ? QStringLiteral("ro")
+                                    : QStringLiteral("rw");
     const QString uri = QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(file, "/")) +
-                        (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+                        QStringLiteral("?mode=") + mode;
     sqlite3_stmt* raw = nullptr;
     const QByteArray sql = ("ATTACH DATABASE ? AS " + QuoteIdentifier(schema)).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
@@ -442,9 +521,39 @@ bool TDatabaseSession::Private::createIndex(const QString& sql,
         throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(match.captured(4)));
     const QString qualified =
         QuoteIdentifier(table->schema) + QLatin1Char('.') + QuoteIdentifier(match.captured(3));
-    runStatements(sql.left(match.capturedStart(3)) + qualified + QStringLiteral(" ON ") +
-                      QuoteIdentifier(table->name) + QStringLiteral(" (") + sql.mid(match.capturedEnd(0)),
-                  bind);
+    const QString statement = sql.left(match.capturedStart(3)) + qualified + QStringLiteral(" ON ") +
+                              QuoteIdentifier(table->name) + QStringLiteral(" (") +
+                              sql.mid(match.capturedEnd(0));
+    if (!progress || !*progress)
+    {
+        runStatements(statement, bind);
+        return true;
+    }
+    // The rows the engine will go through, from the ends of the table's row numbers: an upper bound read
+    // at once, where counting them would read the whole table first.
+    qint64 rows = 1;
+    {
+        CachedStatement span =
+            prepare(QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - (SELECT min(rowid) FROM %1) + 1")
+                        .arg(table->qualified()));
+        if (span.Step())
+            rows = std::max<qint64>(1, ColumnValue(span.get(), 0).toLongLong());
+    }
+    IndexProgress watch;
+    watch.session = this;
+    watch.expectedSteps = std::max<qint64>(1, rows * IndexStepsPerRow(sql.mid(match.capturedEnd(0))));
+    sqlite3_progress_handler(db, kStepsPerProgressLook, TellIndexProgress, &watch);
+    const auto stopWatching = qScopeGuard([this] { sqlite3_progress_handler(db, 0, nullptr, nullptr); });
+    try
+    {
+        runStatements(statement, bind);
+    }
+    catch (...)
+    {
+        if (watch.failure)
+            std::rethrow_exception(watch.failure);
+        throw;
+    }
     return true;
 }
 
@@ -525,7 +634,22 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
     if (!existed)
         file = folder + bare + QStringLiteral(".db");
     const QString schema = SchemaFor(bare);
-    attach(file, schema, !existed);
+    try
+    {
+        attach(file, schema, !existed);
+    }
+    catch (const ESqlError& e)
+    {
+        // The engine only says it could not open what it was to make.
+        const QString reason = FolderReadOnlyReason(folder);
+        if (existed || reason.isEmpty())
+            throw;
+        throw ESqlError(
+            QStringLiteral("The table file '%1' could not be made: the database folder may not be "
+                           "written (%2).")
+                .arg(QDir::toNativeSeparators(file), reason),
+            e.Code());
+    }
     try
     {
         const QString qualified = QuoteIdentifier(schema) + QLatin1Char('.') + QuoteIdentifier(bare);
@@ -653,6 +777,18 @@ std::optional<QVariantList> TDatabaseSession::FirstRow(const QString& sql, const
     for (int i = 0; i < count; ++i)
         row << ColumnValue(stmt.get(), i);
     return row;
+}
+
+int TDatabaseSession::Exec(const QString& sql, const QVariantList& params, const TProgress& progress)
+{
+    d->progress = &progress;
+    const auto forget = qScopeGuard([this] { d->progress = nullptr; });
+    return Exec(sql, params);
+}
+
+QString TDatabaseSession::ReadOnlyReason() const
+{
+    return FolderReadOnlyReason(d->folder);
 }
 
 void TDatabaseSession::Release()

@@ -10,9 +10,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // A hive file is one JSON object per key: {"keys": {name: key...}, "values": {name: {"type", "data"}}}.
 namespace
@@ -37,11 +41,11 @@ QString RootName(TRootKey rootKey)
                                          : QStringLiteral("HKEY_CURRENT_USER");
 }
 
-// A settings file holds a few kilobytes. One past this size is not ours, and reading it on every call
-// would stall the program.
+// A settings file holds a few kilobytes. One past this size is not ours; the store never writes one that
+// big either, so whatever it writes it reads again.
 constexpr qint64 kHiveSizeLimit = 16 * 1024 * 1024;
 
-std::function<void(const QString&)>& DamageNotice()
+std::function<void(const QString&)>& SettingsNotice()
 {
     static std::function<void(const QString&)> notice;
     return notice;
@@ -49,10 +53,56 @@ std::function<void(const QString&)>& DamageNotice()
 
 void Notify(const QString& text)
 {
-    if (DamageNotice())
-        DamageNotice()(text);
+    if (SettingsNotice())
+        SettingsNotice()(text);
     else
         qWarning("%s", qUtf8Printable(text));
+}
+
+// What a file was when last read or written: another process that rewrites it changes one of these.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The tree of each file as this process last read or wrote it. Every call still sees the file as it is
+// now, since a changed file has another stamp, but an unchanged one is not parsed again on each call: a
+// large settings file read and rewritten once per value made closing the program take seconds.
+struct CachedHive
+{
+    FileStamp stamp;
+    QJsonObject hive;
+};
+
+QHash<QString, CachedHive>& HiveCache()
+{
+    static QHash<QString, CachedHive> cache;
+    return cache;
+}
+
+void Remember(const QString& path, const QJsonObject& hive)
+{
+    const FileStamp stamp = StampOf(path);
+    if (stamp.exists)
+        HiveCache().insert(path, {stamp, hive});
+    else
+        HiveCache().remove(path);
 }
 
 // Damaged files that could not be moved aside, as they were when found (size, time): never read again,
@@ -98,13 +148,29 @@ void SetAside(const QString& path, const QString& fault)
             .arg(shown, fault));
 }
 
+// Trees written while writes are held back (TRegistry::TDeferredWrites), by file, and how many holders
+// there are.
+QHash<QString, QJsonObject>& PendingHives()
+{
+    static QHash<QString, QJsonObject> pending;
+    return pending;
+}
+int g_deferDepth = 0;
+
 // A missing or unreadable file reads as an empty tree, so settings never stop the program; a damaged or
 // oversized one is set aside first.
 QJsonObject LoadHive(TRootKey rootKey)
 {
     const QString path = TRegistry::HiveFile(rootKey);
+    const auto pending = PendingHives().constFind(path);
+    if (pending != PendingHives().constEnd())
+        return *pending;
     if (IsStuck(path))
         return {};
+    const FileStamp stamp = StampOf(path);
+    const auto cached = HiveCache().constFind(path);
+    if (stamp.exists && cached != HiveCache().constEnd() && cached->stamp == stamp)
+        return cached->hive;
     QByteArray bytes;
     const TLimitedRead read = ReadLimitedFile(path, kHiveSizeLimit, bytes);
     if (read == TLimitedRead::Unreadable)
@@ -120,25 +186,49 @@ QJsonObject LoadHive(TRootKey rootKey)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError && document.isObject())
+    {
+        // The stamp from before the read: a change made meanwhile shows as another stamp next time.
+        HiveCache().insert(path, {stamp, document.object()});
         return document.object();
+    }
     SetAside(path, QStringLiteral("is damaged"));
     return {};
 }
 
-bool EnsureFolder(const QString& folder)
+constexpr QFileDevice::Permissions kOthersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                   QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// The settings may hold secrets, so their folder is the owner's alone, also when it was made by someone else
+// or opened up later.
+void CloseToOthers(const QString& folder)
 {
-    if (QDir(folder).exists())
-        return true;
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return true;
+    const QFileDevice::Permissions permissions = QFile::permissions(folder);
+    if (permissions & kOthersAccess)
+        QFile::setPermissions(folder, permissions & ~kOthersAccess);
 }
 
-// Stores the tree; false with the reason in plain words when it cannot.
-bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr)
+// Makes the settings folder when missing; an empty text when it is there, else why it cannot be.
+QString EnsureFolder(const QString& folder)
 {
-    const QString path = TRegistry::HiveFile(rootKey);
+    const QFileInfo info(folder);
+    if (info.isDir())
+    {
+        CloseToOthers(folder);
+        return QString();
+    }
+    if (info.exists() || info.isSymLink())
+        return QStringLiteral("something that is not a folder has its name");
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        return errno ? qt_error_string(errno) : QStringLiteral("its place is taken or locked");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QString();
+}
+
+// Writes the tree to `path`; false with the reason in plain words when it cannot.
+bool WriteHive(const QString& path, const QJsonObject& hive, QString* why)
+{
     const auto fails = [why](const QString& what, const QString& reason)
     {
         if (why)
@@ -150,11 +240,17 @@ bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr
     // A damaged file that could not be moved aside is never written over.
     if (IsStuck(path))
         return fails(unwritable, QStringLiteral("it is damaged and could not be moved aside"));
-    errno = 0;
-    if (!EnsureFolder(ConfigFolder()))
+    const QString folderFault = EnsureFolder(ConfigFolder());
+    if (!folderFault.isEmpty())
         return fails(QStringLiteral("The settings folder\r\n%1\r\ncannot be made")
                          .arg(QDir::toNativeSeparators(ConfigFolder())),
-                     errno ? qt_error_string(errno) : QStringLiteral("its place is taken or locked"));
+                     folderFault);
+    // Compact: indentation grows with the depth of the keys, and a deep tree written indented can outgrow
+    // the size the store reads.
+    const QByteArray text = QJsonDocument(hive).toJson(QJsonDocument::Compact);
+    if (text.size() > kHiveSizeLimit)
+        return fails(unwritable, QStringLiteral("the settings would take %1, more than a settings file may")
+                                     .arg(FileSizeText(text.size())));
     // Unbuffered, so that a write the disk refuses is seen here rather than lost in the commit's flush.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -162,12 +258,24 @@ bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr
     // Before any byte is written: the settings may hold secrets.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fails(unwritable, file.errorString());
-    const QByteArray text = QJsonDocument(hive).toJson(QJsonDocument::Indented);
     if (!WriteWhole(file, text))
         return fails(unwritable, file.errorString());
     if (!file.commit())
         return fails(unwritable, file.errorString());
+    Remember(path, hive);
     return true;
+}
+
+// Stores the tree, or holds it until the writes held back are let through.
+bool StoreHive(TRootKey rootKey, const QJsonObject& hive, QString* why = nullptr)
+{
+    const QString path = TRegistry::HiveFile(rootKey);
+    if (g_deferDepth > 0 && !IsStuck(path))
+    {
+        PendingHives().insert(path, hive);
+        return true;
+    }
+    return WriteHive(path, hive, why);
 }
 
 // The stored spelling of `name` among the members of `map`.
@@ -268,9 +376,52 @@ void TRegistry::SetRootKey(TRootKey rootKey)
     m_rootKey = rootKey;
 }
 
-void TRegistry::SetDamageNotice(std::function<void(const QString&)> notice)
+void TRegistry::SetNotice(std::function<void(const QString&)> notice)
 {
-    DamageNotice() = std::move(notice);
+    SettingsNotice() = std::move(notice);
+}
+
+void TRegistry::TellUnsaved(const QString& why)
+{
+    static QSet<QString> told;
+    if (why.isEmpty() || told.contains(why))
+        return;
+    told.insert(why);
+    Notify(why +
+           QStringLiteral(".\r\n\r\nSettings and window layouts are not kept until this is put right."));
+}
+
+TRegistry::TDeferredWrites::TDeferredWrites()
+{
+    ++g_deferDepth;
+}
+
+TRegistry::TDeferredWrites::~TDeferredWrites()
+{
+    if (--g_deferDepth > 0)
+        return;
+    const QHash<QString, QJsonObject> pending = std::exchange(PendingHives(), {});
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+    {
+        QString why;
+        if (!WriteHive(it.key(), it.value(), &why))
+            TellUnsaved(why);
+    }
+}
+
+void TRegistry::CheckStoreWritable()
+{
+    const QString folder = ConfigFolder();
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString fault = EnsureFolder(folder);
+    if (!fault.isEmpty())
+    {
+        TellUnsaved(QStringLiteral("The settings folder\r\n%1\r\ncannot be made: %2").arg(shown, fault));
+        return;
+    }
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        TellUnsaved(QStringLiteral("The settings folder\r\n%1\r\ncannot be written: %2")
+                        .arg(shown, qt_error_string(errno)));
 }
 
 QString TRegistry::HiveFile(TRootKey rootKey)
@@ -295,12 +446,13 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
     const QStringList path = ResolvePath(key);
     const bool exists = FindNode(LoadHive(m_rootKey), path).has_value();
+    m_lastError.clear();
     if (!exists)
     {
         if (!canCreate)
             return false;
         if (!UpdateHive(
-                m_rootKey, path, [](QJsonObject&) { return true; }, true))
+                m_rootKey, path, [](QJsonObject&) { return true; }, true, &m_lastError))
             return false;
     }
     m_currentPath = path.join(QLatin1Char('\\'));
@@ -342,9 +494,9 @@ std::optional<QJsonValue> ReadTyped(TRootKey rootKey, const QStringList& path, c
 }
 
 void WriteTyped(TRootKey rootKey, const QStringList& path, const QString& name, TRegDataType type,
-                const QJsonValue& data)
+                const QJsonValue& data, QString& why)
 {
-    QString why;
+    why.clear();
     const bool stored = UpdateHive(
         rootKey, path,
         [&](QJsonObject& node)
@@ -396,12 +548,12 @@ QByteArray TRegistry::ReadBinaryData(const QString& name) const
 
 void TRegistry::WriteString(const QString& name, const QString& value)
 {
-    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdString, value);
+    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdString, value, m_lastError);
 }
 
 void TRegistry::WriteInteger(const QString& name, int value)
 {
-    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdInteger, value);
+    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdInteger, value, m_lastError);
 }
 
 void TRegistry::WriteBool(const QString& name, bool value)
@@ -411,6 +563,6 @@ void TRegistry::WriteBool(const QString& name, bool value)
 
 void TRegistry::WriteBinaryData(const QString& name, const QByteArray& value)
 {
-    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdBinary,
-               QString::fromLatin1(value.toBase64()));
+    WriteTyped(m_rootKey, CurrentParts(), name, TRegDataType::rdBinary, QString::fromLatin1(value.toBase64()),
+               m_lastError);
 }

@@ -49,10 +49,27 @@ public:
 
     // The file that holds a root key's tree.
     static QString HiveFile(TRootKey rootKey);
-    // Told, once, when a settings file is damaged or far too large to be one: the file is then set aside
-    // (renamed "….damaged") and the settings start from their defaults. Without a handler the text goes to
-    // the log.
-    static void SetDamageNotice(std::function<void(const QString&)> notice);
+    // Told, once, when a settings file is damaged or far too large to be one (the file is then set aside,
+    // renamed "….damaged", and the settings start from their defaults), and once for each reason the
+    // settings cannot be stored (TellUnsaved). Without a handler the text goes to the log.
+    static void SetNotice(std::function<void(const QString&)> notice);
+    // Tells the notice, once for each reason, that settings are not being kept: `why` names the folder or
+    // file and the cause. An empty text tells nothing.
+    static void TellUnsaved(const QString& why);
+    // While one of these lives, values written are kept in memory, read back from there, and stored once
+    // when the last of them goes, instead of the whole file being rewritten for each value (closing the
+    // program writes every window's layout). A failure then is told through TellUnsaved.
+    class TDeferredWrites
+    {
+    public:
+        TDeferredWrites();
+        ~TDeferredWrites();
+        TDeferredWrites(const TDeferredWrites&) = delete;
+        TDeferredWrites& operator=(const TDeferredWrites&) = delete;
+    };
+    // Makes the settings folder when missing and tells, once, when it cannot be made or written, so that a
+    // user whose settings will not be kept hears it at start-up rather than finding out later.
+    static void CheckStoreWritable();
 
     // Opens a key: a path starting with '\' is taken from the root, any other from the open key (from the
     // root when none is open). canCreate creates the missing keys of the path. False when the key does not
@@ -74,6 +91,10 @@ public:
     void WriteBool(const QString& name, bool value);
     void WriteBinaryData(const QString& name, const QByteArray& value);
 
+    // Why the last OpenKey that could not create its key, or the last write, failed: the folder or file and
+    // the cause; empty after a success.
+    QString LastError() const { return m_lastError; }
+
 private:
     QStringList ResolvePath(const QString& key) const;
     QStringList CurrentParts() const;
@@ -81,4 +102,5 @@ private:
     TRootKey m_rootKey = HKEY_CURRENT_USER;
     QString m_currentPath;
     bool m_hasCurrentKey = false;
+    QString m_lastError;
 };

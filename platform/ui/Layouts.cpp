@@ -40,22 +40,26 @@ QString LayoutKey(const QString& key, const QString& form, const QString& compon
 namespace
 {
 
-// Runs `use` on the layout key; a failure is only logged, since a layout is never worth an error.
+// Runs `use` on the layout key. A layout is never worth an error box of its own, but settings that cannot
+// be stored at all are told once, with the reason.
 bool WithLayoutKey(const QString& layoutKey, bool create, const std::function<void(TRegistry&)>& use)
 {
+    TRegistry reg;
     try
     {
-        TRegistry reg;
-        if (!reg.OpenKey(layoutKey, create))
-            return false;
-        use(reg);
-        return true;
+        if (reg.OpenKey(layoutKey, create))
+        {
+            use(reg);
+            return true;
+        }
     }
     catch (const std::exception& e)
     {
         qWarning("Layout under %s not %s: %s", qPrintable(layoutKey), create ? "kept" : "read", e.what());
-        return false;
     }
+    if (create)
+        TRegistry::TellUnsaved(reg.LastError());
+    return false;
 }
 
 } // namespace

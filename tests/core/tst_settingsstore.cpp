@@ -155,6 +155,28 @@ private slots:
                          "Unable to open key 'Software\\Marrowgate\\Brenwick\\1.x\\Sub\\Key'"));
     }
 
+    // A key that cannot be made says why, naming the settings folder.
+    void aKeyThatCannotBeMadeSaysWhy()
+    {
+        TempProgramFolder folder;
+        const QString settings = QFileInfo(TRegistry::HiveFile(HKEY_CURRENT_USER)).path();
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+        QFile blocker(settings);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        OpenRegistry();
+        const auto close = qScopeGuard([] { CloseRegistry(); });
+        QCOMPARE(
+            CaughtMessage(
+                []
+                { SaveParam(QStringLiteral("SMS_Username"), QStringLiteral("x"), QString(), true, false); }),
+            QString(
+                "Unable to save parameter 'SMS_Username' to the registry.\r\n"
+                "Unable to open key 'Software\\Marrowgate\\Brenwick\\1.x\\'.\r\n"
+                "The settings folder\r\n%1\r\ncannot be made: something that is not a folder has its name.")
+                .arg(settings));
+    }
+
     void subkeysAndRoots()
     {
         TempProgramFolder folder;

@@ -1,7 +1,10 @@
 #include "platform/sys/Registry.h"
+#include "platform/ui/Layouts.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempProgramFolder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <cerrno>
 
@@ -80,6 +83,53 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+// Writes `hive` as the current user's settings file, indented or compact.
+void WriteHiveFile(const QJsonObject& hive, QJsonDocument::JsonFormat format)
+{
+    const QString path = TRegistry::HiveFile(HKEY_CURRENT_USER);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(hive).toJson(format));
+}
+
+// A tree `depth` keys deep ("k0\\k1\\…") with an integer "Leaf" = 7 at the bottom.
+QJsonObject DeepHive(int depth)
+{
+    const QJsonObject leaf{{"type", "integer"}, {"data", 7}};
+    QJsonObject node{{"values", QJsonObject{{"Leaf", leaf}}}};
+    for (int i = depth - 1; i >= 0; --i)
+        node = QJsonObject{{"keys", QJsonObject{{QString("k%1").arg(i), node}}}};
+    return node;
+}
+
+QString DeepPath(int depth)
+{
+    QStringList parts;
+    for (int i = 0; i < depth; ++i)
+        parts << QString("k%1").arg(i);
+    return parts.join('\\');
+}
+
+// A tree with `count` string values of `length` characters under "Software\\Junk".
+QJsonObject WideHive(int count, int length)
+{
+    QJsonObject values;
+    const QString text(length, QLatin1Char('x'));
+    for (int i = 0; i < count; ++i)
+        values.insert(QString("V%1").arg(i, 6, 10, QLatin1Char('0')),
+                      QJsonObject{{"type", "string"}, {"data", text}});
+    return QJsonObject{
+        {"keys",
+         QJsonObject{
+             {"Software", QJsonObject{{"keys", QJsonObject{{"Junk", QJsonObject{{"values", values}}}}}}}}}};
+}
+
+qint64 HiveFileSize()
+{
+    return QFileInfo(TRegistry::HiveFile(HKEY_CURRENT_USER)).size();
+}
 
 } // namespace
 
@@ -342,6 +392,219 @@ private slots:
         }
     }
 
+    // Whatever the store reads, it writes back so that it reads it again: compact, whatever the depth of the
+    // keys or the size of the file, and nothing set aside.
+    void whatIsReadIsWrittenSoItReadsBack_data()
+    {
+        QTest::addColumn<QJsonObject>("hive");
+        QTest::addColumn<QString>(
+            "keptKey"); // a key of the file whose value "Leaf" or "V000007" must survive
+        QTest::addColumn<QString>("keptValue");
+        QTest::newRow("keys 500 deep") << DeepHive(500) << DeepPath(500) << "Leaf";
+        // Indented, as earlier versions wrote it, this is just under the size the store reads.
+        QTest::newRow("14.6 MB indented") << WideHive(70000, 60) << "Software\\Junk"
+                                          << "V000007";
+    }
+    void whatIsReadIsWrittenSoItReadsBack()
+    {
+        QFETCH(QJsonObject, hive);
+        QFETCH(QString, keptKey);
+        QFETCH(QString, keptValue);
+        TempProgramFolder folder;
+        QStringList notices;
+        TRegistry::SetNotice([&](const QString& text) { notices << text; });
+        WriteHiveFile(hive, QJsonDocument::Indented);
+        const qint64 before = HiveFileSize();
+        QVERIFY(before < 16 * 1024 * 1024);
+
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteInteger(QStringLiteral("Open"), 1);
+        QVERIFY(HiveFileSize() <= before);
+
+        TRegistry fresh;
+        QVERIFY(fresh.OpenKey(keptKey, false));
+        QVERIFY(fresh.ValueExists(keptValue));
+        QVERIFY(fresh.OpenKey(QStringLiteral("\\") + kGuiKey, false));
+        QCOMPARE(fresh.ReadInteger(QStringLiteral("Open")), 1);
+        TRegistry::SetNotice({});
+        QCOMPARE(notices, QStringList());
+        QVERIFY(!QFile::exists(TRegistry::HiveFile(HKEY_CURRENT_USER) + ".damaged"));
+    }
+
+    // A value that would make the file larger than the store reads is refused with the reason; what was
+    // stored stays as it was.
+    void aFileTooLargeToReadBackIsNeverWritten()
+    {
+        TempProgramFolder folder;
+        WriteHiveFile(WideHive(140000, 60), QJsonDocument::Compact);
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        const qint64 before = HiveFileSize();
+        QVERIFY(before < 16 * 1024 * 1024);
+        try
+        {
+            reg.WriteString(QStringLiteral("Huge"), QString(4 * 1024 * 1024, QLatin1Char('y')));
+            QFAIL("a file the store cannot read back was written");
+        }
+        catch (const ERegistryException& e)
+        {
+            QVERIFY2(e.Message().startsWith(
+                         QStringLiteral("Failed to set data for 'Huge'.\r\nThe settings file\r\n%1\r\n"
+                                        "cannot be written: the settings would take ")
+                             .arg(TRegistry::HiveFile(HKEY_CURRENT_USER))),
+                     qPrintable(e.Message()));
+            QVERIFY2(e.Message().endsWith("MB, more than a settings file may."), qPrintable(e.Message()));
+            QVERIFY(!reg.LastError().isEmpty());
+        }
+        QCOMPARE(HiveFileSize(), before);
+        QVERIFY(!reg.ValueExists(QStringLiteral("Huge")));
+    }
+
+    // A value changed by another program is seen at the next read, even with the file's size unchanged.
+    void aFileChangedOutsideIsReadAfresh()
+    {
+        TempProgramFolder folder;
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(kGuiKey, true));
+        reg.WriteString(QStringLiteral("Who"), QStringLiteral("AAAA"));
+        QCOMPARE(reg.ReadString(QStringLiteral("Who")), QStringLiteral("AAAA"));
+        QFile file(TRegistry::HiveFile(HKEY_CURRENT_USER));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        text.replace("AAAA", "BBBB");
+        QVERIFY(file.seek(0));
+        file.write(text);
+        file.close();
+        QCOMPARE(reg.ReadString(QStringLiteral("Who")), QStringLiteral("BBBB"));
+    }
+
+    // A settings folder that exists already, opened to others, is closed to them.
+    void anExistingFolderBecomesTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("byWriting");
+        QTest::newRow("a value written") << true;
+        QTest::newRow("the start-up check") << false;
+    }
+    void anExistingFolderBecomesTheOwnersAlone()
+    {
+        QFETCH(bool, byWriting);
+        TempProgramFolder folder;
+        const QString settings = QFileInfo(TRegistry::HiveFile(HKEY_CURRENT_USER)).path();
+        QVERIFY(QDir().mkpath(settings));
+        const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        QVERIFY(QFile::setPermissions(settings, owner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther));
+        if (byWriting)
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kGuiKey, true));
+            reg.WriteInteger(QStringLiteral("Open"), 1);
+        }
+        else
+        {
+            TRegistry::CheckStoreWritable();
+        }
+        QCOMPARE(QFile::permissions(settings), owner);
+    }
+
+    // Settings that cannot be stored are told once, naming the folder and the reason, however many values
+    // fail after; the settings store's own error says the same.
+    void settingsThatCannotBeKeptAreToldOnce()
+    {
+        EnvGuard config("XDG_CONFIG_HOME");
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.path() + "/config"));
+        const QString blocker = dir.path() + "/config/Brenwick";
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("XDG_CONFIG_HOME", QString(dir.path() + "/config").toUtf8());
+        QStringList notices;
+        TRegistry::SetNotice([&](const QString& text) { notices << text; });
+
+        TRegistry::CheckStoreWritable();
+        QVERIFY(!SaveWindowSize(QStringLiteral("Software\\Test\\Form"), QSize(300, 200)));
+        QVERIFY(!SaveWindowSize(QStringLiteral("Software\\Test\\Other"), QSize(300, 200)));
+        TRegistry reg;
+        QVERIFY(!reg.OpenKey(kGuiKey, true));
+        const QString why =
+            QStringLiteral("The settings folder\r\n%1\r\ncannot be made: something that is not a "
+                           "folder has its name")
+                .arg(blocker);
+        QCOMPARE(reg.LastError(), why);
+        TRegistry::SetNotice({});
+        QCOMPARE(notices,
+                 QStringList({why + ".\r\n\r\nSettings and window layouts are not kept until this is "
+                                    "put right."}));
+    }
+
+    // Writes held back are read back at once and stored together when the last holder goes; one that cannot
+    // be stored then is told, once.
+    void heldBackWritesAreStoredTogether_data()
+    {
+        QTest::addColumn<bool>("folderBlocked");
+        QTest::newRow("stored") << false;
+        QTest::newRow("the folder taken meanwhile") << true;
+    }
+    void heldBackWritesAreStoredTogether()
+    {
+        QFETCH(bool, folderBlocked);
+        TempProgramFolder folder;
+        QStringList notices;
+        TRegistry::SetNotice([&](const QString& text) { notices << text; });
+        const QString path = TRegistry::HiveFile(HKEY_CURRENT_USER);
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kGuiKey, true));
+            reg.WriteInteger(QStringLiteral("Before"), 1);
+        }
+        const QByteArray stored = [&]
+        {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        {
+            const TRegistry::TDeferredWrites outer;
+            {
+                const TRegistry::TDeferredWrites inner;
+                QVERIFY(SaveWindowSize(QStringLiteral("Software\\Test\\Form"), QSize(300, 200)));
+            }
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(kGuiKey, false));
+            reg.WriteInteger(QStringLiteral("After"), 2);
+            QCOMPARE(TRegistry().OpenKey(QStringLiteral("Software\\Test\\Form"), false), true);
+            QCOMPARE(reg.ReadInteger(QStringLiteral("After")), 2);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), stored);
+            if (folderBlocked)
+            {
+                QVERIFY(QDir(QFileInfo(path).path()).removeRecursively());
+                QFile blocker(QFileInfo(path).path());
+                QVERIFY(blocker.open(QIODevice::WriteOnly));
+            }
+        }
+        TRegistry::SetNotice({});
+        if (folderBlocked)
+        {
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(
+                notices.first().startsWith(QStringLiteral("The settings folder\r\n%1\r\ncannot be made: ")
+                                               .arg(QFileInfo(path).path())),
+                qPrintable(notices.first()));
+            return;
+        }
+        QCOMPARE(notices, QStringList());
+        TRegistry fresh;
+        QVERIFY(fresh.OpenKey(kGuiKey, false));
+        QCOMPARE(fresh.ReadInteger(QStringLiteral("Before")), 1);
+        QCOMPARE(fresh.ReadInteger(QStringLiteral("After")), 2);
+        QVERIFY(fresh.OpenKey(QStringLiteral("\\Software\\Test\\Form"), false));
+        QCOMPARE(fresh.ReadInteger(QStringLiteral("Width")), 300);
+    }
+
     // A disk that takes no more: the message says so, and the settings stored before are kept whole.
     void aSettingsFileTheDiskRefusesSaysWhy()
     {
@@ -431,7 +694,7 @@ private slots:
         QFETCH(QString, asideSuffix);
         TempProgramFolder folder;
         QStringList notices;
-        TRegistry::SetDamageNotice([&](const QString& text) { notices << text; });
+        TRegistry::SetNotice([&](const QString& text) { notices << text; });
         const QString path = TRegistry::HiveFile(HKEY_CURRENT_USER);
         QDir().mkpath(QFileInfo(path).path());
         if (earlierCopy)
@@ -453,7 +716,7 @@ private slots:
         QVERIFY(reg.OpenKey(kGuiKey, true));
         reg.WriteInteger(QStringLiteral("Open"), 1);
         QCOMPARE(reg.ReadInteger(QStringLiteral("Open")), 1);
-        TRegistry::SetDamageNotice({});
+        TRegistry::SetNotice({});
 
         QCOMPARE(notices,
                  QStringList({QString("The settings file '%1' %2, so it was set aside as '%1%3'. The "

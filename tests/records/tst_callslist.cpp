@@ -6,8 +6,7 @@
 #include "platform/ui/ToolPanels.h"
 #include "records/FCallEdtr.h"
 #include "records/FCallsList.h"
-#include "support/ListDriving.h"
-#include "support/ListWindowFixture.h"
+#include "support/RecordListFixture.h"
 #include "support/Recorders.h"
 #include "support/StatementLog.h"
 
@@ -26,10 +25,10 @@ namespace
 //   000002  no service contract for its item and customer
 //   000003  customer, item and worker all missing
 //   000004  no worker
-class Fixture : public ListWindowFixture
+class Fixture : public RecordListFixture<TfrmCallsList>
 {
 public:
-    Fixture()
+    Fixture() : RecordListFixture(frmCallsList, &TdmlGlobals::sqlCall, "CallNr")
     {
         exec("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName, Tel, Email) VALUES "
              "('C1', 'John', 'Smith', 'Acme & Sons', '555-1', 'john@acme.test'), "
@@ -47,24 +46,10 @@ public:
              "('000004', 'C1', '', 'SN1', 'K-40', '2023-12-24 10:00:00.000', 'Pending', 3, 'Smudges', 55)");
         exec("INSERT INTO CallComments (CallNr, ID, CommentLine) VALUES ('000001', 'a', 'one'), "
              "('000001', 'b', 'two'), ('000002', 'c', 'three')");
-        dm->sqlCall->SetSortField("CallNr");
-        app.CreateForm(list);
-        list->SetWindowState(wsMaximized);
-        dm->SetDatabaseActive(true);
-        activate(list);
+        open();
         for (TQuery* query : {list->sqlCustomer, list->sqlItem, list->sqlService})
             query->AfterOpen = [this, query](TDataSet*) { ++runs[query->objectName()]; };
     }
-    ~Fixture()
-    {
-        app.DestroyComponents();
-        frmCallsList = nullptr;
-    }
-
-    QString current() const { return dm->sqlCall->FieldByName("CallNr")->AsString(); }
-    void go(const QString& callNr) { QVERIFY(dm->sqlCall->Locate("CallNr", callNr)); }
-    void rowDown() { RowDown(list->dbcGrid); }
-    void idleStep() { IdleStep(app); }
     QList<int> runCounts() const
     {
         return {runs.value("sqlCustomer"), runs.value("sqlItem"), runs.value("sqlService")};
@@ -75,7 +60,6 @@ public:
     }
     QStringList columnText(const QString& sql) const { return column(sql); }
 
-    TfrmCallsList* list = nullptr;
     QMap<QString, int> runs;
 };
 
@@ -140,10 +124,7 @@ void TestCallsList::formAndEntries()
     QCOMPARE(list->Caption(), QString("Calls"));
     QCOMPARE(list->pnlMain->Caption(), QString("<B><P align=\"center\">Calls</P></B>"));
     QCOMPARE(list->cbxSearchBy->count(), 5);
-    QStringList entries;
-    for (int i = 0; i < list->cbxSearchBy->count(); ++i)
-        entries << list->cbxSearchBy->itemText(i);
-    QCOMPARE(entries, (QStringList{"Call #", "Customer", "Company", "Serial #", "Jobcard #"}));
+    QCOMPARE(SearchByCaptions(list), (QStringList{"Call #", "Customer", "Company", "Serial #", "Jobcard #"}));
     QCOMPARE(list->cbxSearchBy->currentIndex(), 0);
     QCOMPARE(list->edtSearch->inputMode(), TDBEdit::imNormal);
     QCOMPARE(list->dbcGrid->DataSource(), f.dm->dsQCall);

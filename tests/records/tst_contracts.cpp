@@ -12,9 +12,9 @@
 #include "records/FServiceContractEdtr.h"
 #include "records/FServiceContractList.h"
 #include "support/EditorDriving.h"
-#include "support/ListDriving.h"
-#include "support/ListWindowFixture.h"
 #include "support/MainWindowRun.h"
+#include "support/RecordEditorFixture.h"
+#include "support/RecordListFixture.h"
 #include "support/Recorders.h"
 
 #include <QComboBox>
@@ -44,26 +44,10 @@ void Seed(const DataModuleFixture& data)
               "('SNX', 'C1', 'Tin', 1)");
 }
 
-// The data module over the seeded tables and the service-contract editor, as at start-up.
-struct EditorFixture
+// The service-contract editor over the seeded tables.
+struct EditorFixture : RecordEditorFixture<TfrmServiceContractEdtr>
 {
-    EditorFixture()
-    {
-        Seed(data);
-        data.dm->SetDatabaseActive(true);
-        editor = std::make_unique<TfrmServiceContractEdtr>(nullptr);
-    }
-
-    // Adds a contract (empty `serialNr`) or edits that item's one, playing `whileShown` in the dialog.
-    bool execute(const QString& serialNr, const std::function<void(TfrmServiceContractEdtr&)>& whileShown)
-    {
-        if (!serialNr.isEmpty() &&
-            !data.dm->tblServiceContract->Locate(QStringLiteral("ItemSerialNr"), serialNr))
-            qFatal("no contract %s", qPrintable(serialNr));
-        dialogs.modalScripts.enqueue([this, whileShown](TForm&) { whileShown(*editor); });
-        editor->SetEditMode(!serialNr.isEmpty());
-        return editor->Execute();
-    }
+    EditorFixture() : RecordEditorFixture(&TdmlGlobals::tblServiceContract, "ItemSerialNr", Seed) {}
 
     QStringList contracts() const
     {
@@ -72,37 +56,17 @@ struct EditorFixture
             "IFNULL(Comments, '') || '|' || IFNULL(StillValid, '') FROM ServiceContract ORDER BY "
             "ItemSerialNr"));
     }
-
-    ScriptedDialogs dialogs;
-    DataModuleFixture data;
-    std::unique_ptr<TfrmServiceContractEdtr> editor;
 };
 
-// The service-contracts list in a frame, the database open and the list current.
-class ListFixture : public ListWindowFixture
+// The service-contracts list over the seeded tables.
+struct ListFixture : RecordListFixture<TfrmServiceContractList>
 {
-public:
     ListFixture()
+        : RecordListFixture(frmServiceContractList, &TdmlGlobals::sqlServiceContract, "ItemSerialNr")
     {
         Seed(*this);
-        dm->sqlServiceContract->SetSortField("ItemSerialNr");
-        app.CreateForm(frmServiceContractList);
-        list = frmServiceContractList;
-        list->SetWindowState(wsMaximized);
-        dm->SetDatabaseActive(true);
-        activate(list);
+        open();
     }
-    ~ListFixture()
-    {
-        app.DestroyComponents();
-        frmServiceContractList = nullptr;
-    }
-
-    QString current() const { return dm->sqlServiceContract->FieldByName("ItemSerialNr")->AsString(); }
-    void go(const QString& serialNr) { QVERIFY(dm->sqlServiceContract->Locate("ItemSerialNr", serialNr)); }
-    void idleStep() { IdleStep(app); }
-
-    TfrmServiceContractList* list = nullptr;
 };
 
 } // namespace
@@ -440,10 +404,7 @@ void TestContracts::listFormAndMenus()
     TfrmServiceContractList* list = f.list;
     QCOMPARE(list->Caption(), QString("Service Contracts"));
     QCOMPARE(list->pnlMain->Caption(), QString("<B><P align=\"center\">Service Contracts</P></B>"));
-    QStringList entries;
-    for (int i = 0; i < list->cbxSearchBy->count(); ++i)
-        entries << list->cbxSearchBy->itemText(i);
-    QCOMPARE(entries, (QStringList{"Customer ID", "Serial #", "Company", "Brand", "Model"}));
+    QCOMPARE(SearchByCaptions(list), (QStringList{"Customer ID", "Serial #", "Company", "Brand", "Model"}));
     QCOMPARE(list->cbxSearchBy->currentIndex(), 0);
     QCOMPARE(list->dbcGrid->DataSource(), f.dm->dsQServiceContract);
     QStringList headers;

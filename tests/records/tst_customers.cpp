@@ -11,7 +11,8 @@
 #include "records/FReprEditor.h"
 #include "core/Interfaces.h"
 #include "support/Caught.h"
-#include "support/ListWindowFixture.h"
+#include "support/EditorDriving.h"
+#include "support/RecordListFixture.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -40,10 +41,10 @@ public:
 };
 
 // Customers C1 (an item with a contract, a call, a representative) and C2 (nothing).
-class Fixture : public ListWindowFixture
+class Fixture : public RecordListFixture<TfrmCustomerList, TfrmCustomerEdtr>
 {
 public:
-    Fixture()
+    Fixture() : RecordListFixture(frmCustomerList, &TdmlGlobals::sqlCustomer, "CustomerID")
     {
         g_pProgramSettings = &countries;
         exec("INSERT INTO Customer (CustomerID, FirstName, LastName, CompanyName) VALUES "
@@ -54,41 +55,17 @@ public:
         exec("INSERT INTO Call (CallNr, CustomerID, EquipmentSerialNr) VALUES ('000001', 'C1', 'S1')");
         exec("INSERT INTO CallComments (CallNr, ID, CommentLine) VALUES ('000001', '{X}', 'note')");
         exec("INSERT INTO Representative (RecID, FK_Customer, Name) VALUES ('{R1}', 'C1', 'Rita')");
-        app.CreateForm(frmReprEditor);
-        app.CreateForm(frmCustomerEdtr);
-        app.CreateForm(frmCustomerList);
-        list = frmCustomerList;
-        twin = static_cast<TfrmCustomerList*>(list->frmPopup);
-        dm->SetDatabaseActive(true);
-        activate(list);
-        // The main window's idle step: the current list refreshes its details.
-        app.OnIdle = []
-        {
-            if (g_pActiveDataList)
-                g_pActiveDataList->ProcessIdle();
-        };
+        make(frmReprEditor);
+        make(frmCustomerEdtr);
+        open();
     }
     ~Fixture()
     {
+        // The forms go while the countries they may ask for are still there.
         app.DestroyComponents();
-        frmCustomerList = nullptr;
-        frmCustomerEdtr = nullptr;
-        frmReprEditor = nullptr;
         g_pProgramSettings = nullptr;
     }
 
-    void go(const QString& id) { QVERIFY(dm->sqlCustomer->Locate("CustomerID", id)); }
-    bool add(const std::function<void(TfrmCustomerEdtr&)>& whileShown)
-    {
-        dialogs.modalScripts.enqueue([whileShown](TForm&) { whileShown(*frmCustomerEdtr); });
-        return list->AppendRecord();
-    }
-    bool edit(const QString& id, const std::function<void(TfrmCustomerEdtr&)>& whileShown)
-    {
-        go(id);
-        dialogs.modalScripts.enqueue([whileShown](TForm&) { whileShown(*frmCustomerEdtr); });
-        return list->EditCurrentRecord();
-    }
     QStringList representatives() const
     {
         return column("SELECT FK_Customer || '|' || IFNULL(Name, '') || '|' || IFNULL(Surname, '') FROM "
@@ -96,30 +73,7 @@ public:
     }
 
     Countries countries;
-    TfrmCustomerList* list = nullptr;
-    TfrmCustomerList* twin = nullptr;
 };
-
-QWidget* FocusOf(QWidget* control)
-{
-    return control->focusProxy() ? control->focusProxy() : control;
-}
-
-void Type(TDBLabeledEdit* edit, const QString& text)
-{
-    edit->edit()->setFocus();
-    edit->edit()->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit->edit(), Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit->edit(), text);
-}
-
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
 
 bool Enabled(TAction* action)
 {
@@ -175,22 +129,16 @@ void TestCustomers::addCustomer()
     QFETCH(QString, stored);
     Fixture f;
     QString caption;
-    QWidget* focusAfter = nullptr;
-    bool stillOpen = false;
+    OkPressed ok;
     const bool added = f.add(
         [&](TfrmCustomerEdtr& e)
         {
             caption = e.Caption();
-            Type(e.edtCustomerID, typed[0]);
-            Type(e.edtName, typed[1]);
-            Type(e.edtSurname, typed[2]);
-            Type(e.edtCompany, typed[3]);
-            e.btnOk->click();
-            QCoreApplication::processEvents();
-            focusAfter = e.focusWidget();
-            stillOpen = e.ModalResult() == mrNone;
-            if (stillOpen)
-                Click(e.btnCancel);
+            TypeInto(e.edtCustomerID, typed[0]);
+            TypeInto(e.edtName, typed[1]);
+            TypeInto(e.edtSurname, typed[2]);
+            TypeInto(e.edtCompany, typed[3]);
+            ok = PressOk(e);
         });
     QCOMPARE(caption, QString("Add a new Customer"));
     QCOMPARE(f.dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -198,9 +146,9 @@ void TestCustomers::addCustomer()
         QCOMPARE(shown.type, mtError);
     QCOMPARE(added, !stored.isEmpty());
     if (focusOnID)
-        QCOMPARE(focusAfter, FocusOf(frmCustomerEdtr->edtCustomerID));
+        QCOMPARE(ok.focus, FocusOf(frmCustomerEdtr->edtCustomerID));
     else if (!stored.isEmpty())
-        QVERIFY(focusAfter != FocusOf(frmCustomerEdtr->edtCustomerID));
+        QVERIFY(ok.focus != FocusOf(frmCustomerEdtr->edtCustomerID));
     QStringList expected{"C1|Ann|Lee|Acme", "C2|Bob|Zulu|"};
     if (!stored.isEmpty())
         expected << stored;
@@ -223,11 +171,11 @@ void TestCustomers::editLocksTheID()
                                     readOnly = e.edtCustomerID->isReadOnly();
                                     focus = e.focusWidget();
                                     // A stored customer still needs one of the three names.
-                                    Type(e.edtName, "");
-                                    Type(e.edtSurname, "");
+                                    TypeInto(e.edtName, "");
+                                    TypeInto(e.edtSurname, "");
                                     e.btnOk->click();
                                     QCoreApplication::processEvents();
-                                    Type(e.edtCompany, "Zed");
+                                    TypeInto(e.edtCompany, "Zed");
                                     Click(e.btnOk);
                                 });
     QCOMPARE(caption, QString("Customer Properties"));
@@ -263,8 +211,8 @@ void TestCustomers::representativesOnlyOnceStored()
     {
         if (how == "add and apply")
         {
-            Type(e.edtCustomerID, "C9");
-            Type(e.edtName, "Dan");
+            TypeInto(e.edtCustomerID, "C9");
+            TypeInto(e.edtName, "Dan");
             Click(e.btnApply);
         }
         newEnabled = Enabled(e.actNewRepr);
@@ -297,7 +245,7 @@ void TestCustomers::representatives()
                        // Neither name: refused with the editor's message.
                        frmReprEditor->btnOk->click();
                        QCoreApplication::processEvents();
-                       Type(frmReprEditor->edtSurname, "Moyo");
+                       TypeInto(frmReprEditor->edtSurname, "Moyo");
                        Click(frmReprEditor->btnOk);
                    });
                e.actNewRepr->Execute();
@@ -329,7 +277,7 @@ void TestCustomers::emailAndCountries()
     f.edit("C2",
            [&](TfrmCustomerEdtr& e)
            {
-               Type(e.edtEmail, QString(45, 'x'));
+               TypeInto(e.edtEmail, QString(45, 'x'));
                for (int i = 0; i < e.edtCountry1->count(); ++i)
                    countries1 << e.edtCountry1->itemText(i);
                for (int i = 0; i < e.edtCountry2->count(); ++i)
@@ -348,13 +296,13 @@ void TestCustomers::detailsAtIdle()
     f.go("C1");
     f.list->dbcGridRowChanging(f.list->dbcGrid, 0, 1);
     QVERIFY(!f.list->sqlItems4Customer->Active());
-    QCOMPARE(CaughtMessage([&] { f.idle(); }), QString("<no error>"));
+    QCOMPARE(CaughtMessage([&] { f.idleStep(); }), QString("<no error>"));
     QCOMPARE(SortedColumn(f.list->sqlItems4Customer, "SerialNr"), QStringList{"S1"});
     QCOMPARE(SortedColumn(f.list->sqlItems4Customer, "ServiceType"), QStringList{"Full"});
     QCOMPARE(SortedColumn(f.list->sqlCalls4Customer, "CallNr"), QStringList{"000001"});
     f.go("C2");
     f.list->dbcGridRowChanging(f.list->dbcGrid, 1, 0);
-    f.idle();
+    f.idleStep();
     QCOMPARE(SortedColumn(f.list->sqlItems4Customer, "SerialNr"), QStringList());
     QCOMPARE(SortedColumn(f.list->sqlCalls4Customer, "CallNr"), QStringList());
 }
@@ -380,7 +328,7 @@ void TestCustomers::validTickOnlyWithAContract()
            "('S3', 'C1', 'Basic', 0)");
     f.go("C1");
     f.list->dbcGridRowChanging(f.list->dbcGrid, 1, 0);
-    f.idle();
+    f.idleStep();
     QAbstractItemModel* items = f.list->grdItems->model();
     int valid = -1;
     int serials = -1;

@@ -1,10 +1,12 @@
 // The list window base: search-by choices, incremental search, editing, adding and deleting through the
 // list, the sort that keeps the current record, the pick list, the idle refresh and the current list.
 #include "core/Debugctrl.h"
+#include "platform/ui/Actions.h"
 #include "platform/ui/DBEdit.h"
 #include "records/FBaseEditor.h"
 #include "records/FDataList.h"
 #include "support/Caught.h"
+#include "support/ListDriving.h"
 #include "support/ListWindowFixture.h"
 #include "support/Recorders.h"
 
@@ -233,6 +235,8 @@ private slots:
     void pickListWithoutTwin();
     void processIdle_data();
     void processIdle();
+    void rowChangeWithoutDetails();
+    void goToWithoutTarget();
     void currentList_data();
     void currentList();
     void activationColours_data();
@@ -880,6 +884,39 @@ void TestDataList::processIdle()
     f.list->ProcessIdle();
     QCOMPARE(f.list->detailRefreshes, refreshes);
     QCOMPARE(f.list->m_bDetailsDirty, false);
+}
+
+void TestDataList::rowChangeWithoutDetails()
+{
+    Fixture f;
+    f.go("1001");
+    RowDown(f.list->dbcGrid);
+    QCOMPARE(f.current(), QString("1002"));
+    QVERIFY(!f.list->m_bDetailsDirty);
+    f.list->ProcessIdle();
+    QCOMPARE(f.list->detailRefreshes, 0);
+}
+
+// A list asked for a go-to command it does not have: the command stays off and opens nothing.
+void TestDataList::goToWithoutTarget()
+{
+    Fixture f;
+    RecordingDataView views;
+    TAction command(QStringLiteral("Go"), f.list);
+    using Handler = void (TfrmDataList::*)(TAction*);
+    const QList<std::pair<Handler, Handler>> handlers{
+        {&TfrmDataList::actGotoCustomerExecute, &TfrmDataList::actGotoCustomerUpdate},
+        {&TfrmDataList::actGotoItemExecute, &TfrmDataList::actGotoItemUpdate},
+        {&TfrmDataList::actGotoServiceContractExecute, &TfrmDataList::actGotoServiceContractUpdate},
+        {&TfrmDataList::actGotoWorkerExecute, &TfrmDataList::actGotoWorkerUpdate}};
+    for (const auto& [execute, update] : handlers)
+    {
+        command.setEnabled(true);
+        (f.list->*update)(&command);
+        QVERIFY(!command.isEnabled());
+        (f.list->*execute)(&command);
+    }
+    QCOMPARE(views.views, QList<int>());
 }
 
 void TestDataList::currentList_data()

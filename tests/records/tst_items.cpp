@@ -9,8 +9,8 @@
 #include "records/FItemEditor.h"
 #include "records/FItemList.h"
 #include "support/EditorDriving.h"
-#include "support/ListDriving.h"
-#include "support/ListWindowFixture.h"
+#include "support/RecordEditorFixture.h"
+#include "support/RecordListFixture.h"
 #include "support/Recorders.h"
 
 #include <QComboBox>
@@ -43,25 +43,10 @@ void Seed(const DataModuleFixture& data)
               "('000003', 'b', 'two')");
 }
 
-// The data module over the seeded tables and the item editor, as at start-up.
-struct EditorFixture
+// The item editor over the seeded tables.
+struct EditorFixture : RecordEditorFixture<TfrmItemEdtr>
 {
-    EditorFixture()
-    {
-        Seed(data);
-        data.dm->SetDatabaseActive(true);
-        editor = std::make_unique<TfrmItemEdtr>(nullptr);
-    }
-
-    // Adds an item (empty `serialNr`) or edits that one, playing `whileShown` in the dialog.
-    bool execute(const QString& serialNr, const std::function<void(TfrmItemEdtr&)>& whileShown)
-    {
-        if (!serialNr.isEmpty() && !data.dm->tblItem->Locate(QStringLiteral("SerialNr"), serialNr))
-            qFatal("no item %s", qPrintable(serialNr));
-        dialogs.modalScripts.enqueue([this, whileShown](TForm&) { whileShown(*editor); });
-        editor->SetEditMode(!serialNr.isEmpty());
-        return editor->Execute();
-    }
+    EditorFixture() : RecordEditorFixture(&TdmlGlobals::tblItem, "SerialNr", Seed) {}
 
     QStringList items() const
     {
@@ -69,37 +54,16 @@ struct EditorFixture
             QStringLiteral("SELECT SerialNr || '|' || Owner || '|' || IFNULL(Brand, '') || '|' || "
                            "IFNULL(Model, '') FROM Item ORDER BY SerialNr"));
     }
-
-    ScriptedDialogs dialogs;
-    DataModuleFixture data;
-    std::unique_ptr<TfrmItemEdtr> editor;
 };
 
-// The items list with its popup twin in a frame, the database open and the list current.
-class ListFixture : public ListWindowFixture
+// The items list with its popup twin over the seeded tables.
+struct ListFixture : RecordListFixture<TfrmItemList>
 {
-public:
-    ListFixture()
+    ListFixture() : RecordListFixture(frmItemList, &TdmlGlobals::sqlItem, "SerialNr")
     {
         Seed(*this);
-        dm->sqlItem->SetSortField("SerialNr");
-        app.CreateForm(frmItemList);
-        list = frmItemList;
-        list->SetWindowState(wsMaximized);
-        dm->SetDatabaseActive(true);
-        activate(list);
+        open();
     }
-    ~ListFixture()
-    {
-        app.DestroyComponents();
-        frmItemList = nullptr;
-    }
-
-    QString current() const { return dm->sqlItem->FieldByName("SerialNr")->AsString(); }
-    void go(const QString& serialNr) { QVERIFY(dm->sqlItem->Locate("SerialNr", serialNr)); }
-    void idleStep() { IdleStep(app); }
-
-    TfrmItemList* list = nullptr;
 };
 
 } // namespace
@@ -303,10 +267,7 @@ void TestItems::listFormAndMenus()
     TfrmItemList* list = f.list;
     QCOMPARE(list->Caption(), QString("Items "));
     QCOMPARE(list->pnlMain->Caption(), QString("<B><P align=\"center\">Items</P></B>"));
-    QStringList entries;
-    for (int i = 0; i < list->cbxSearchBy->count(); ++i)
-        entries << list->cbxSearchBy->itemText(i);
-    QCOMPARE(entries, (QStringList{"Serial #", "Owner ID", "Company", "Brand", "Model"}));
+    QCOMPARE(SearchByCaptions(list), (QStringList{"Serial #", "Owner ID", "Company", "Brand", "Model"}));
     QCOMPARE(list->cbxSearchBy->currentIndex(), 0);
     QCOMPARE(list->dbcGrid->DataSource(), f.dm->dsQItem);
     QCOMPARE(g_pActiveDataList, static_cast<TfrmDataList*>(list));

@@ -12,8 +12,7 @@
 #include "records/FServiceContractList.h"
 #include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
-#include "support/ListDriving.h"
-#include "support/ListWindowFixture.h"
+#include "support/RecordListFixture.h"
 
 #include <QComboBox>
 #include <QMap>
@@ -77,54 +76,31 @@ public:
     void open(const QString& name)
     {
         if (name == "calls")
-        {
-            dm->sqlCall->SetSortField("CallNr");
-            app.CreateForm(frmCallsList);
-            list = frmCallsList;
-            rows = dm->sqlCall;
-            key = "CallNr";
-        }
+            list = OpenList(*this, frmCallsList, rows = dm->sqlCall, key = "CallNr");
         else if (name == "customers")
         {
             app.CreateForm(frmReprEditor);
             app.CreateForm(frmCustomerEdtr);
-            app.CreateForm(frmCustomerList);
-            list = frmCustomerList;
-            rows = dm->sqlCustomer;
-            key = "CustomerID";
+            list = OpenList(*this, frmCustomerList, rows = dm->sqlCustomer, key = "CustomerID");
         }
         else if (name == "items")
         {
-            dm->sqlItem->SetSortField("SerialNr");
-            app.CreateForm(frmItemList);
-            list = frmItemList;
-            rows = dm->sqlItem;
-            key = "SerialNr";
+            list = OpenList(*this, frmItemList, rows = dm->sqlItem, key = "SerialNr");
             details = {frmItemList->sqlRelatedCalls, frmItemList->sqlOwner, frmItemList->sqlServiceContract};
         }
         else if (name == "contracts")
         {
-            dm->sqlServiceContract->SetSortField("ItemSerialNr");
-            app.CreateForm(frmServiceContractList);
-            list = frmServiceContractList;
-            rows = dm->sqlServiceContract;
-            key = "ItemSerialNr";
+            list =
+                OpenList(*this, frmServiceContractList, rows = dm->sqlServiceContract, key = "ItemSerialNr");
             details = {frmServiceContractList->sqlCustomer, frmServiceContractList->sqlItem};
         }
         else if (name == "workers")
         {
-            dm->sqlWorker->SetSortField("WorkerNr");
             app.CreateForm(frmWorkerEdtr);
-            app.CreateForm(frmWorkerList);
-            list = frmWorkerList;
-            rows = dm->sqlWorker;
-            key = "WorkerNr";
+            list = OpenList(*this, frmWorkerList, rows = dm->sqlWorker, key = "WorkerNr");
         }
         else
             QFAIL(qPrintable("no list " + name));
-        list->SetWindowState(wsMaximized);
-        dm->SetDatabaseActive(true);
-        activate(list);
         for (TQuery* query : details)
         {
             TDataSetNotifyEvent own = query->AfterOpen;

@@ -10,8 +10,9 @@
 #include "records/FWorkerEdtr.h"
 #include "records/FWorkerList.h"
 #include "shell/FMain.h"
-#include "support/ListWindowFixture.h"
+#include "support/EditorDriving.h"
 #include "support/MainWindowRun.h"
+#include "support/RecordListFixture.h"
 #include "support/Recorders.h"
 
 #include <QComboBox>
@@ -30,34 +31,20 @@ const QString NumberInUse = QStringLiteral("An Worker with this worker number al
 const QString AskDelete = QStringLiteral("Delete the selected record?");
 
 // Workers W1 (two calls), W2 (none) and W3 (one call); call 000004 has no worker.
-class Fixture : public ListWindowFixture
+class Fixture : public RecordListFixture<TfrmWorkerList, TfrmWorkerEdtr>
 {
 public:
-    Fixture()
+    Fixture() : RecordListFixture(frmWorkerList, &TdmlGlobals::sqlWorker, "WorkerNr")
     {
         exec("INSERT INTO Worker (WorkerNR, Name, Surname, IDNR, IDTypeIsPassport, CurrentlyEmployed) VALUES "
              "('W1', 'Ann', 'Lee', '7001015000', 0, 1), ('W2', 'Bob', 'Khumalo', '8105125000', 0, 0), "
              "('W3', 'Cara', 'Adams', 'P1234', 1, 1)");
         exec("INSERT INTO Call (CallNr, CustomerID, WorkerNr) VALUES ('000001', 'C1', 'W1'), "
              "('000002', 'C1', 'W1'), ('000003', 'C2', 'W3'), ('000004', 'C2', '')");
-        dm->sqlWorker->SetSortField("WorkerNr");
-        app.CreateForm(frmWorkerEdtr);
-        app.CreateForm(frmWorkerList);
-        list = frmWorkerList;
-        twin = static_cast<TfrmWorkerList*>(list->frmPopup);
-        list->SetWindowState(wsMaximized);
-        dm->SetDatabaseActive(true);
-        activate(list);
-    }
-    ~Fixture()
-    {
-        app.DestroyComponents();
-        frmWorkerList = nullptr;
-        frmWorkerEdtr = nullptr;
+        make(frmWorkerEdtr);
+        open();
     }
 
-    QString current() const { return dm->sqlWorker->FieldByName("WorkerNr")->AsString(); }
-    void go(const QString& workerNr) { QVERIFY(dm->sqlWorker->Locate("WorkerNr", workerNr)); }
     // Every stored worker as "number|name|surname|ID|passport|employed", by number.
     QStringList workers() const
     {
@@ -68,68 +55,17 @@ public:
     // The list's rows as "number:calls", in list order.
     QStringList listed() const
     {
-        QStringList rows;
-        TQuery* query = dm->sqlWorker;
-        const int nr = FieldNames(query).indexOf("WorkerNR");
-        const int calls = FieldNames(query).indexOf("CallCount");
-        for (int row = 0; row < query->RecordCount(); ++row)
+        QStringList shown;
+        const int nr = FieldNames(rows).indexOf("WorkerNR");
+        const int calls = FieldNames(rows).indexOf("CallCount");
+        for (int row = 0; row < rows->RecordCount(); ++row)
         {
-            const QVariantList values = query->RowValues(row);
-            rows << values.value(nr).toString() + ':' + values.value(calls).toString();
+            const QVariantList values = rows->RowValues(row);
+            shown << values.value(nr).toString() + ':' + values.value(calls).toString();
         }
-        return rows;
+        return shown;
     }
-
-    // Runs the editor in `dialogs`' script: adds a worker, or edits `workerNr` through the list.
-    bool add(const std::function<void(TfrmWorkerEdtr&)>& whileShown)
-    {
-        dialogs.modalScripts.enqueue([whileShown](TForm&) { whileShown(*frmWorkerEdtr); });
-        return list->AppendRecord();
-    }
-    bool edit(const QString& workerNr, const std::function<void(TfrmWorkerEdtr&)>& whileShown)
-    {
-        go(workerNr);
-        dialogs.modalScripts.enqueue([whileShown](TForm&) { whileShown(*frmWorkerEdtr); });
-        return list->EditCurrentRecord();
-    }
-
-    TfrmWorkerList* list = nullptr;
-    TfrmWorkerList* twin = nullptr;
 };
-
-QWidget* FocusOf(QWidget* control)
-{
-    return control->focusProxy() ? control->focusProxy() : control;
-}
-
-void Type(TDBLabeledEdit* edit, const QString& text)
-{
-    edit->edit()->setFocus();
-    edit->edit()->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit->edit(), Qt::Key_Delete);
-    else
-        QTest::keyClicks(edit->edit(), text);
-}
-
-void Click(QAbstractButton* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-}
-
-QStringList MenuTexts(const QMenu* menu)
-{
-    QStringList texts;
-    for (const QAction* action : menu->actions())
-    {
-        if (!action->isVisible())
-            continue;
-        // The words, without the mnemonic's marker.
-        texts << (action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(u'&'));
-    }
-    return texts;
-}
 
 } // namespace
 
@@ -232,8 +168,7 @@ void TestWorkers::addWorker()
     const QStringList before = f.workers();
     QString caption;
     QWidget* firstFocus = nullptr;
-    QWidget* focusAfter = nullptr;
-    bool stillOpen = false;
+    OkPressed ok;
     bool passportShown = true, employedShown = false, numberReadOnly = true;
     const bool added = f.add(
         [&](TfrmWorkerEdtr& e)
@@ -243,19 +178,13 @@ void TestWorkers::addWorker()
             passportShown = e.chkUsePassport->isChecked();
             employedShown = e.chkEmployed->isChecked();
             numberReadOnly = e.edtWorkerNR->isReadOnly();
-            Type(e.edtWorkerNR, typed[0]);
-            Type(e.edtName, typed[1]);
-            Type(e.edtSurname, typed[2]);
-            Type(e.edtID, typed[3]);
+            TypeInto(e.edtWorkerNR, typed[0]);
+            TypeInto(e.edtName, typed[1]);
+            TypeInto(e.edtSurname, typed[2]);
+            TypeInto(e.edtID, typed[3]);
             if (passport)
                 Click(e.chkUsePassport);
-            // Pressed without taking the focus, as Enter presses the default button.
-            e.btnOk->click();
-            QCoreApplication::processEvents();
-            focusAfter = e.focusWidget();
-            stillOpen = e.ModalResult() == mrNone;
-            if (stillOpen)
-                Click(e.btnCancel);
+            ok = PressOk(e);
         });
 
     QCOMPARE(caption, QString("Add a new Worker"));
@@ -267,7 +196,7 @@ void TestWorkers::addWorker()
     for (const ShownMessage& message : f.dialogs.shown)
         QCOMPARE(message.type, mtError);
     QCOMPARE(added, !stored.isEmpty());
-    QCOMPARE(stillOpen, stored.isEmpty());
+    QCOMPARE(ok.refused, stored.isEmpty());
     QStringList expected = before;
     if (!stored.isEmpty())
     {
@@ -281,9 +210,9 @@ void TestWorkers::addWorker()
     workers.sort();
     QCOMPARE(workers, expected);
     if (focus == "number")
-        QCOMPARE(focusAfter, FocusOf(frmWorkerEdtr->edtWorkerNR));
+        QCOMPARE(ok.focus, FocusOf(frmWorkerEdtr->edtWorkerNR));
     else if (focus == "ID")
-        QCOMPARE(focusAfter, FocusOf(frmWorkerEdtr->edtID));
+        QCOMPARE(ok.focus, FocusOf(frmWorkerEdtr->edtID));
 }
 
 void TestWorkers::editWorker_data()
@@ -316,11 +245,11 @@ void TestWorkers::editWorker()
                                     readOnly = e.edtWorkerNR->isReadOnly();
                                     background = e.edtWorkerNR->edit()->palette().color(QPalette::Base);
                                     if (change == "surname")
-                                        Type(e.edtSurname, "Zulu");
+                                        TypeInto(e.edtSurname, "Zulu");
                                     if (change == "no names")
                                     {
-                                        Type(e.edtName, "");
-                                        Type(e.edtSurname, "");
+                                        TypeInto(e.edtName, "");
+                                        TypeInto(e.edtSurname, "");
                                     }
                                     Click(e.btnOk);
                                 });
@@ -361,10 +290,7 @@ void TestWorkers::listForm()
     QCOMPARE(f.twin->frmPopup, nullptr);
     for (TfrmWorkerList* window : {list, f.twin})
     {
-        QStringList entries;
-        for (int i = 0; i < window->cbxSearchBy->count(); ++i)
-            entries << window->cbxSearchBy->itemText(i);
-        QCOMPARE(entries, (QStringList{"Name", "Surname", "ID"}));
+        QCOMPARE(SearchByCaptions(window), (QStringList{"Name", "Surname", "ID"}));
         QCOMPARE(window->cbxSearchBy->currentIndex(), 0);
         QCOMPARE(window->edtSearch->inputMode(), TDBEdit::imNormal);
 

@@ -398,7 +398,7 @@ private slots:
         const auto rewritten = [&]
         {
             QFile file(settings);
-            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n\n");
+            return !file.open(QIODevice::ReadOnly) || !file.readAll().endsWith("}\n\n");
         };
         QVERIFY(run.Run(
             [&]
@@ -428,7 +428,8 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("value");
-        const QString email = QStringLiteral("maximilian.wolstenholme@wolverhamptonmechanical.co");
+        // The customer table keeps 40 characters of an email address, whichever editor stores it.
+        const QString email = QStringLiteral("maximilian.wolstenholme@wolverhampton.co");
         const QString company = QStringLiteral("Wolverhampton Mechanical Workshops (Pty)");
         QTest::newRow("call editor email") << "TfrmCallEdtr"
                                            << "edtEmail" << email;
@@ -436,9 +437,8 @@ private slots:
                                              << "edtCompany" << company;
         QTest::newRow("customer company") << "TfrmCustomerEdtr"
                                           << "edtCompany" << company;
-        // The customer table keeps 40 characters of an email address.
         QTest::newRow("customer email") << "TfrmCustomerEdtr"
-                                        << "edtEmail" << email.left(24) + "wolverhampton.co";
+                                        << "edtEmail" << email;
     }
     void longValuesShowWhole()
     {

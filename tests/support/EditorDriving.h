@@ -3,6 +3,7 @@
 // the focus lands, and what a menu shows.
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/Forms.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -35,6 +36,32 @@ inline void Type(TDBLabeledEdit* edit, const QString& text)
     edit->edit()->selectAll();
     QTest::keyClick(edit->edit(), Qt::Key_Delete);
     TypeKeys(edit->edit(), text);
+}
+
+// Enters the edit as a click does, then types over its text.
+inline void TypeInto(TDBLabeledEdit* edit, const QString& text)
+{
+    edit->edit()->setFocus();
+    Type(edit, text);
+}
+
+// What pressing a record dialog's OK left behind.
+struct OkPressed
+{
+    QWidget* focus = nullptr; // where the focus was afterwards
+    bool refused = false;     // the dialog stayed open; it has been cancelled since
+};
+
+// Presses OK without taking the focus, as Enter presses the default button, and cancels the dialog when
+// it stayed open.
+template <class Editor> OkPressed PressOk(Editor& editor)
+{
+    editor.btnOk->click();
+    QCoreApplication::processEvents();
+    const OkPressed pressed{editor.focusWidget(), editor.ModalResult() == mrNone};
+    if (pressed.refused)
+        Click(editor.btnCancel);
+    return pressed;
 }
 
 // Picks the entry with that text as the user does, with the arrow keys.

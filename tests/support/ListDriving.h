@@ -4,7 +4,18 @@
 #include "platform/ui/DBGrid.h"
 #include "records/FDataList.h"
 
+#include <QComboBox>
+#include <QStringList>
 #include <QtTest>
+
+// The "Search By" entries as the list offers them, in order.
+inline QStringList SearchByCaptions(const TfrmDataList* list)
+{
+    QStringList captions;
+    for (int i = 0; i < list->cbxSearchBy->count(); ++i)
+        captions << list->cbxSearchBy->itemText(i);
+    return captions;
+}
 
 // Moves a list's grid a row down by the keyboard.
 inline void RowDown(TDBGrid* grid)
