@@ -210,7 +210,7 @@ void CWABImporter::OnRow(SRow*, bool begin)
 QString CWABImporter::Stored(const QString& text, const QString& table, const QString& column) const
 {
     const int width = m_widths.value(table.toLower() + QLatin1Char('.') + column.toLower(), 0);
-    return NotNull(DbSupport::CutToCharacters(TypeableText(text, false).trimmed(), width));
+    return NotNull(DbSupport::CutToCharacters(KeyText(text), width));
 }
 
 void CWABImporter::ImportContact(const QString& company)

@@ -76,8 +76,8 @@ public:
     int RepresentativesAdded = 0;
 
 private:
-    // The text as the table's column takes it: cleaned as typing cleans a line (no control characters, no
-    // bidirectional overrides), trimmed, and cut to the column's width.
+    // The text as the table's column takes it: one line cleaned as typing cleans it (no control characters,
+    // no bidirectional overrides) without the blanks around it, as a key is, cut to the column's width.
     QString Stored(const QString& text, const QString& table, const QString& column) const;
     void ImportContact(const QString& company);
     void FinishTransaction();
