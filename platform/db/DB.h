@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -119,6 +120,10 @@ public:
     // and the table inside it; a failed creation leaves no file behind. "CREATE INDEX Name ON Table (...)"
     // puts the index into the table's own file. Returns the number of rows changed.
     int Exec(const QString& sql, const QVariantList& params = {});
+    // The first row one statement gives, its values in column order (NULL as a null value), or nothing when
+    // it gives none. Parameters as for Exec. Like Exec's statements of one text, it is prepared once however
+    // often it runs.
+    std::optional<QVariantList> FirstRow(const QString& sql, const QVariantList& params = {});
     // How far a long statement has come, in thousandths.
     using TProgress = std::function<void(int permille)>;
     // As Exec above. While an index is made, `progress` is told now and then how far the engine has come

@@ -433,9 +433,12 @@ const TDatabaseSession::Private::TableRef* TDatabaseSession::Private::findTable(
 // ---------------------------------------------------------------------------------------------------
 // Statements
 
-CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
+CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* more)
 {
     handle();
+    if (more)
+        *more = false;
+    // Only texts of one statement are ever kept.
     const auto it = cache.constFind(sql);
     if (it != cache.constEnd() && !*cacheInUse.value(sql))
     {
@@ -444,11 +447,16 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
     const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
     if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
-                           nullptr) != SQLITE_OK)
+                           &tail) != SQLITE_OK)
         Fail(db, sql);
-    if (!keep)
+    const bool followed =
+        tail && !QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed().isEmpty();
+    if (more)
+        *more = followed;
+    if (!keep || followed || !raw)
         return CachedStatement(raw, nullptr);
     bool* inUse = new bool(true);
     cache.insert(sql, raw);
@@ -480,8 +488,20 @@ int TDatabaseSession::Private::execute(const QString& sql, const std::function<v
 {
     handle();
     int changedRows = 0;
-    if (createTable(sql, bind, &changedRows) || createIndex(sql, bind))
+    // A statement run again and again (an insert a contact) is prepared once, from the cache. What the
+    // cache holds is one statement that creates nothing.
+    if (!cache.contains(sql) && (createTable(sql, bind, &changedRows) || createIndex(sql, bind)))
         return changedRows;
+    {
+        bool more = false;
+        const CachedStatement stmt = prepare(sql, &more);
+        if (!more)
+        {
+            if (stmt.get())
+                runStatement(stmt.get(), bind, &changedRows);
+            return changedRows;
+        }
+    }
     return runStatements(sql, bind);
 }
 
@@ -553,25 +573,31 @@ int TDatabaseSession::Private::runStatements(const QString& sql,
         tail = next;
         if (!raw)
             continue;
-        Statement stmt(raw);
-        bind(raw);
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        {
-        }
-        if (rc != SQLITE_DONE)
-        {
-            if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
-                throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
-            FailStatement(raw);
-        }
-        if (!sqlite3_stmt_readonly(raw))
-        {
-            changedRows = sqlite3_changes(db);
-            changed();
-        }
+        const Statement stmt(raw);
+        runStatement(raw, bind, &changedRows);
     }
     return changedRows;
+}
+
+void TDatabaseSession::Private::runStatement(sqlite3_stmt* stmt,
+                                             const std::function<void(sqlite3_stmt*)>& bind, int* changedRows)
+{
+    bind(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    {
+    }
+    if (rc != SQLITE_DONE)
+    {
+        if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
+        FailStatement(stmt);
+    }
+    if (!sqlite3_stmt_readonly(stmt))
+    {
+        *changedRows = sqlite3_changes(db);
+        changed();
+    }
 }
 
 // "CREATE TABLE Name (...)" goes into a file of its own, Name.db, made here; a failure leaves no file.
@@ -714,20 +740,43 @@ sqlite3* TDatabaseSession::Handle()
     return d->handle();
 }
 
+namespace
+{
+
+// Binds the values to the statement's parameters in order: as many values as it has parameters.
+void BindInOrder(sqlite3_stmt* stmt, const QVariantList& params)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size())
+        throw EDatabaseError(QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                                 .arg(expected)
+                                 .arg(params.size())
+                                 .arg(QString::fromUtf8(sqlite3_sql(stmt))));
+    BindAll(stmt, params);
+}
+
+} // namespace
+
 int TDatabaseSession::Exec(const QString& sql, const QVariantList& params)
 {
-    return d->execute(sql,
-                      [&](sqlite3_stmt* stmt)
-                      {
-                          const int expected = sqlite3_bind_parameter_count(stmt);
-                          if (expected != params.size())
-                              throw EDatabaseError(
-                                  QStringLiteral("The statement takes %1 values, %2 were given: %3")
-                                      .arg(expected)
-                                      .arg(params.size())
-                                      .arg(QString::fromUtf8(sqlite3_sql(stmt))));
-                          BindAll(stmt, params);
-                      });
+    return d->execute(sql, [&](sqlite3_stmt* stmt) { BindInOrder(stmt, params); });
+}
+
+std::optional<QVariantList> TDatabaseSession::FirstRow(const QString& sql, const QVariantList& params)
+{
+    bool more = false;
+    CachedStatement stmt = d->prepare(sql, &more);
+    if (more || !stmt.get())
+        throw EDatabaseError(QStringLiteral("Not one statement: %1").arg(sql));
+    BindInOrder(stmt.get(), params);
+    if (!stmt.Step())
+        return std::nullopt;
+    QVariantList row;
+    const int count = sqlite3_column_count(stmt.get());
+    row.reserve(count);
+    for (int i = 0; i < count; ++i)
+        row << ColumnValue(stmt.get(), i);
+    return row;
 }
 
 int TDatabaseSession::Exec(const QString& sql, const QVariantList& params, const TProgress& progress)
