@@ -1,12 +1,13 @@
 // Times the item call-history report: an item with 1,000 calls (the number can be given), from the items
-// list's print command to the PDF file, without a window. Prints the fastest and the median of the runs.
+// list's print command to the PDF file, saved as the preview's "Save as PDF" saves it, without a window.
+// Prints the fastest and the median of the runs, and the most memory the process held.
 //
 //   brenwick_bench_history [CALLS] [RUNS]
 //   brenwick_bench_history CALLS RUNS preview   the program's own print preview instead of the PDF file: the
 //                                               time until its first page is painted, then until every
-//                                               page is laid out (the preview stays open meanwhile), and
-//                                               the memory the process holds before the first run and
-//                                               after the last preview closed
+//                                               page has been shown in turn, as when the person reads to
+//                                               the end, and the memory the process holds before the
+//                                               first run and after the last preview closed, and its peak
 #include "data/DMGlobals.h"
 #include "data/Queries.h"
 #include "records/RHistory.h"
@@ -43,10 +44,10 @@ public:
     QString SaveFileName(const TSaveDialogRequest&) override { return QString(); }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return QString(); }
     QString FolderName(const QString&, const QString&) override { return QString(); }
-    void PrintPreview(const TPreparedReport& report) override
+    void PreviewLayout(TReportLayout& layout) override
     {
-        pages = report.PageCount();
-        if (!report.ExportToPdf(m_fileName))
+        pages = layout.PageCount();
+        if (!layout.ExportToPdf(m_fileName))
             std::fprintf(stderr, "cannot write %s\n", qPrintable(m_fileName));
     }
     int pages = 0;
@@ -137,6 +138,7 @@ int main(int argc, char* argv[])
         timer.start();
         qint64 firstPage = -1;
         qint64 allPages = -1;
+        int shown = 0;
         if (preview)
         {
             QObject::disconnect(&closer, nullptr, nullptr, nullptr);
@@ -152,10 +154,17 @@ int main(int argc, char* argv[])
                                      dialog->repaint();
                                      firstPage = timer.nsecsElapsed() / 1000;
                                      host.pages = dialog->PageCount();
-                                 }
-                                 // Then open until the last page is laid out, as when the person reads.
-                                 if (dialog->PagesReady() < dialog->PageCount())
+                                     shown = 1;
                                      return;
+                                 }
+                                 // Then a page further at every turn, each painted, as when the person reads
+                                 // to the end.
+                                 if (shown < dialog->PageCount())
+                                 {
+                                     dialog->SetCurrentPage(++shown);
+                                     dialog->repaint();
+                                     return;
+                                 }
                                  allPages = timer.nsecsElapsed() / 1000;
                                  dialog->reject();
                              });
@@ -175,7 +184,7 @@ int main(int argc, char* argv[])
     {
         std::printf(
             "history of %d calls in the preview: %d pages; first page painted: fastest %.1f ms, median "
-            "%.1f ms; every page laid out: median %.1f ms (%d runs); memory held %.1f MB before, %.1f MB "
+            "%.1f ms; every page shown: median %.1f ms (%d runs); memory held %.1f MB before, %.1f MB "
             "after the preview closed, peak %.1f MB\n",
             calls, host.pages, times.first() / 1000.0, times[times.size() / 2] / 1000.0,
             wholeTimes[wholeTimes.size() / 2] / 1000.0, runs, before / 1024.0, ResidentKB() / 1024.0,
@@ -185,9 +194,10 @@ int main(int argc, char* argv[])
         TDatabaseSession::ReleaseAll();
         return 0;
     }
-    std::printf("history of %d calls to PDF: %d pages, %lld KB; fastest %.1f ms, median %.1f ms (%d runs)\n",
+    std::printf("history of %d calls to PDF: %d pages, %lld KB; fastest %.1f ms, median %.1f ms (%d runs); "
+                "memory peak %.1f MB\n",
                 calls, host.pages, QFileInfo(pdf).size() / 1024, times.first() / 1000.0,
-                times[times.size() / 2] / 1000.0, runs);
+                times[times.size() / 2] / 1000.0, runs, PeakKB() / 1024.0);
     delete rptHistory;
     dm.reset();
     TDatabaseSession::ReleaseAll();

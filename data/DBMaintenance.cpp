@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <array>
 
@@ -71,53 +70,51 @@ qint64 StatedTableSize(const QByteArray& head)
 constexpr qint64 kTableSizeAllowance = 65536;
 
 // A restore works in a staging folder beside the tables, "<database>/.restore-XXXXXX/":
-//   new/  the archive's tables, checked, each under its table's file name;
-//   old/  the current table files (with their journals) once they have been moved out;
-//   swap  written before the first file moves: "back" while going back is the safe way, replaced in one
-//         rename by "forward" once every old file is in old/ and the new ones are to take their place,
-//         and by "done" once the new tables have been opened and read: from then on they are the ones in
-//         use, and what is left of the folder is only cleared away.
-// The rename to "forward" is the one point where a restore commits. Whenever the program is killed, the
-// next start-up finds in the folder which way to go, and every step of either way can be repeated.
+//   new/      the archive's tables, checked and made the program's own, each under its table's file name;
+//   old/      the current table files (with their journals) once they have been moved out;
+//   swap      "back", written before the first file moves: until it says otherwise, the restore is to be
+//             undone;
+//   swap.new  "done", written with it and renamed over it once the new tables are in place and have been
+//             opened and read. That rename is the one point where a restore commits.
+// Until it, whatever stops the restore (a failure, a full disk, the program killed) ends with the old
+// files back in place, and putting them back only renames files: it writes nothing new, so a disk that
+// filled up cannot stop it. The next start-up finds in the folder which way to go, and every step of
+// either way can be repeated.
 const QString kStagingPrefix = QStringLiteral(".restore-");
 const QString kNewFolder = QStringLiteral("new/");
 const QString kOldFolder = QStringLiteral("old/");
 const QString kMarker = QStringLiteral("swap");
+const QString kCommitMarker = QStringLiteral("swap.new");
 const QByteArray kBack = "back\n";
-const QByteArray kForward = "forward\n";
 const QByteArray kDone = "done\n";
 
-enum class TSwapWay
-{
-    Unmarked,
-    Back,
-    Forward,
-    Done
-};
-
-void WriteMarker(const QString& staging, const QByteArray& way)
-{
-    const QString temporary = staging + kMarker + QStringLiteral(".new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(way) != way.size() ||
-        !file.flush())
-        throw Exception(
-            QStringLiteral("Unable to write '%1': %2").arg(Native(temporary), file.errorString()));
-    file.close();
-    SyncToDisk(temporary);
-    MoveInPlace(temporary, staging + kMarker);
-    SyncToDisk(staging);
-}
-
-TSwapWay ReadMarker(const QString& staging)
+// Whether the restore of a staging folder had committed: anything but "done" (an earlier copy of the
+// program also wrote "forward" there, with the old files all in old/) is to be undone.
+bool HadCommitted(const QString& staging)
 {
     QFile file(staging + kMarker);
-    if (!file.open(QIODevice::ReadOnly))
-        return TSwapWay::Unmarked;
-    const QByteArray way = file.read(64);
-    if (way == kDone)
-        return TSwapWay::Done;
-    return way == kForward ? TSwapWay::Forward : TSwapWay::Back;
+    return file.open(QIODevice::ReadOnly) && file.read(64) == kDone;
+}
+
+// What a restore writes on the disk of the database folder: the tables, which the file system stores in
+// whole blocks; its three folders and two markers; the clean-up of one table's schema at a time (a journal
+// of the few pages that list what it frees, or the engine's 32 KB files beside a table kept in WAL mode);
+// and a margin for what the file system keeps for itself.
+qint64 RoomForRestore(const QList<qint64>& tableSizes, qint64 blockSize)
+{
+    const qint64 block = qBound(qint64(512), blockSize, qint64(65536));
+    const auto inBlocks = [block](qint64 bytes) { return (bytes + block - 1) / block * block; };
+    qint64 tables = 0;
+    qint64 largest = 0;
+    for (const qint64 size : tableSizes)
+    {
+        tables += inBlocks(size);
+        largest = qMax(largest, size);
+    }
+    const qint64 ownFiles = 5 * block;
+    const qint64 cleanUp = inBlocks(128 * 1024 + largest / 256);
+    const qint64 margin = qMax<qint64>(64 * 1024, tables / 100);
+    return tables + ownFiles + cleanUp + margin;
 }
 
 void RemoveFile(const QString& path)
@@ -140,8 +137,10 @@ QStringList FilesOfTable(const QString& folder, const QString& table)
 }
 
 // Puts the database folder back as it was: the new tables placed so far return to new/, then the old
-// files come back from old/, each over any file of its name in another letter case.
-void SwapBack(const QString& folder, const QString& staging)
+// files come back from old/, each over any file of its name in another letter case. Only renames and
+// removes files, so a full disk does not stop it. False when the folder could not be synced to the disk
+// afterwards: the staging folder is then to stay for the next start-up, which puts it back again.
+bool SwapBack(const QString& folder, const QString& staging)
 {
     const QString fresh = staging + kNewFolder;
     if (QDir(fresh).exists())
@@ -166,7 +165,15 @@ void SwapBack(const QString& folder, const QString& staging)
                 RemoveFile(folder + other);
         MoveInPlace(saved + name, folder + name);
     }
-    SyncToDisk(folder);
+    try
+    {
+        SyncToDisk(folder);
+    }
+    catch (const Exception&)
+    {
+        return false;
+    }
+    return true;
 }
 
 // Moves the new tables still in new/ into the folder; `moving` is told each file first.
@@ -193,20 +200,6 @@ bool RemoveStaging(const QString& staging)
     QDir(staging + kOldFolder).removeRecursively();
     QFile::remove(staging + kMarker);
     return QDir(staging).removeRecursively();
-}
-
-// Why the table file is not one the program can use; empty when it is.
-QString TableFault(const QString& file, const QString& table, const QString& createSql)
-{
-    try
-    {
-        TDatabaseSession::CheckTableFile(file, table, createSql);
-    }
-    catch (const Exception& e)
-    {
-        return e.Message();
-    }
-    return {};
 }
 
 // The backup folder's temporary archives of backups that never finished: the zip library writes each
@@ -361,7 +354,7 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
 
     // A table file states its own size in its header, so an entry that would unpack to more is refused
     // before anything is written, and none is let grow beyond it.
-    qint64 needed = 0;
+    QList<qint64> sizes;
     for (TAbUnZipper::TExtraction& extraction : extractions)
     {
         const TAbArchiveItem item = cmpUnzipper->Item(extraction.index);
@@ -388,17 +381,27 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
                                          "%2 bytes")
                               .arg(item.UncompressedSize)
                               .arg(stated));
-        needed += item.UncompressedSize;
+        sizes << item.UncompressedSize;
     }
+    const QStorageInfo disk(folder);
+    const qint64 room = RoomForRestore(sizes, disk.blockSize());
+    if (disk.isValid() && room > disk.bytesAvailable())
+        RestoreFails(
+            QStringLiteral("restoring the tables in %1 needs %2 free on the disk, and it has %3 free.")
+                .arg(archiveName, FileSizeText(room), FileSizeText(disk.bytesAvailable())));
 
-    QTemporaryDir stagingDir(folder + kStagingPrefix + QStringLiteral("XXXXXX"));
-    if (!stagingDir.isValid())
-        RestoreFails(QStringLiteral("no room could be made for the restored tables in %1: %2")
-                         .arg(Native(folder), stagingDir.errorString()));
+    QString staging;
+    try
+    {
+        staging = IncludeTrailingPathDelimiter(
+            MakeUniqueFolder(folder + kStagingPrefix + QStringLiteral("XXXXXX")));
+    }
+    catch (const Exception& e)
+    {
+        RestoreFails(e.Message());
+    }
     // Removed here only while it holds nothing the current tables need; otherwise the next start-up
     // finishes what is in it.
-    stagingDir.setAutoRemove(false);
-    const QString staging = IncludeTrailingPathDelimiter(stagingDir.path());
     bool keepStaging = false;
     const auto removeStaging = qScopeGuard(
         [&]
@@ -406,19 +409,12 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
             if (!keepStaging)
                 RemoveStaging(staging);
         });
-    if (!QDir().mkpath(staging + kNewFolder) || !QDir().mkpath(staging + kOldFolder))
-        RestoreFails(
-            QStringLiteral("no room could be made for the restored tables in %1.").arg(Native(staging)));
-    const QStorageInfo disk(folder);
-    if (disk.isValid() && needed > disk.bytesAvailable())
-        RestoreFails(QStringLiteral("the tables in %1 need %2 bytes, and the disk has %3 bytes free.")
-                         .arg(archiveName)
-                         .arg(needed)
-                         .arg(disk.bytesAvailable()));
     for (TAbUnZipper::TExtraction& extraction : extractions)
         extraction.target = staging + kNewFolder + extraction.target;
     try
     {
+        MakeNewFolder(staging + kNewFolder);
+        MakeNewFolder(staging + kOldFolder);
         TCursorGuard hourglass;
         cmpUnzipper->Extract(extractions, RestoreEntrySizeLimit);
     }
@@ -430,12 +426,27 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
     {
         RestoreFails(e.Message());
     }
-    // Each table must be what the reopening will ask of it: sound, and with the program's columns.
+    // Each table must be what the program itself would have made, or be made so: after a restore, new
+    // records must go in as they always do.
     for (const auto& [table, createSql] : SqlTables)
     {
-        const QString fault = TableFault(staging + kNewFolder + TableFileName(table), table, createSql);
-        if (!fault.isEmpty())
-            NotATableFile(entryOf.value(table), fault);
+        QStringList indexes;
+        for (const auto& [indexed, indexSql] : SqlCreateIndexes)
+            if (indexed == table)
+                indexes << indexSql;
+        try
+        {
+            TDatabaseSession::AdoptTableFile(staging + kNewFolder + TableFileName(table), table, createSql,
+                                             indexes);
+        }
+        catch (const EDatabaseError& e)
+        {
+            NotATableFile(entryOf.value(table), e.Message());
+        }
+        catch (const Exception& e)
+        {
+            RestoreFails(e.Message());
+        }
     }
     try
     {
@@ -443,6 +454,11 @@ void TdmlGlobals::RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgr
             SyncToDisk(staging + kNewFolder + TableFileName(table));
         for (const QString& path : {staging + kNewFolder, staging + kOldFolder, staging, folder})
             SyncToDisk(path);
+        // Both markers are written before anything moves, so neither the swap nor going back from it
+        // needs room on the disk.
+        WriteFileToDisk(staging + kCommitMarker, kDone);
+        WriteFileToDisk(staging + kMarker, kBack);
+        SyncToDisk(staging);
     }
     catch (const Exception& e)
     {
@@ -461,14 +477,15 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         if (OnRestoreStep)
             OnRestoreStep(++step);
     };
+    // The markers are on the disk.
+    stepDone();
     SetDatabaseActive(false);
+    keepStaging = true;
     QString failure;
     bool opening = false;
+    bool committed = false;
     try
     {
-        WriteMarker(staging, kBack);
-        keepStaging = true;
-        stepDone();
         // The current files (with a journal left beside one, which would otherwise be played into the
         // restored file) move out of the way.
         for (const auto& [table, createSql] : SqlTables)
@@ -479,8 +496,6 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
             }
         SyncToDisk(staging + kOldFolder);
         SyncToDisk(folder);
-        WriteMarker(staging, kForward);
-        stepDone();
         SwapForward(
             folder, staging,
             [this](const QString& file)
@@ -493,11 +508,9 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
         OpenDatasets();
         for (const auto& [table, createSql] : SqlTables)
             IsQueryEmpty(UStrings::ListStr(QStringLiteral("SELECT 1 FROM ") + table));
-        WriteMarker(staging, kDone);
-        stepDone();
-        // The old files go only now that the new ones have been opened and read.
-        keepStaging = false;
-        return;
+        opening = false;
+        MoveInPlace(staging + kCommitMarker, staging + kMarker);
+        committed = true;
     }
     catch (const Exception& e)
     {
@@ -506,6 +519,23 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
     catch (...)
     {
         failure = QStringLiteral("an unknown error occurred.");
+    }
+    if (committed)
+    {
+        stepDone();
+        // The restore is over: should the rename not last through a crash of the system, the next
+        // start-up only puts the old tables back.
+        try
+        {
+            SyncToDisk(staging);
+        }
+        catch (const Exception&)
+        {
+            return;
+        }
+        // The old files go only now that the new ones have been opened and read.
+        keepStaging = false;
+        return;
     }
     if (opening)
         failure =
@@ -519,23 +549,18 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
     {
         // The files are let go all the same; going back matters more than what an observer made of it.
     }
-    if (keepStaging)
+    try
     {
-        try
-        {
-            WriteMarker(staging, kBack);
-            SwapBack(folder, staging);
-            keepStaging = false;
-        }
-        catch (const Exception& e)
-        {
-            // The files are a mix now: the program must not go on with them. The next start-up finds the
-            // staging folder and puts the old files back.
-            throw EFatalError(
-                QStringLiteral("Unable to restore the database: %1\r\n\r\nThe old tables could not be "
-                               "put back (%2); they are kept in %3 until the program starts again.")
-                    .arg(failure, e.Message(), Native(staging)));
-        }
+        keepStaging = !SwapBack(folder, staging);
+    }
+    catch (const Exception& e)
+    {
+        // Only a disk that can no longer rename its files comes here. The files are a mix now: the program
+        // must not go on with them. The next start-up finds the staging folder and puts the old files back.
+        throw EFatalError(
+            QStringLiteral("Unable to restore the database: %1\r\n\r\nThe old tables could not be "
+                           "put back (%2); they are kept in %3 until the program starts again.")
+                .arg(failure, e.Message(), Native(staging)));
     }
     SetDatabaseActive(true);
     RestoreFails(failure);
@@ -544,55 +569,37 @@ void TdmlGlobals::SwapTables(const QString& staging, bool& keepStaging)
 QString TdmlGlobals::RecoverUnfinishedWork()
 {
     const QString folder = DatabasePath.Str();
-    const QString finished = QStringLiteral("It has now been finished: the tables are those of the backup.");
     QStringList told;
     const QStringList stagings = QDir(folder).entryList({kStagingPrefix + QStringLiteral("*")},
                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : stagings)
     {
         const QString staging = folder + name + QStringLiteral("/");
-        const TSwapWay way = ReadMarker(staging);
         QString outcome;
-        try
+        bool keep = false;
+        // The new tables were open and read when the program ended: whatever befalls them since is not
+        // the restore's to undo.
+        if (HadCommitted(staging))
+            outcome = QStringLiteral("It has now been finished: the tables are those of the backup.");
+        // Files may have moved once the marker is there. Old files in old/ without a marker were left by an
+        // earlier copy of the program, which swapped the files one by one: going back is the only safe way.
+        else if (QFile::exists(staging + kMarker) ||
+                 !QDir(staging + kOldFolder).isEmpty(QDir::Files | QDir::Hidden))
         {
-            // The new tables were open and read when the program ended: whatever befalls them since is
-            // not the restore's to undo.
-            if (way == TSwapWay::Done)
-                outcome = finished;
-            else if (way == TSwapWay::Forward)
+            try
             {
-                SwapForward(
-                    folder, staging, [](const QString&) {}, [] {});
-                outcome = finished;
-                for (const auto& [table, createSql] : SqlTables)
-                {
-                    if (TableFault(folder + TableFileName(table), table, createSql).isEmpty())
-                        continue;
-                    WriteMarker(staging, kBack);
-                    SwapBack(folder, staging);
-                    outcome =
-                        QStringLiteral("The restored tables could not be used, so it has been undone: the "
-                                       "tables are as they were before the restore.");
-                    break;
-                }
+                keep = !SwapBack(folder, staging);
             }
-            // Without a marker, old files in old/ were left by an earlier version of the program, which
-            // swapped the files one by one: going back is the only safe way.
-            else if (way == TSwapWay::Back || !QDir(staging + kOldFolder).isEmpty(QDir::Files | QDir::Hidden))
+            catch (const Exception& e)
             {
-                SwapBack(folder, staging);
-                outcome =
-                    QStringLiteral("It has been undone: the tables are as they were before the restore.");
+                throw Exception(QStringLiteral("A restore of the database was cut short, and it cannot be "
+                                               "undone: %1\r\n\r\nIts files are kept in %2.")
+                                    .arg(e.Message(), Native(staging)));
             }
+            outcome = QStringLiteral("It has been undone: the tables are as they were before the restore.");
         }
-        catch (const Exception& e)
-        {
-            throw Exception(
-                QStringLiteral("A restore of the database was cut short, and it can be neither finished "
-                               "nor undone: %1\r\n\r\nIts files are kept in %2.")
-                    .arg(e.Message(), Native(staging)));
-        }
-        RemoveStaging(staging);
+        if (!keep)
+            RemoveStaging(staging);
         if (!outcome.isEmpty() && !told.contains(outcome))
             told << outcome;
     }

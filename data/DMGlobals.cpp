@@ -7,10 +7,12 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Guid.h"
 #include "platform/sys/KeyState.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
 #include "core/Interfaces.h"
 
+#include <QDir>
 #include <array>
 #include <functional>
 #include <limits>
@@ -85,6 +87,7 @@ constexpr auto D = TFieldType::ftDate;
 TdmlGlobals::TdmlGlobals(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("dmlGlobals"));
+    SetMultiLineColumns(MultiLineColumns);
     CreateComponents();
     cmpZipper = new TAbZipper(this);
     cmpUnzipper = new TAbUnZipper(this);
@@ -284,12 +287,15 @@ std::unique_ptr<TQuery> TdmlGlobals::CreateQuery(const UStrings::ListStr& sql, b
     return query;
 }
 
+std::optional<QVariantList> TdmlGlobals::FirstRow(const UStrings::ListStr& sql, const QVariantList& params)
+{
+    return TDatabaseSession::ForFolder(DatabasePath.Str())
+        .FirstRow(sql.Strings().join(QStringLiteral("\r\n")), params);
+}
+
 bool TdmlGlobals::IsQueryEmpty(const UStrings::ListStr& sql, const QVariantList& params)
 {
-    const std::unique_ptr<TQuery> query = CreateQuery(sql, true, params);
-    const bool empty = query->IsEmpty();
-    query->Close();
-    return empty;
+    return !FirstRow(sql, params);
 }
 
 void TdmlGlobals::ExecuteSQL(const QString& sql, const QVariantList& params)
@@ -343,6 +349,18 @@ void TdmlGlobals::LockDatabase()
     {
         throw EFatalError(e.Message());
     }
+}
+
+QString TdmlGlobals::ReadOnlyNotice() const
+{
+    const QString reason = TDatabaseSession::ForFolder(DatabasePath.Str()).ReadOnlyReason();
+    if (reason.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "Brenwick can only read the database in\r\n%1\r\n\r\nIts folder may not be written "
+               "(%2), so nothing you add, change or delete can be stored. To work on the database, "
+               "give your user account the right to write to that folder, then start Brenwick again.")
+        .arg(QDir::toNativeSeparators(QDir(DatabasePath.Str()).absolutePath()), reason);
 }
 
 void TdmlGlobals::SetDatabaseActive(bool active)
@@ -556,6 +574,9 @@ QString TdmlGlobals::AskCallNumber()
     if (!InputQuery(QStringLiteral("Provide Call #"),
                     QStringLiteral("Please type a unique number for the call."), callNr))
         throw Exception(QStringLiteral("No Call record created: Cancelled by user!"));
+    // Blanks around the number are no part of it: the checks, the call and its first comment all take it
+    // without them.
+    callNr = KeyText(callNr);
     QString refusal;
     if (callNr.isEmpty())
         refusal = QStringLiteral("Call Number cannot be null.\nPlease try again.");
@@ -587,7 +608,10 @@ void TdmlGlobals::tblCallAfterInsert(TDataSet* dataSet)
         callNr = NewCallNumber();
     while (callNr.isEmpty())
         callNr = AskCallNumber();
-    dataSet->FieldByName(QStringLiteral("CallNr"))->SetAsString(callNr);
+    TField* number = dataSet->FieldByName(QStringLiteral("CallNr"));
+    number->SetAsString(callNr);
+    // What is filed under the number goes under it exactly as the call holds it.
+    callNr = number->AsString();
 
     // No call has this number, so comments filed under it belong to a new call that was never stored
     // (the program ended while its editor was open): they must not show on this one.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace UAbstract
 {
@@ -33,6 +34,17 @@ public:
     // Locates in `target` the contract with the source's serial number and customer ID; false, and no
     // move, when either is empty or no contract has both.
     static bool Sync(TDataSet* source, TDataSet* target);
+};
+
+// How far the start-up's making of indexes has come.
+struct TIndexProgress
+{
+    int Number = 0;  // the index being made, from 1
+    int Count = 0;   // of so many
+    QString Columns; // its table and columns: "Call (Status, CallNr)"
+    int Percent = 0; // of the table's rows gone through: 0 as it begins, below 100 until it stands
+    // "Making index 14 of 18: CallComments (CallNr, DateTime)", with how far it has come once under way.
+    QString Text() const;
 };
 
 class TdmlGlobals : public QObject
@@ -162,6 +174,10 @@ public:
     // The caller owns the query. Errors of the engine reach the caller unchanged.
     std::unique_ptr<TQuery> CreateQuery(const UStrings::ListStr& sql, bool active,
                                         const QVariantList& params = {});
+    // The first row a SELECT yields, its values in column order, or nothing. Values in `params` as for
+    // CreateQuery, as many as the statement has parameters. Unlike a query, the statement is prepared once
+    // however often it runs.
+    std::optional<QVariantList> FirstRow(const UStrings::ListStr& sql, const QVariantList& params = {});
     // True when the SELECT yields no row.
     bool IsQueryEmpty(const UStrings::ListStr& sql, const QVariantList& params = {});
     // Runs one statement that yields no rows.
@@ -175,6 +191,16 @@ public:
     // Keeps other copies of the program off the database folder for as long as this one runs. A folder
     // that another copy uses is fatal: two copies would lock each other out of the tables.
     void LockDatabase();
+    // When the database folder may be read but not written: the words that tell the user so. Empty when
+    // the database can be changed.
+    QString ReadOnlyNotice() const;
+    // For the start-up, once the lock is held and unfinished work is settled: makes each table whose file
+    // is missing from the database folder, then gives files made by earlier copies of the program the
+    // indexes the lists need and drops the ones those replace. A table that cannot be made is fatal; an
+    // index that cannot be made is not (the lists work without it, only slower), and a read-only database
+    // gets none. `progress` hears of each index as it begins and of every further per cent of its rows.
+    // Returns what was done, for the status bar; empty when no file of an earlier copy got an index.
+    QString CreateMissingTables(const std::function<void(const TIndexProgress&)>& progress = {});
     // Opens or closes every table and list query, then tells the observers. A failure to open is fatal.
     // Closing also lets go of the table files, so they can be copied or replaced.
     void SetDatabaseActive(bool active);
@@ -260,16 +286,17 @@ public:
     // Replaces the eight table files with those of a backup archive. The archive is checked, and its
     // tables extracted and checked (sound, with the program's columns, no bigger than their headers say),
     // before the database is closed; the files are then swapped and the tables opened and read, and on any
-    // failure the old files are put back. The database is open again afterwards on every path; the
-    // current tables are untouched by any failure or a cancel (which raises nothing). The swap commits in
-    // one step: a program killed during it leaves what RecoverUnfinishedWork finishes or undoes.
+    // failure (a full disk included) the old files are put back. The database is open again afterwards on
+    // every path; the current tables are untouched by any failure or a cancel (which raises nothing). The
+    // swap commits in one step, once the new tables have been read: a program killed before it leaves
+    // what RecoverUnfinishedWork undoes, one killed after it what RecoverUnfinishedWork clears away.
     void RestoreDatabase(UFiles::PathStr archiveFile, UAbstract::IProgress* overall,
                          UAbstract::IProgress* current);
     // For the start-up, once the database lock is held and before any table is made: a restore that a
-    // killed copy left in the middle of its swap is finished or undone, so the tables are all old or all
-    // new; what killed restores and backups left behind (staging folders, temporary archives) is removed.
-    // Returns the one message that tells what was done, empty when nothing was half done. Throws when a
-    // half-done restore can be neither finished nor undone.
+    // killed copy left in the middle of its swap is undone, or finished when it had committed, so the
+    // tables are all old or all new; what killed restores and backups left behind (staging folders,
+    // temporary archives) is removed. Returns the one message that tells what was done, empty when nothing
+    // was half done. Throws when a half-done restore cannot be undone.
     QString RecoverUnfinishedWork();
     // Empties every table but StateTimes; the failures are collected into one exception.
     void ClearDatabase();
@@ -283,7 +310,8 @@ public:
     // Called before each table file is swapped in by a restore (lets a test break the swap halfway).
     std::function<void(const QString& fileName)> OnRestoreSwapFile;
     // Called after each step of a restore's swap with the step's number from 1 (lets a test stop the
-    // program between any two steps).
+    // program between any two steps): 1 once its markers are written, then one for each file moved out and
+    // each file moved in, the last once it has committed.
     std::function<void(int step)> OnRestoreStep;
 
     void DataModuleDestroy();
@@ -317,6 +345,8 @@ private:
     // tables. Failing to start or to finish the transaction fails with the first step's text.
     void RunDelete(std::initializer_list<DeleteStep> steps, const QVariantList& key,
                    std::initializer_list<TDataSet*> refreshed);
+    QString CreateMissingIndexes(const QStringList& madeTables,
+                                 const std::function<void(const TIndexProgress&)>& progress);
     void OpenDatabase();
     // Opens every table and list query and tells the observers; a failure is an ordinary Exception.
     void OpenDatasets();

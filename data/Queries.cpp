@@ -72,6 +72,13 @@ const QList<QPair<QString, QString>> SqlTables{
     {QStringLiteral("Worker"), SqlCreateWorker},
 };
 
+// A name stands for its column in every table: a call's Comments, which no editor shows, is a memo like a
+// contract's.
+const QStringList MultiLineColumns{QStringLiteral("ProblemDescr"),      QStringLiteral("Comments"),
+                                   QStringLiteral("PartsUsedReplaced"), QStringLiteral("PhysicalAddr"),
+                                   QStringLiteral("PostalAddr"),        QStringLiteral("Notes"),
+                                   QStringLiteral("Description")};
+
 namespace
 {
 // The call numbers made only of digits, and the number each stands for.

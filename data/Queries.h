@@ -19,6 +19,8 @@ extern const QString SqlCreateStateTimes;
 extern const QString SqlCreateWorker;
 // Every table with the statement that makes it, in the order they are made; each lives in "<table>.db".
 extern const QList<QPair<QString, QString>> SqlTables;
+// The text columns whose values run over several lines (the ones the editors show as memos).
+extern const QStringList MultiLineColumns;
 // The indexes of each table, as "CREATE INDEX IF NOT EXISTS" statements, by table name.
 extern const QList<QPair<QString, QString>> SqlCreateIndexes;
 // The highest call number made only of digits, as "Highest" (NULL when there is none).
@@ -27,6 +29,7 @@ extern const QString SqlHighestCallNumber;
 extern const QList<QPair<QString, QString>> SqlRetiredIndexes;
 } // namespace Queries
 
+using Queries::MultiLineColumns;
 using Queries::SqlCallsList;
 using Queries::SqlCreateCall;
 using Queries::SqlCreateCallComments;

@@ -7,6 +7,7 @@
 // OK. While the dialog is open the dataset is inserting or editing; when it closes the record is posted
 // or cancelled and the dataset is back in browse state.
 #include "platform/db/DB.h"
+#include "platform/sys/Text.h"
 #include "platform/ui/Forms.h"
 #include "ui_FBaseEditor.h"
 
@@ -56,10 +57,11 @@ public:
 
 protected:
     // A key is stored without the blanks around it, and one made only of blanks is no key at all: the edit
-    // is given the trimmed text (which it then writes to its field), and that text is returned for checks.
+    // is given the key (KeyText, which it then writes to its field), and the same key is returned for the
+    // checks, so what is checked is exactly what is filed.
     template <class Edit> static QString TrimKey(Edit* edit)
     {
-        const QString key = edit->text().trimmed();
+        const QString key = KeyText(edit->text());
         if (key != edit->text())
             edit->setText(key);
         return key;

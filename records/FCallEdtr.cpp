@@ -78,15 +78,6 @@ const QString NewComment = QStringLiteral("Enter Comment");
 const QString CommentNotFound = QStringLiteral("Record not found!");
 const QString ConfirmCommentDelete = QStringLiteral("Delete the selected comment?");
 
-// Where the serial number and customer ID typed into the editor stand. One editor is shown at a time, and
-// each showing starts with all of them false.
-bool g_bSerialFocused = false;    // the serial field has the focus
-bool g_bSerialChanged = false;    // its text changed since it was last looked up
-bool g_bItemNotFound = false;     // the last item look-up found no item
-bool g_bCustomerFocused = false;  // the customer field has the focus
-bool g_bCustomerChanged = false;  // its text changed since it was last looked up
-bool g_bCustomerNotFound = false; // the last customer look-up found no customer
-
 // Reads a list window's query again, so that a record added or changed here shows in it.
 void RefreshList(TDataSet* list)
 {
@@ -198,6 +189,14 @@ void TfrmCallEdtr::CreateDatasets(TdmlGlobals* dataModule)
     sqlReport->setObjectName(QStringLiteral("sqlReport"));
     sqlItem->SetRequestLive(true);
     sqlCustomer->SetRequestLive(true);
+    // A customer's details hold here what they hold in the customer editor, where the program keeps some
+    // narrower than the file declares them (an Email of 40 characters).
+    if (dataModule)
+    {
+        for (const TField* field : dataModule->tblCustomer->Fields())
+            sqlCustomer->AddField(field->FieldName(), field->DataType(), field->Size())
+                ->SetDisplayWidth(field->DisplayWidth());
+    }
     for (TQuery* query : DetailQueries())
         query->SetDataSource(dataModule ? dataModule->dsCall : nullptr);
     for (TQuery* detail : {sqlItem, sqlCustomer})
@@ -403,7 +402,7 @@ bool TfrmCallEdtr::Validate()
                                      {callNr}))
             return Refuse(CallNrInUse, AdvTabSheet1, edtCallNr);
     }
-    const QString workerNr = edtWorkerNr->text();
+    const QString workerNr = TrimKey(edtWorkerNr);
     if (!workerNr.isEmpty() &&
         dataModule.IsQueryEmpty(UStrings::ListStr("select * from Worker where WorkerNr = :WorkerNr"),
                                 {workerNr}))
@@ -498,41 +497,34 @@ void TfrmCallEdtr::Update(UAbstract::IObservableSubject*)
 void TfrmCallEdtr::ForgetLookups()
 {
     timIdle->stop();
-    g_bSerialFocused = false;
-    g_bSerialChanged = false;
-    g_bItemNotFound = false;
-    g_bCustomerFocused = false;
-    g_bCustomerChanged = false;
-    g_bCustomerNotFound = false;
-    m_createdItem.clear();
-    m_ownerFill.reset();
+    m_lookups = Lookups();
 }
 
 void TfrmCallEdtr::edtItemSerialNrEnter()
 {
-    g_bSerialFocused = true;
+    m_lookups.serialFocused = true;
     // A customer taken from an item named earlier is the user's choice now.
-    m_ownerFill.reset();
+    m_lookups.ownerFill.reset();
 }
 
 void TfrmCallEdtr::edtItemSerialNrChange()
 {
-    if (!g_bSerialFocused)
+    if (!m_lookups.serialFocused)
         return;
-    g_bSerialChanged = true;
+    m_lookups.serialChanged = true;
     timIdle->start();
 }
 
 void TfrmCallEdtr::edtCustomerIDEnter()
 {
-    g_bCustomerFocused = true;
+    m_lookups.customerFocused = true;
 }
 
 void TfrmCallEdtr::edtCustomerIDChange()
 {
-    if (!g_bCustomerFocused)
+    if (!m_lookups.customerFocused)
         return;
-    g_bCustomerChanged = true;
+    m_lookups.customerChanged = true;
     timIdle->start();
 }
 
@@ -544,14 +536,14 @@ void TfrmCallEdtr::timIdleTimer()
 
 void TfrmCallEdtr::ProcessPendingLookups()
 {
-    if (g_bSerialFocused && g_bSerialChanged)
+    if (m_lookups.serialFocused && m_lookups.serialChanged)
     {
-        g_bSerialChanged = false;
+        m_lookups.serialChanged = false;
         LookupItem();
     }
-    if (g_bCustomerFocused && g_bCustomerChanged)
+    if (m_lookups.customerFocused && m_lookups.customerChanged)
     {
-        g_bCustomerChanged = false;
+        m_lookups.customerChanged = false;
         LookupCustomer();
     }
 }
@@ -561,7 +553,7 @@ bool TfrmCallEdtr::LookupItem()
     try
     {
         sqlItem->Close();
-        g_bItemNotFound = true;
+        m_lookups.itemNotFound = true;
         if (!dmlGlobals || !DataSet)
             return false;
         const QString serialNr = edtItemSerialNr->text();
@@ -571,7 +563,7 @@ bool TfrmCallEdtr::LookupItem()
             return false;
         }
         ShowDetailFor("EquipmentSerialNr", serialNr, sqlItem);
-        g_bItemNotFound = false;
+        m_lookups.itemNotFound = false;
         FillOwnerFromItem(serialNr);
         return true;
     }
@@ -586,14 +578,14 @@ bool TfrmCallEdtr::LookupCustomer()
     try
     {
         sqlCustomer->Close();
-        g_bCustomerNotFound = true;
+        m_lookups.customerNotFound = true;
         if (!dmlGlobals || !DataSet)
             return false;
         const QString customerID = edtCustomerID->text();
         if (dmlGlobals->IsQueryEmpty(UStrings::ListStr(CustomerKeySql), {customerID}))
             return false;
         ShowDetailFor("CustomerID", customerID, sqlCustomer);
-        g_bCustomerNotFound = false;
+        m_lookups.customerNotFound = false;
         return true;
     }
     catch (...)
@@ -617,8 +609,8 @@ void TfrmCallEdtr::FillOwnerFromItem(const QString& serialNr)
             UndoOwnerFill();
             return;
         }
-        const QString before = m_ownerFill ? m_ownerFill->before : edtCustomerID->text();
-        m_ownerFill = OwnerFill{before, owner};
+        const QString before = m_lookups.ownerFill ? m_lookups.ownerFill->before : edtCustomerID->text();
+        m_lookups.ownerFill = OwnerFill{before, owner};
         SetCustomer(owner);
     }
     catch (...)
@@ -629,10 +621,10 @@ void TfrmCallEdtr::FillOwnerFromItem(const QString& serialNr)
 
 void TfrmCallEdtr::UndoOwnerFill()
 {
-    if (!m_ownerFill)
+    if (!m_lookups.ownerFill)
         return;
-    const OwnerFill fill = *m_ownerFill;
-    m_ownerFill.reset();
+    const OwnerFill fill = *m_lookups.ownerFill;
+    m_lookups.ownerFill.reset();
     // A customer the user typed or picked since stays.
     if (edtCustomerID->text() == fill.owner && fill.before != fill.owner)
         SetCustomer(fill.before);
@@ -657,13 +649,13 @@ void TfrmCallEdtr::edtItemSerialNrExit()
 {
     // Trimmed while the field still counts as focused, so the trimmed text is what is looked up.
     SettleSerialNr();
-    g_bSerialFocused = false;
+    m_lookups.serialFocused = false;
 }
 
 void TfrmCallEdtr::edtCustomerIDExit()
 {
     SettleCustomerID();
-    g_bCustomerFocused = false;
+    m_lookups.customerFocused = false;
 }
 
 void TfrmCallEdtr::FinishFieldEntry()
@@ -691,41 +683,41 @@ void TfrmCallEdtr::SettleSerialNr()
 {
     // The text the field holds decides, also when its last change has not been looked up yet, and a serial
     // number reported missing is looked up once more right before it is added.
-    if (NeedsLookup(edtItemSerialNr, g_bSerialChanged, g_bItemNotFound))
+    if (NeedsLookup(edtItemSerialNr, m_lookups.serialChanged, m_lookups.itemNotFound))
         LookupItem();
-    m_ownerFill.reset();
+    m_lookups.ownerFill.reset();
     const QString serialNr = edtItemSerialNr->text();
-    if (!g_bItemNotFound || serialNr.isEmpty() || !dmlGlobals)
+    if (!m_lookups.itemNotFound || serialNr.isEmpty() || !dmlGlobals)
         return;
     // The new item gets its owner when the call is stored with it.
     dmlGlobals->ExecuteSQL(InsertItemSql, {serialNr, QStringLiteral("")});
     ShowDetailFor("EquipmentSerialNr", serialNr, sqlItem);
-    g_bItemNotFound = false;
-    m_createdItem = serialNr;
+    m_lookups.itemNotFound = false;
+    m_lookups.createdItem = serialNr;
     RefreshList(dmlGlobals->sqlItem);
 }
 
 void TfrmCallEdtr::SettleCustomerID()
 {
-    if (NeedsLookup(edtCustomerID, g_bCustomerChanged, g_bCustomerNotFound))
+    if (NeedsLookup(edtCustomerID, m_lookups.customerChanged, m_lookups.customerNotFound))
         LookupCustomer();
     const QString customerID = edtCustomerID->text();
-    if (!g_bCustomerNotFound || customerID.isEmpty() || !dmlGlobals)
+    if (!m_lookups.customerNotFound || customerID.isEmpty() || !dmlGlobals)
         return;
     dmlGlobals->ExecuteSQL(InsertCustomerSql, {customerID});
     ShowDetailFor("CustomerID", customerID, sqlCustomer);
-    g_bCustomerNotFound = false;
+    m_lookups.customerNotFound = false;
     RefreshList(dmlGlobals->sqlCustomer);
 }
 
 void TfrmCallEdtr::OwnCreatedItem()
 {
-    if (m_createdItem.isEmpty() || !dmlGlobals)
+    if (m_lookups.createdItem.isEmpty() || !dmlGlobals)
         return;
     // Only while the call names the item this showing created: an item the user moved away from stays
     // without an owner.
     const QString serialNr = DataSet->FieldByName(QStringLiteral("EquipmentSerialNr"))->AsString();
-    if (serialNr != m_createdItem)
+    if (serialNr != m_lookups.createdItem)
         return;
     dmlGlobals->ExecuteSQL(ItemOwnerUpdateSql,
                            {DataSet->FieldByName(QStringLiteral("CustomerID"))->AsString(), serialNr});
@@ -738,8 +730,8 @@ void TfrmCallEdtr::edtItemSerialNrClickBtn()
         return;
     ShowDetailFor("EquipmentSerialNr", serialNr, sqlItem);
     edtItemSerialNr->setText(serialNr);
-    g_bItemNotFound = false;
-    m_ownerFill.reset();
+    m_lookups.itemNotFound = false;
+    m_lookups.ownerFill.reset();
     SetModified(true);
     FillOwnerFromItem(serialNr);
 }

@@ -160,16 +160,28 @@ private:
     QPointer<TdmlGlobals> m_dataModule; // the one whose database the editor watches
     bool m_showing = false;
 
-    // The serial number of the item this showing inserted; it gets its owner when the call is stored.
-    QString m_createdItem;
-    // A customer taken from the owner of an item that the serial number typed so far named, and the
-    // customer shown before it.
     struct OwnerFill
     {
         QString before;
         QString owner;
     };
-    std::optional<OwnerFill> m_ownerFill;
+    // Where the serial number and the customer ID typed into this editor stand, and what their look-ups
+    // made. Each showing starts from nothing.
+    struct Lookups
+    {
+        bool serialFocused = false;    // the serial field has the focus
+        bool serialChanged = false;    // its text changed since it was last looked up
+        bool itemNotFound = false;     // the last item look-up found no item
+        bool customerFocused = false;  // the customer field has the focus
+        bool customerChanged = false;  // its text changed since it was last looked up
+        bool customerNotFound = false; // the last customer look-up found no customer
+        // The serial number of the item this showing inserted; it gets its owner when the call is stored.
+        QString createdItem;
+        // A customer taken from the owner of an item that the serial number typed so far named, and the
+        // customer shown before it.
+        std::optional<OwnerFill> ownerFill;
+    };
+    Lookups m_lookups;
 
 public:
     // The status shown when the editor was shown, or when a status change was last logged.

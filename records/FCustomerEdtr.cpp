@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -59,9 +58,7 @@ TfrmCustomerEdtr::TfrmCustomerEdtr(QObject* owner) : TfrmBaseEditor(owner)
                              {QStringLiteral("Email"), QStringLiteral("Email"), qMax(150, room(32))}});
     grdComments->SetFillWithLastColumn(true);
     // The editor opens wide enough for every column.
-    grdComments->setMinimumWidth(grdComments->verticalHeader()->width() +
-                                 grdComments->horizontalHeader()->length() + 2 * grdComments->frameWidth() +
-                                 grdComments->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    grdComments->SetAskForAllColumns(true);
     grdComments->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdComments->setAlternatingRowColors(true);
     grdComments->OnDblClick = [this](TDBGrid* sender) { grdCommentsDblClick(sender); };

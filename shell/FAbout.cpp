@@ -73,10 +73,10 @@ TfrmAbout::TfrmAbout(QObject* owner) : TForm(owner)
     txtInfo->setText(HtmlToRichText(InfoHtml.Text()));
     Image1->installEventFilter(this);
     txtInfo->installEventFilter(this);
-    // Over the foot of the text side, where the info text leaves room.
+    // Over the foot of the text side, where the info text leaves room for three lines.
     lblProgress = new QLabel(this);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    lblProgress->setGeometry(133, 171, 270, 34);
+    lblProgress->setGeometry(133, 156, 270, 50);
     lblProgress->setAlignment(Qt::AlignCenter);
     lblProgress->setWordWrap(true);
     lblProgress->setStyleSheet(QStringLiteral("color: #00759D; background: transparent;"));

@@ -62,7 +62,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSet>
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QToolButton>
@@ -119,13 +118,31 @@ TDBTableAccess* TableAccess(TDBTableAccess* (TdmlGlobals::*access)() const)
     return dmlGlobals ? (dmlGlobals->*access)() : nullptr;
 }
 
-// The current list; null, after telling the debug trace, when there is none.
+// A list window shown from the navigation or the Window menu fills the work area as at start, whatever
+// the Window commands made of it.
+void ShowListFilling(TForm* list)
+{
+    list->BringToFront();
+    list->SetWindowState(wsMaximized);
+}
+
+// The current list, shown again as the navigation shows it when the Window commands left it minimised:
+// the user sees the list, and the record, that a command acts on.
+TfrmDataList* ShownCurrentList()
+{
+    TfrmDataList* list = g_pActiveDataList;
+    if (list && list->WindowState() == wsMinimized)
+        ShowListFilling(list);
+    return list;
+}
+
+// The current list, shown; null, after telling the debug trace, when there is none.
 TfrmDataList* CurrentDataList(const char* function)
 {
     if (!g_pActiveDataList)
         DebugTrace(QStringLiteral("FMain"), QString::fromLatin1(function),
                    QStringLiteral("No Current Data List"));
-    return g_pActiveDataList;
+    return ShownCurrentList();
 }
 
 void MakeFolder(const QString& folder)
@@ -153,14 +170,6 @@ QString WhyNoFolder(const QString& folder)
         return QStringLiteral("It could not be made.");
     }
     return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
-}
-
-// A list window shown from the navigation or the Window menu fills the work area as at start, whatever
-// the Window commands made of it.
-void ShowListFilling(TForm* list)
-{
-    list->BringToFront();
-    list->SetWindowState(wsMaximized);
 }
 
 } // namespace
@@ -318,10 +327,16 @@ void TfrmMain::BuildNavigation()
 
 void TfrmMain::BuildStatusBar()
 {
+    // While an export or import runs, its Cancel button stands over the fourth panel: the button is as
+    // wide as its caption needs with room either side, and the panel as wide as the button, which then
+    // covers none of the status text beside it.
+    const QFontMetrics metrics(btnSBCancel->font());
+    const int caption = metrics.horizontalAdvance(QString(btnSBCancel->text()).remove(QLatin1Char('&')));
+    btnSBCancel->resize(qMax(44, caption + 2 * metrics.averageCharWidth()), qMax(17, metrics.height() + 2));
     sbMain->AddPanel(psCapsLock, 28);
     sbMain->AddPanel(psNumLock, 34, QStringLiteral("NUM"));
     sbMain->AddPanel(psProgress, 120);
-    sbMain->AddPanel(psEllipsisText, 50);
+    sbMain->AddPanel(psEllipsisText, qMax(50, btnSBCancel->width() + 4));
     sbMain->AddPanel(psText, 50);
 
     // While another program holds table files the status bar says so, until they are free.
@@ -627,8 +642,9 @@ void TfrmMain::SetHelpContexts()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    // While an export or import runs, no shortcut runs a command.
-    if (m_busy && event->type() == QEvent::Shortcut)
+    // While an export or import runs, no shortcut runs a command; the letter of its Cancel button still
+    // presses it.
+    if (m_busy && event->type() == QEvent::Shortcut && watched != btnSBCancel)
         return true;
     if (watched == frmMainWindow && event->type() == QEvent::StatusTip)
         return true;
@@ -714,7 +730,11 @@ void TfrmMain::FormShow()
     }
     if (!recovered.isEmpty())
         ShowInfo("%s", qUtf8Printable(recovered));
-    CreateMissingTables(IncludeTrailingPathDelimiter(databaseFolder));
+    const QString prepared = dmlGlobals->CreateMissingTables(ShowIndexProgress());
+    if (frmAbout)
+        frmAbout->ShowProgress(QString());
+    if (!prepared.isEmpty())
+        SetStatusText(prepared);
     dmlGlobals->SetDatabaseActive(true);
     hideOnFailure.dismiss();
 
@@ -722,6 +742,14 @@ void TfrmMain::FormShow()
     frmCallsList->SetTitle(QStringLiteral("All Calls"));
     tvNavigation->expandAll();
     tvNavigation->setCurrentItem(tvNavigation->topLevelItem(0));
+    // Said once, over the calls list it concerns rather than over the splash.
+    const QString readOnly = dmlGlobals->ReadOnlyNotice();
+    if (!readOnly.isEmpty())
+    {
+        if (frmAbout)
+            frmAbout->Hide();
+        MessageDlg(readOnly, mtWarning, mbOK, 0);
+    }
 }
 
 void TfrmMain::TellOfDatabaseBesideProgram(const QString& oldFolder, const QString& newFolder)
@@ -758,126 +786,21 @@ void TfrmMain::CreateListWindows()
         list->SetWindowState(wsMaximized);
 }
 
-void TfrmMain::CreateMissingTables(const QString& databaseFolder)
+// The splash says which index is being made and how far it has come. The start-up has not reached the
+// message loop yet: without letting the window system's events in, the main window stays unpainted,
+// black, until every index is made. Within one index the splash is painted a few times a second, not at
+// every per cent.
+std::function<void(const TIndexProgress&)> TfrmMain::ShowIndexProgress()
 {
-    QStringList made;
-    for (const auto& [table, createSql] : SqlTables)
+    return [sincePainted = QElapsedTimer()](const TIndexProgress& progress) mutable
     {
-        if (!FindFileNoCase(databaseFolder, table + QStringLiteral(".db")).isEmpty())
-            continue;
-        // Without its tables the program cannot work: a table that cannot be made ends it.
-        try
-        {
-            dmlGlobals->ExecuteSQL(createSql);
-        }
-        catch (const Exception& e)
-        {
-            throw EFatalError(e.Message());
-        }
-        made << table;
-    }
-    CreateMissingIndexes(made);
-}
-
-namespace
-{
-
-// "CREATE INDEX IF NOT EXISTS Name ON Table (columns)": the index's name, and "Table (columns)".
-QString IndexName(const QString& createSql)
-{
-    return createSql.section(QLatin1Char(' '), 5, 5);
-}
-
-QString IndexedColumns(const QString& createSql)
-{
-    return createSql.section(QLatin1Char(' '), 7).section(QStringLiteral(" WHERE "), 0, 0);
-}
-
-} // namespace
-
-// Files made by older copies of the program get the indexes the lists need; each goes into its table's file.
-// On a large database that takes seconds, so the splash says which index is being made, the main window
-// is painted before the work starts, and the status bar says afterwards what was done.
-void TfrmMain::CreateMissingIndexes(const QStringList& madeTables)
-{
-    // The lists still work without an index, only slower: a file we may not write, or a table file left
-    // out as damaged, is no reason to stop.
-    auto run = [](const QString& sql)
-    {
-        try
-        {
-            dmlGlobals->ExecuteSQL(sql);
-            return true;
-        }
-        catch (const Exception& e)
-        {
-            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
-            return false;
-        }
-    };
-    // The indexes each table's file holds, read once a table: a start on a current database then
-    // neither writes nor asks again for every index.
-    QSet<QString> present;
-    QSet<QString> tables;
-    for (const auto& [table, createSql] : SqlCreateIndexes)
-        tables.insert(table);
-    for (const auto& [table, name] : SqlRetiredIndexes)
-        tables.insert(table);
-    for (const QString& table : std::as_const(tables))
-    {
-        try
-        {
-            const std::unique_ptr<TQuery> query = dmlGlobals->CreateQuery(
-                UStrings::ListStr(QStringLiteral("SELECT name FROM pragma_index_list(:Table)")), true,
-                {table});
-            for (; !query->Eof(); query->Next())
-                present.insert(query->Fields().at(0)->AsString());
-            query->Close();
-        }
-        catch (const Exception& e)
-        {
-            DebugTrace(QStringLiteral("FMain"), QStringLiteral("CreateMissingIndexes"), e.Message());
-        }
-    }
-    for (const auto& [table, name] : SqlRetiredIndexes)
-    {
-        if (present.contains(name))
-            run(QStringLiteral("DROP INDEX IF EXISTS ") + name);
-    }
-
-    QList<QPair<QString, QString>> missing;
-    for (const auto& [table, createSql] : SqlCreateIndexes)
-    {
-        if (!present.contains(IndexName(createSql)))
-            missing.append({table, createSql});
-    }
-    if (missing.isEmpty())
-        return;
-
-    QElapsedTimer clock;
-    clock.start();
-    int madeForOlderFiles = 0;
-    for (int i = 0; i < missing.size(); ++i)
-    {
-        const auto& [table, createSql] = missing[i];
-        // The start-up has not reached the message loop yet; without this the main window stays
-        // unpainted, black, until every index is made.
+        if (progress.Percent > 0 && sincePainted.isValid() && sincePainted.elapsed() < 100)
+            return;
+        sincePainted.start();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (frmAbout)
-            frmAbout->ShowProgress(QStringLiteral("Making index %1 of %2: %3")
-                                       .arg(i + 1)
-                                       .arg(missing.size())
-                                       .arg(IndexedColumns(createSql)));
-        if (run(createSql) && !madeTables.contains(table))
-            ++madeForOlderFiles;
-    }
-    if (frmAbout)
-        frmAbout->ShowProgress(QString());
-    if (madeForOlderFiles > 0)
-        SetStatusText(QStringLiteral("The database was prepared for this version: %1 %2 made in %3 s.")
-                          .arg(madeForOlderFiles)
-                          .arg(madeForOlderFiles == 1 ? QStringLiteral("index") : QStringLiteral("indexes"))
-                          .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+            frmAbout->ShowProgress(progress.Text());
+    };
 }
 
 void TfrmMain::cmpApplicationEventsException(const Exception& E)
@@ -1065,8 +988,8 @@ void TfrmMain::actDeleteCurrentRecUpdate(TAction* Sender)
 
 void TfrmMain::actPrintExecute(TAction*)
 {
-    if (g_pActiveDataList)
-        g_pActiveDataList->PrintCurrentRecord();
+    if (TfrmDataList* list = ShownCurrentList())
+        list->PrintCurrentRecord();
 }
 
 void TfrmMain::actPrintUpdate(TAction* Sender)
@@ -1076,10 +999,11 @@ void TfrmMain::actPrintUpdate(TAction* Sender)
 
 void TfrmMain::actSearchExecute(TAction*)
 {
-    if (!g_pActiveDataList)
+    TfrmDataList* list = ShownCurrentList();
+    if (!list)
         return;
-    g_pActiveDataList->edtSearch->setFocus(Qt::ShortcutFocusReason);
-    g_pActiveDataList->edtSearch->edit()->selectAll();
+    list->edtSearch->setFocus(Qt::ShortcutFocusReason);
+    list->edtSearch->edit()->selectAll();
 }
 
 void TfrmMain::actSearchUpdate(TAction* Sender)

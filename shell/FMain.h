@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <functional>
 #include <memory>
 
 class Exception;
@@ -26,6 +27,7 @@ class TActionList;
 class TDBTableAccess;
 class TDockPanel;
 class TfrmBaseEditor;
+struct TIndexProgress;
 class TImageList;
 class TMenuMerger;
 class TToolPanel;
@@ -288,9 +290,7 @@ private:
     void SetHelpContexts();
     void FormShow();
     void CreateListWindows();
-    void CreateMissingTables(const QString& databaseFolder);
-    // `madeTables`: the tables made at this start, whose indexes are no news to the user.
-    void CreateMissingIndexes(const QStringList& madeTables);
+    static std::function<void(const TIndexProgress&)> ShowIndexProgress();
     void PlaceMainWindow();
     void cmpApplicationEventsException(const Exception& E);
     void cmpApplicationEventsIdle();

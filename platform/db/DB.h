@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -50,17 +51,16 @@ struct TColumnInfo
     int keyPosition = 0; // 1-based place in the primary key
 };
 
-// Keeps other copies of the program off a database folder while it lives: a lock file beside the tables,
-// locked with flock(). The system lets go of the lock when the process ends in any way, so a copy that
-// crashed leaves nothing stuck.
+// Keeps other copies of the program off a database folder while it lives: a lock file beside the tables
+// and the folder itself, each locked with flock(). The system lets go of the locks when the process ends in
+// any way, so a copy that crashed leaves nothing stuck.
 class TDatabaseLock
 {
 public:
     // Takes the folder's lock. Throws EDatabaseError, in plain words, when another process holds it, or when
     // the lock file is there but can be neither opened nor locked (with the system's reason). A lock file
-    // that may only be read is locked through a descriptor open for reading. Where there is no lock file
-    // and none can be made (a missing or read-only folder) nothing can be stored either, and the lock is
-    // skipped.
+    // that may only be read is locked through a descriptor open for reading. In a read-only folder, where
+    // no lock file can be made, the lock on the folder itself keeps a second copy off.
     explicit TDatabaseLock(const QString& folder);
     ~TDatabaseLock();
     TDatabaseLock(const TDatabaseLock&) = delete;
@@ -71,6 +71,7 @@ public:
 
 private:
     int m_fd = -1;
+    int m_folderFd = -1;
 };
 
 namespace DbSupport
@@ -87,11 +88,17 @@ public:
     static TDatabaseSession& ForFolder(const QString& folder);
     // Releases every session: finalises statements and closes connections (test teardown).
     static void ReleaseAll();
-    // Raises EDatabaseError unless the file opens as an SQLite database that holds the table (any letter
-    // case) and nothing but it and its indexes, passes the engine's quick check, and has the columns, types
-    // and key that `createSql` gives the table. Reads the file only. The message is the reason alone, in
-    // plain words ("it is damaged (...)"): the caller names the file as the user knows it.
-    static void CheckTableFile(const QString& file, const QString& tableName, const QString& createSql);
+    // Makes a table file the program did not make (one from a backup) one it can use as its own, or raises
+    // EDatabaseError with the reason alone, in plain words ("it is damaged (...)"): the caller names the file
+    // as the user knows it. The file must open as an SQLite database that holds the table (any letter case),
+    // pass the engine's quick check, and declare the table exactly as `createSql` does (columns, types,
+    // constraints, key), with no other table, view or trigger beside it. Of its indexes those among
+    // `indexSql` (the table's own CREATE INDEX statements) stay; an index the engine cannot build is damage;
+    // any other index goes, as do the engine's statistics, and a file kept in WAL mode gets a rollback
+    // journal. Writes to the file only for those changes; a write that fails raises Exception naming the
+    // file and the reason.
+    static void AdoptTableFile(const QString& file, const QString& tableName, const QString& createSql,
+                               const QStringList& indexSql);
 
     // How long a statement waits for a table file that another program holds locked before it fails:
     // 1.5 seconds unless set, short enough that the busy cursor alone shows it. Applies to every session,
@@ -125,6 +132,22 @@ public:
     // and the table inside it; a failed creation leaves no file behind. "CREATE INDEX Name ON Table (...)"
     // puts the index into the table's own file. Returns the number of rows changed.
     int Exec(const QString& sql, const QVariantList& params = {});
+    // The first row one statement gives, its values in column order (NULL as a null value), or nothing when
+    // it gives none. Parameters as for Exec. Like Exec's statements of one text, it is prepared once however
+    // often it runs.
+    std::optional<QVariantList> FirstRow(const QString& sql, const QVariantList& params = {});
+    // How far a long statement has come, in thousandths.
+    using TProgress = std::function<void(int permille)>;
+    // As Exec above. While an index is made, `progress` is told now and then how far the engine has come
+    // through the table's rows: an estimate, held below 1000 until the index stands. It may let windows
+    // paint but must not use this session (that raises EDatabaseError); an exception it raises stops
+    // the statement and reaches the caller. Other statements report nothing.
+    int Exec(const QString& sql, const QVariantList& params, const TProgress& progress);
+
+    // Why this program may not make or change files in the folder, in the system's words ("Permission
+    // denied", "Read-only file system"); empty when it may. The tables of such a folder are opened for
+    // reading only, and every change fails saying so.
+    QString ReadOnlyReason() const;
 
     // Closes the connection and every statement on it, so the table files can be copied or replaced; an
     // open transaction is rolled back. Open datasets keep the rows they have read (a query reads its
@@ -213,6 +236,10 @@ private:
 // ---------------------------------------------------------------------------------------------------
 // Fields and parameters
 
+// The text columns whose values run over several lines (memos), by name in any letter case; every other
+// text column holds one line. The program names them once, with its schema; the list replaces the last.
+void SetMultiLineColumns(const QStringList& names);
+
 class TField
 {
 public:
@@ -236,8 +263,13 @@ public:
     bool AsBoolean() const;
     QDateTime AsDateTime() const;
 
+    // A text field of a memo column (SetMultiLineColumns): its text keeps line breaks and tabs.
+    bool MultiLine() const;
+
     // Writing needs the dataset in the edit or insert state (else EDatabaseError "Dataset not in edit or
-    // insert mode"). A text longer than Size is cut to Size characters. Writing tells the data sources.
+    // insert mode"). Writing tells the data sources. A text is stored as TypeableText makes it for the
+    // field's kind of line, then cut to Size characters, whoever writes it; a text the record already
+    // holds, or held when it was read, is stored as it is, so writing back what was read changes nothing.
     void SetValue(const QVariant& value);
     void SetAsString(const QString& value);
     void SetAsInteger(int value);
@@ -249,6 +281,9 @@ public:
     QString TextOf(const QVariant& storedValue) const;
 
 private:
+    // The record being written holds `text` in this field, now or as it was read.
+    bool RecordHolds(const QString& text) const;
+
     friend class TDataSet;
     TDataSet* m_dataSet;
     QString m_fieldName;
@@ -437,6 +472,9 @@ public:
     // Used by fields: the current record's value of column `index` as stored, and writing it.
     QVariant FieldValue(int index) const;
     void SetFieldValue(int index, const QVariant& value);
+    // The value column `index` had when the record being edited was read; NULL for a new record or when
+    // no record is being edited.
+    QVariant OriginalFieldValue(int index) const;
 
 signals:
     void StateChanged();              // Active, edit state

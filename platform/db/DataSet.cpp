@@ -295,6 +295,13 @@ void TDataSet::SetFieldValue(int index, const QVariant& value)
     FireDataChangeToSources(field);
 }
 
+QVariant TDataSet::OriginalFieldValue(int index) const
+{
+    if (m_state != TDataSetState::dsEdit)
+        return QVariant();
+    return m_oldRow.value(index);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Editing
 

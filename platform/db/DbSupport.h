@@ -172,6 +172,12 @@ struct TDatabaseSession::Private
     QList<TCursorClient*> cursors;
     quint64 changes = 0;
     int depth = 0;
+    // The folder may not be written: its tables are attached for reading only.
+    bool readOnly = false;
+    // Told how far an index being made has come, while Exec runs with one.
+    const TDatabaseSession::TProgress* progress = nullptr;
+    // Set while that report runs: the connection is in the middle of a statement and may not be used.
+    bool reporting = false;
 
     sqlite3* handle();
     void connect();
@@ -179,11 +185,14 @@ struct TDatabaseSession::Private
     void attach(const QString& file, const QString& schema, bool create);
     void loadTables();
     const TableRef* findTable(const QString& name);
-    // A statement for the text, from the cache while it is free.
-    DbSupport::CachedStatement prepare(const QString& sql);
+    // A statement for the text, from the cache while it is free. With `more`, says whether the text holds
+    // more than its first statement (such a text is never kept); without, the rest is not looked at.
+    DbSupport::CachedStatement prepare(const QString& sql, bool* more = nullptr);
     // Runs every statement of the text; `bind` binds each one. Returns the rows changed by the last.
     int execute(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     int runStatements(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // Binds one prepared statement and runs it to its end; sets `changedRows` when it writes.
+    void runStatement(sqlite3_stmt* stmt, const std::function<void(sqlite3_stmt*)>& bind, int* changedRows);
     bool createTable(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind, int* changed);
     bool createIndex(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     void simpleExec(const QString& sql);

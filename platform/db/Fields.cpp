@@ -1,6 +1,28 @@
 #include "platform/db/DbSupport.h"
+#include "platform/sys/Text.h"
+
+#include <QSet>
 
 using namespace DbSupport;
+
+namespace
+{
+
+QSet<QString>& DeclaredMultiLineColumns()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+} // namespace
+
+void SetMultiLineColumns(const QStringList& names)
+{
+    QSet<QString>& columns = DeclaredMultiLineColumns();
+    columns.clear();
+    for (const QString& name : names)
+        columns.insert(name.toLower());
+}
 
 // ---------------------------------------------------------------------------------------------------
 // TField
@@ -98,12 +120,30 @@ QDateTime TField::AsDateTime() const
     return ParseDateTime(stored.toString());
 }
 
+bool TField::MultiLine() const
+{
+    return m_type == TFieldType::ftString && DeclaredMultiLineColumns().contains(m_fieldName.toLower());
+}
+
 void TField::SetValue(const QVariant& value)
 {
     QVariant stored = StorageValue(value, m_type);
-    if (m_type == TFieldType::ftString && !IsNullValue(stored))
-        stored = CutToCharacters(stored.toString(), m_size);
+    // Every text a dataset stores comes through here, typed, pasted, a dialog's answer or the program's own,
+    // so none brings a character its field may not hold. Only what is new is cleaned: a value shown and
+    // written back, or put back after an edit, stays exactly as it was read.
+    if (m_type == TFieldType::ftString && !IsNullValue(stored) && !RecordHolds(stored.toString()))
+        stored = CutToCharacters(TypeableText(stored.toString(), MultiLine()), m_size);
     m_dataSet->SetFieldValue(Index(), stored);
+}
+
+bool TField::RecordHolds(const QString& text) const
+{
+    const TDataSetState state = m_dataSet->State();
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert)
+        return false;
+    const int index = Index();
+    return text == TextOf(m_dataSet->FieldValue(index)) ||
+           text == TextOf(m_dataSet->OriginalFieldValue(index));
 }
 
 void TField::SetAsString(const QString& value)

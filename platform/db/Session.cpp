@@ -9,8 +9,13 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QScopeGuard>
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
 #include <iterator>
+#include <unistd.h>
 #include <utility>
 
 using namespace DbSupport;
@@ -160,6 +165,71 @@ QString KeyViolationFromEngine(const QString& message)
         .arg(tables.value(0), columns.join(QStringLiteral(" and ")));
 }
 
+// Why the folder may not be written, in the system's words; empty when it may (or is missing, which is
+// no reason to read only).
+QString FolderReadOnlyReason(const QString& folder)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0 ||
+        errno == ENOENT)
+        return QString();
+    return qt_error_string(errno);
+}
+
+// An index's share of the engine's work for each row of its table: SQLite 3.40 runs eight steps a row
+// and one more for each indexed term, and some more where a condition picks the rows. An estimate.
+qint64 IndexStepsPerRow(const QString& afterOpeningBracket)
+{
+    qint64 terms = 1;
+    int depth = 0;
+    qsizetype i = 0;
+    for (; i < afterOpeningBracket.size() && depth >= 0; ++i)
+    {
+        const QChar c = afterOpeningBracket[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            ++terms;
+    }
+    const bool condition = afterOpeningBracket.mid(i).contains(QLatin1String("WHERE"), Qt::CaseInsensitive);
+    return 8 + terms + (condition ? 4 : 0);
+}
+
+// How many engine steps pass between two looks at an index's progress.
+constexpr int kStepsPerProgressLook = 1000;
+
+struct IndexProgress
+{
+    TDatabaseSession::Private* session = nullptr;
+    qint64 expectedSteps = 1;
+    qint64 steps = 0;
+    int told = -1;
+    std::exception_ptr failure;
+};
+
+int TellIndexProgress(void* context)
+{
+    auto* progress = static_cast<IndexProgress*>(context);
+    progress->steps += kStepsPerProgressLook;
+    const int permille = int(std::min<qint64>(999, progress->steps * 1000 / progress->expectedSteps));
+    if (permille == progress->told)
+        return 0;
+    progress->told = permille;
+    // Nothing may leave through the engine's C code: a failure stops the statement and is raised after it.
+    progress->session->reporting = true;
+    try
+    {
+        (*progress->session->progress)(permille);
+    }
+    catch (...)
+    {
+        progress->failure = std::current_exception();
+    }
+    progress->session->reporting = false;
+    return progress->failure ? 1 : 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -167,6 +237,9 @@ QString KeyViolationFromEngine(const QString& message)
 
 sqlite3* TDatabaseSession::Private::handle()
 {
+    if (reporting)
+        throw EDatabaseError(
+            QStringLiteral("The database is busy making an index; try again when it is done."));
     if (!db)
         connect();
     return db;
@@ -179,6 +252,7 @@ void TDatabaseSession::Private::connect()
             QStringLiteral("Database folder '%1' does not exist.").arg(QDir::toNativeSeparators(folder)));
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     broken.clear();
+    readOnly = !FolderReadOnlyReason(folder).isEmpty();
     mainFile = folder + kSessionFileName;
     QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
     if (sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK)
@@ -278,8 +352,13 @@ void TDatabaseSession::Private::disconnect()
 
 void TDatabaseSession::Private::attach(const QString& file, const QString& schema, bool create)
 {
+    // In a folder that may not be written, a change would fail only once the engine tries to make its
+    // journal beside the file, with a reason that names no cause; opened for reading, it says so.
+    const QString mode = create     ? QStringLiteral("rwc")
+                         : readOnly ? QStringLiteral("ro")
+                                    : QStringLiteral("rw");
     const QString uri = QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(file, "/")) +
-                        (create ? QStringLiteral("?mode=rwc") : QStringLiteral("?mode=rw"));
+                        QStringLiteral("?mode=") + mode;
     sqlite3_stmt* raw = nullptr;
     const QByteArray sql = ("ATTACH DATABASE ? AS " + QuoteIdentifier(schema)).toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
@@ -369,9 +448,12 @@ const TDatabaseSession::Private::TableRef* TDatabaseSession::Private::findTable(
 // ---------------------------------------------------------------------------------------------------
 // Statements
 
-CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
+CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* more)
 {
     handle();
+    if (more)
+        *more = false;
+    // Only texts of one statement are ever kept.
     const auto it = cache.constFind(sql);
     if (it != cache.constEnd() && !*cacheInUse.value(sql))
     {
@@ -380,11 +462,16 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
     const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
     if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
-                           nullptr) != SQLITE_OK)
+                           &tail) != SQLITE_OK)
         Fail(db, sql);
-    if (!keep)
+    const bool followed =
+        tail && !QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed().isEmpty();
+    if (more)
+        *more = followed;
+    if (!keep || followed || !raw)
         return CachedStatement(raw, nullptr);
     bool* inUse = new bool(true);
     cache.insert(sql, raw);
@@ -416,8 +503,20 @@ int TDatabaseSession::Private::execute(const QString& sql, const std::function<v
 {
     handle();
     int changedRows = 0;
-    if (createTable(sql, bind, &changedRows) || createIndex(sql, bind))
+    // A statement run again and again (an insert a contact) is prepared once, from the cache. What the
+    // cache holds is one statement that creates nothing.
+    if (!cache.contains(sql) && (createTable(sql, bind, &changedRows) || createIndex(sql, bind)))
         return changedRows;
+    {
+        bool more = false;
+        const CachedStatement stmt = prepare(sql, &more);
+        if (!more)
+        {
+            if (stmt.get())
+                runStatement(stmt.get(), bind, &changedRows);
+            return changedRows;
+        }
+    }
     return runStatements(sql, bind);
 }
 
@@ -437,9 +536,39 @@ bool TDatabaseSession::Private::createIndex(const QString& sql,
         throw EDatabaseError(QStringLiteral("Table '%1' does not exist.").arg(match.captured(4)));
     const QString qualified =
         QuoteIdentifier(table->schema) + QLatin1Char('.') + QuoteIdentifier(match.captured(3));
-    runStatements(sql.left(match.capturedStart(3)) + qualified + QStringLiteral(" ON ") +
-                      QuoteIdentifier(table->name) + QStringLiteral(" (") + sql.mid(match.capturedEnd(0)),
-                  bind);
+    const QString statement = sql.left(match.capturedStart(3)) + qualified + QStringLiteral(" ON ") +
+                              QuoteIdentifier(table->name) + QStringLiteral(" (") +
+                              sql.mid(match.capturedEnd(0));
+    if (!progress || !*progress)
+    {
+        runStatements(statement, bind);
+        return true;
+    }
+    // The rows the engine will go through, from the ends of the table's row numbers: an upper bound read
+    // at once, where counting them would read the whole table first.
+    qint64 rows = 1;
+    {
+        CachedStatement span =
+            prepare(QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - (SELECT min(rowid) FROM %1) + 1")
+                        .arg(table->qualified()));
+        if (span.Step())
+            rows = std::max<qint64>(1, ColumnValue(span.get(), 0).toLongLong());
+    }
+    IndexProgress watch;
+    watch.session = this;
+    watch.expectedSteps = std::max<qint64>(1, rows * IndexStepsPerRow(sql.mid(match.capturedEnd(0))));
+    sqlite3_progress_handler(db, kStepsPerProgressLook, TellIndexProgress, &watch);
+    const auto stopWatching = qScopeGuard([this] { sqlite3_progress_handler(db, 0, nullptr, nullptr); });
+    try
+    {
+        runStatements(statement, bind);
+    }
+    catch (...)
+    {
+        if (watch.failure)
+            std::rethrow_exception(watch.failure);
+        throw;
+    }
     return true;
 }
 
@@ -459,25 +588,31 @@ int TDatabaseSession::Private::runStatements(const QString& sql,
         tail = next;
         if (!raw)
             continue;
-        Statement stmt(raw);
-        bind(raw);
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        {
-        }
-        if (rc != SQLITE_DONE)
-        {
-            if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
-                throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
-            FailStatement(raw);
-        }
-        if (!sqlite3_stmt_readonly(raw))
-        {
-            changedRows = sqlite3_changes(db);
-            changed();
-        }
+        const Statement stmt(raw);
+        runStatement(raw, bind, &changedRows);
     }
     return changedRows;
+}
+
+void TDatabaseSession::Private::runStatement(sqlite3_stmt* stmt,
+                                             const std::function<void(sqlite3_stmt*)>& bind, int* changedRows)
+{
+    bind(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    {
+    }
+    if (rc != SQLITE_DONE)
+    {
+        if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
+        FailStatement(stmt);
+    }
+    if (!sqlite3_stmt_readonly(stmt))
+    {
+        *changedRows = sqlite3_changes(db);
+        changed();
+    }
 }
 
 // "CREATE TABLE Name (...)" goes into a file of its own, Name.db, made here; a failure leaves no file.
@@ -514,7 +649,22 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
     if (!existed)
         file = folder + bare + QStringLiteral(".db");
     const QString schema = SchemaFor(bare);
-    attach(file, schema, !existed);
+    try
+    {
+        attach(file, schema, !existed);
+    }
+    catch (const ESqlError& e)
+    {
+        // The engine only says it could not open what it was to make.
+        const QString reason = FolderReadOnlyReason(folder);
+        if (existed || reason.isEmpty())
+            throw;
+        throw ESqlError(
+            QStringLiteral("The table file '%1' could not be made: the database folder may not be "
+                           "written (%2).")
+                .arg(QDir::toNativeSeparators(file), reason),
+            e.Code());
+    }
     try
     {
         const QString qualified = QuoteIdentifier(schema) + QLatin1Char('.') + QuoteIdentifier(bare);
@@ -710,20 +860,55 @@ sqlite3* TDatabaseSession::Handle()
     return d->handle();
 }
 
+namespace
+{
+
+// Binds the values to the statement's parameters in order: as many values as it has parameters.
+void BindInOrder(sqlite3_stmt* stmt, const QVariantList& params)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size())
+        throw EDatabaseError(QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                                 .arg(expected)
+                                 .arg(params.size())
+                                 .arg(QString::fromUtf8(sqlite3_sql(stmt))));
+    BindAll(stmt, params);
+}
+
+} // namespace
+
 int TDatabaseSession::Exec(const QString& sql, const QVariantList& params)
 {
-    return d->execute(sql,
-                      [&](sqlite3_stmt* stmt)
-                      {
-                          const int expected = sqlite3_bind_parameter_count(stmt);
-                          if (expected != params.size())
-                              throw EDatabaseError(
-                                  QStringLiteral("The statement takes %1 values, %2 were given: %3")
-                                      .arg(expected)
-                                      .arg(params.size())
-                                      .arg(QString::fromUtf8(sqlite3_sql(stmt))));
-                          BindAll(stmt, params);
-                      });
+    return d->execute(sql, [&](sqlite3_stmt* stmt) { BindInOrder(stmt, params); });
+}
+
+std::optional<QVariantList> TDatabaseSession::FirstRow(const QString& sql, const QVariantList& params)
+{
+    bool more = false;
+    CachedStatement stmt = d->prepare(sql, &more);
+    if (more || !stmt.get())
+        throw EDatabaseError(QStringLiteral("Not one statement: %1").arg(sql));
+    BindInOrder(stmt.get(), params);
+    if (!stmt.Step())
+        return std::nullopt;
+    QVariantList row;
+    const int count = sqlite3_column_count(stmt.get());
+    row.reserve(count);
+    for (int i = 0; i < count; ++i)
+        row << ColumnValue(stmt.get(), i);
+    return row;
+}
+
+int TDatabaseSession::Exec(const QString& sql, const QVariantList& params, const TProgress& progress)
+{
+    d->progress = &progress;
+    const auto forget = qScopeGuard([this] { d->progress = nullptr; });
+    return Exec(sql, params);
+}
+
+QString TDatabaseSession::ReadOnlyReason() const
+{
+    return FolderReadOnlyReason(d->folder);
 }
 
 void TDatabaseSession::Release()
@@ -840,151 +1025,4 @@ void TTransaction::Commit()
 {
     m_session.Commit();
     m_done = true;
-}
-
-namespace
-{
-// One row of the engine's description of a table's columns, as it is compared between two files.
-struct DeclaredColumn
-{
-    QString name;
-    QString type; // upper case, without blanks
-    int keyPosition = 0;
-};
-
-QList<DeclaredColumn> DeclaredColumns(sqlite3* db, const QString& tableName)
-{
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid", -1, &raw,
-                           nullptr) != SQLITE_OK)
-        throw EDatabaseError(ErrorText(db));
-    Statement query(raw);
-    BindValue(raw, 1, tableName);
-    QList<DeclaredColumn> columns;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-    {
-        QString type = ColumnValue(raw, 1).toString().toUpper();
-        type.remove(u' ');
-        columns.append({ColumnValue(raw, 0).toString(), type, ColumnValue(raw, 2).toInt()});
-    }
-    if (rc != SQLITE_DONE)
-        throw EDatabaseError(ErrorText(db));
-    return columns;
-}
-
-// How the file's columns differ from those `createSql` makes, in plain words; empty when they agree.
-QString ColumnDifferences(const QList<DeclaredColumn>& found, const QString& createSql,
-                          const QString& tableName)
-{
-    sqlite3* scratch = nullptr;
-    sqlite3_open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE, nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(scratch, &sqlite3_close_v2);
-    if (!scratch ||
-        sqlite3_exec(scratch, createSql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw EDatabaseError(
-            QStringLiteral("the table %1 cannot be described: %2").arg(tableName, ErrorText(scratch)));
-    const QList<DeclaredColumn> wanted = DeclaredColumns(scratch, tableName);
-    const auto find = [](const QList<DeclaredColumn>& columns, const QString& name) -> const DeclaredColumn*
-    {
-        for (const DeclaredColumn& column : columns)
-            if (column.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &column;
-        return nullptr;
-    };
-    QStringList lacking, unknown, changed;
-    for (const DeclaredColumn& column : wanted)
-    {
-        const DeclaredColumn* other = find(found, column.name);
-        if (!other)
-            lacking << column.name;
-        else if (other->type != column.type || (other->keyPosition > 0) != (column.keyPosition > 0))
-            changed << column.name;
-    }
-    for (const DeclaredColumn& column : found)
-        if (!find(wanted, column.name))
-            unknown << column.name;
-    QStringList differences;
-    if (!lacking.isEmpty())
-        differences
-            << QStringLiteral("lacks the column%1 %2").arg(lacking.size() > 1 ? "s" : "", lacking.join(", "));
-    if (!unknown.isEmpty())
-        differences << QStringLiteral("has the column%1 %2 that this program does not know")
-                           .arg(unknown.size() > 1 ? "s" : "", unknown.join(", "));
-    if (!changed.isEmpty())
-        differences << QStringLiteral("declares %1 otherwise than this program").arg(changed.join(", "));
-    if (differences.isEmpty())
-        return {};
-    return QStringLiteral("its table %1 %2").arg(tableName, differences.join(QStringLiteral(" and ")));
-}
-
-// The objects in the file that are neither the table nor an index on it: another table there would
-// stand in for a table of the same name in another file, a trigger would act on the program's writes.
-QStringList ForeignObjects(sqlite3* db, const QString& tableName)
-{
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(
-            db,
-            "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-            "AND NOT (type = 'table' AND name = ?1 COLLATE NOCASE) "
-            "AND NOT (type = 'index' AND tbl_name = ?1 COLLATE NOCASE) ORDER BY 1",
-            -1, &raw, nullptr) != SQLITE_OK)
-        throw EDatabaseError(ErrorText(db));
-    Statement query(raw);
-    BindValue(raw, 1, tableName);
-    QStringList objects;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        objects << ColumnValue(raw, 0).toString();
-    if (rc != SQLITE_DONE)
-        throw EDatabaseError(ErrorText(db));
-    return objects;
-}
-
-// The first lines the engine's quick check reports; empty when it finds the file sound.
-QString QuickCheckFindings(sqlite3* db)
-{
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(3)", -1, &raw, nullptr) != SQLITE_OK)
-        return ErrorText(db);
-    Statement query(raw);
-    QStringList findings;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        findings << ColumnValue(raw, 0).toString();
-    if (rc != SQLITE_DONE)
-        return ErrorText(db);
-    return findings == QStringList{QStringLiteral("ok")} ? QString() : findings.join(QStringLiteral("; "));
-}
-} // namespace
-
-void TDatabaseSession::CheckTableFile(const QString& file, const QString& tableName, const QString& createSql)
-{
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, &sqlite3_close_v2);
-    if (opened != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("it cannot be opened (%1)").arg(ErrorText(db)));
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                           -1, &raw, nullptr) != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
-    Statement query(raw);
-    BindValue(raw, 1, tableName);
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_DONE)
-        throw EDatabaseError(QStringLiteral("it does not hold the table '%1'").arg(tableName));
-    if (rc != SQLITE_ROW)
-        throw EDatabaseError(QStringLiteral("it cannot be read (%1)").arg(ErrorText(db)));
-    const QString damage = QuickCheckFindings(db);
-    if (!damage.isEmpty())
-        throw EDatabaseError(QStringLiteral("it is damaged (%1)").arg(damage));
-    const QString differences = ColumnDifferences(DeclaredColumns(db, tableName), createSql, tableName);
-    if (!differences.isEmpty())
-        throw EDatabaseError(differences);
-    const QStringList foreign = ForeignObjects(db, tableName);
-    if (!foreign.isEmpty())
-        throw EDatabaseError(
-            QStringLiteral("it holds more than the table %1: %2").arg(tableName, foreign.join(", ")));
 }

@@ -5,14 +5,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -23,13 +24,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
-// The pages, one under another on a grey ground, each drawn when it comes into view.
+// The pages, one under another on a grey ground, each laid out and drawn when it comes into view.
 class TPreviewPages : public QWidget
 {
 public:
-    TPreviewPages(const TPreparedReport& report, TReportLayout* layout, QWidget* parent)
-        : QWidget(parent), m_report(report), m_layout(layout)
+    TPreviewPages(const TReportPages& report, QWidget* parent) : QWidget(parent), m_report(report)
     {
         setObjectName(QStringLiteral("pages"));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,9 +38,8 @@ public:
 
     static constexpr int kGap = 12; // pixels around and between the pages
 
-    int PageCount() const { return m_layout ? m_layout->PageCount() : m_report.PageCount(); }
-    int PagesReady() const { return m_layout ? m_layout->PagesReady() : m_report.PageCount(); }
-    QSizeF PaperMM() const { return m_report.layout.fullRect(QPageLayout::Millimeter).size(); }
+    int PageCount() const { return m_report.PageCount(); }
+    QSizeF PaperMM() const { return m_report.Layout().fullRect(QPageLayout::Millimeter).size(); }
     qreal Zoom() const { return m_zoom; }
 
     void SetZoom(qreal pixelsPerMM)
@@ -77,8 +77,7 @@ protected:
         painter.fillRect(event->rect(), palette().color(QPalette::Dark));
         const int first = PageAt(event->rect().top());
         const int last = PageAt(event->rect().bottom());
-        const int ready = PagesReady();
-        const QRectF printable = m_report.layout.paintRect(QPageLayout::Millimeter);
+        const QRectF printable = m_report.Layout().paintRect(QPageLayout::Millimeter);
         const qreal dotsPerMM = logicalDpiX() / 25.4;
         for (int page = first; page <= last && page < PageCount(); ++page)
         {
@@ -86,9 +85,6 @@ protected:
             if (!paper.intersects(event->rect()))
                 continue;
             painter.fillRect(paper, Qt::white);
-            // A page still to be laid out stays blank until it is: the layout goes on between paints.
-            if (page >= ready)
-                continue;
             painter.save();
             painter.setClipRect(paper & event->rect());
             painter.translate(paper.topLeft() + printable.topLeft() * m_zoom);
@@ -96,7 +92,21 @@ protected:
             painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                                    QPainter::SmoothPixmapTransform);
             painter.setPen(Qt::black);
-            m_report.DrawPage(painter, page, dotsPerMM);
+            try
+            {
+                m_report.DrawPage(painter, page, dotsPerMM);
+            }
+            catch (...)
+            {
+                // A page that cannot be laid out stays blank; why is told once, after the paint.
+                if (!m_failed)
+                {
+                    m_failed = true;
+                    QTimer::singleShot(0, this,
+                                       [error = std::current_exception()]
+                                       { Guarded([&] { std::rethrow_exception(error); }); });
+                }
+            }
             painter.restore();
         }
     }
@@ -108,9 +118,9 @@ private:
         return QSize(qRound(mm.width() * m_zoom), qRound(mm.height() * m_zoom));
     }
 
-    const TPreparedReport& m_report;
-    TReportLayout* m_layout;
+    const TReportPages& m_report;
     qreal m_zoom = 3;
+    bool m_failed = false;
 };
 
 namespace
@@ -126,22 +136,67 @@ public:
 TPreviewWindowHost g_previewDialog;
 IPreviewHost* g_previewHost = nullptr;
 
-// Asks where to save the pages as PDF and writes them there.
-void SaveAsPdf(const TPreparedReport& report)
+// A report at least this long takes long enough to print or save that the person sees it counted.
+constexpr int kPagesCounted = 20;
+
+// The sign of a run over the pages while it goes: the hourglass, and for a long report a box over the
+// preview that counts the pages, whose Cancel (where there is one) stops the run after the page in hand.
+class TPagesProgress
 {
-    TSaveDialogRequest request;
-    request.title = QStringLiteral("Save as PDF");
-    request.fileName =
-        (report.title.isEmpty() ? QStringLiteral("Report") : report.title) + QStringLiteral(".pdf");
-    request.filter = QStringLiteral("PDF files (*.pdf)");
-    request.defaultExt = QStringLiteral("pdf");
-    const QString fileName = DialogHost().SaveFileName(request);
-    if (fileName.isEmpty())
-        return;
-    QString reason;
-    if (!report.ExportToPdf(fileName, &reason))
-        throw Exception(QStringLiteral("Unable to save %1: %2").arg(fileName, reason));
-}
+public:
+    TPagesProgress(QWidget* over, const QString& title, const QString& format, int pageCount, bool canCancel)
+        : m_over(over), m_format(format), m_canCancel(canCancel)
+    {
+        if (pageCount < kPagesCounted)
+            return;
+        m_box = std::make_unique<QProgressDialog>(over);
+        m_box->setObjectName(QStringLiteral("pagesProgress"));
+        m_box->setWindowTitle(title);
+        m_box->setWindowModality(Qt::WindowModal);
+        m_box->setRange(0, pageCount);
+        m_box->setMinimumDuration(0);
+        m_box->setAutoClose(false);
+        m_box->setAutoReset(false);
+        if (canCancel)
+            m_box->setCancelButtonText(QStringLiteral("&Cancel"));
+        else
+            m_box->setCancelButton(nullptr);
+        m_box->setLabelText(m_format.arg(1).arg(pageCount));
+    }
+
+    ~TPagesProgress()
+    {
+        if (!m_box || !m_box->isVisible())
+            return;
+        // Without a window manager to hand it back, the keyboard would stay with the closed box.
+        m_box.reset();
+        if (m_over->isVisible())
+            m_over->activateWindow();
+    }
+
+    TPagesProgress(const TPagesProgress&) = delete;
+    TPagesProgress& operator=(const TPagesProgress&) = delete;
+
+    // Counts a page done; false once the person asked to stop.
+    bool operator()(int done, int count)
+    {
+        if (!m_box)
+            return true;
+        m_box->setLabelText(m_format.arg(std::min(done + 1, count)).arg(count));
+        m_box->setValue(done);
+        return !Cancelled();
+    }
+
+    // Escape closes even a box without Cancel; only one with Cancel stops its run.
+    bool Cancelled() const { return m_canCancel && m_box && m_box->wasCanceled(); }
+
+private:
+    TCursorGuard m_busy;
+    QWidget* m_over;
+    QString m_format;
+    bool m_canCancel;
+    std::unique_ptr<QProgressDialog> m_box;
+};
 
 // The choices a print dialog makes that the user's printer keeps from one print to the next.
 void CopyPrintChoices(const QPrinter& from, QPrinter& to)
@@ -158,6 +213,8 @@ void CopyPrintChoices(const QPrinter& from, QPrinter& to)
 QAction* AddAction(QToolBar& toolBar, const QString& text, const QString& icon, const QString& toolTip)
 {
     QAction* action = toolBar.addAction(text);
+    // A button takes its caption from the action without its mnemonic unless the caption is given as such.
+    action->setIconText(QString(text).remove(QStringLiteral("...")));
     const QIcon image(
         QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-24.png").arg(icon));
     if (!icon.isEmpty() && !image.isNull() && !image.availableSizes().isEmpty())
@@ -166,7 +223,7 @@ QAction* AddAction(QToolBar& toolBar, const QString& text, const QString& icon, 
     return action;
 }
 
-void RunPreview(const TPreparedReport& report, TReportLayout* layout)
+void RunPreview(const TReportPages& report)
 {
     // A printer of the preview's own, set up as the user's: the report chooses its own paper and title;
     // the user's printer keeps its own, and takes the choices of a print made from the preview.
@@ -175,11 +232,11 @@ void RunPreview(const TPreparedReport& report, TReportLayout* layout)
     CopyPrintChoices(userPrinter, printer);
     const auto keepChoices = qScopeGuard([&] { CopyPrintChoices(printer, userPrinter); });
     printer.setFullPage(false);
-    printer.setPageLayout(report.layout);
-    printer.setDocName(report.title);
+    printer.setPageLayout(report.Layout());
+    printer.setDocName(report.Title());
 
     QWidget* owner = QApplication::activeWindow();
-    TPrintPreviewDialog dialog(report, layout, &printer, owner);
+    TPrintPreviewDialog dialog(report, &printer, owner);
     // A whole page should be readable at once: most of the screen, centred on the window that asked.
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
     {
@@ -196,33 +253,28 @@ void RunPreview(const TPreparedReport& report, TReportLayout* layout)
 
 } // namespace
 
-TPrintPreviewDialog::TPrintPreviewDialog(const TPreparedReport& report, TReportLayout* layout,
-                                         QPrinter* printer, QWidget* parent)
-    : QDialog(parent), m_report(report), m_layout(layout), m_printer(printer)
+TPrintPreviewDialog::TPrintPreviewDialog(const TReportPages& report, QPrinter* printer, QWidget* parent)
+    : QDialog(parent), m_report(report), m_printer(printer)
 {
     setObjectName(QStringLiteral("PrintPreview"));
-    setWindowTitle(report.title.isEmpty() ? QStringLiteral("Print Preview")
-                                          : QStringLiteral("Print Preview - ") + report.title);
-    m_pages = new TPreviewPages(report, layout, this);
+    const QString title = report.Title();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Print Preview")
+                                   : QStringLiteral("Print Preview - ") + title);
+    m_pages = new TPreviewPages(report, this);
     auto* toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Print and "Save as PDF" come first, where a narrow window never folds them away into the toolbar's
     // overflow, and are the first Tab stops.
-    QAction* print = AddAction(*toolBar, QStringLiteral("Print..."), QStringLiteral("print"),
+    QAction* print = AddAction(*toolBar, QStringLiteral("&Print..."), QStringLiteral("print"),
                                QStringLiteral("Print (Ctrl+P)"));
     print->setObjectName(QStringLiteral("actPrint"));
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     Connect(print, &QAction::triggered, this, [this] { Print(); });
-    QAction* pdf = AddAction(*toolBar, QStringLiteral("Save as &PDF..."), QString(),
+    QAction* pdf = AddAction(*toolBar, QStringLiteral("&Save as PDF..."), QString(),
                              QStringLiteral("Save the pages as a PDF file (Ctrl+S)"));
     pdf->setObjectName(QStringLiteral("actSaveAsPdf"));
     pdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    Connect(pdf, &QAction::triggered, this,
-            [this]
-            {
-                LayOutAll();
-                SaveAsPdf(m_report);
-            });
+    Connect(pdf, &QAction::triggered, this, [this] { SaveAsPdf(); });
     toolBar->addSeparator();
 
     QAction* firstPage = AddAction(*toolBar, QStringLiteral("First page"), QStringLiteral("go-first"),
@@ -243,18 +295,21 @@ TPrintPreviewDialog::TPrintPreviewDialog(const TPreparedReport& report, TReportL
                                   QStringLiteral("Last page (Ctrl+End)"));
     lastPage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     toolBar->addSeparator();
-    QAction* fitWidth = AddAction(*toolBar, QStringLiteral("Fit width"), QStringLiteral("fit-width"),
+    QAction* fitWidth = AddAction(*toolBar, QStringLiteral("Fit &width"), QStringLiteral("fit-width"),
                                   QStringLiteral("Fit width"));
-    QAction* fitPage = AddAction(*toolBar, QStringLiteral("Fit page"), QStringLiteral("fit-page"),
+    fitWidth->setObjectName(QStringLiteral("actFitWidth"));
+    QAction* fitPage = AddAction(*toolBar, QStringLiteral("&Fit page"), QStringLiteral("fit-page"),
                                  QStringLiteral("Fit page"));
+    fitPage->setObjectName(QStringLiteral("actFitPage"));
     QAction* zoomIn = AddAction(*toolBar, QStringLiteral("Zoom in"), QStringLiteral("zoom-in"),
                                 QStringLiteral("Zoom in (Ctrl++)"));
     zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     QAction* zoomOut = AddAction(*toolBar, QStringLiteral("Zoom out"), QStringLiteral("zoom-out"),
                                  QStringLiteral("Zoom out (Ctrl+-)"));
     zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    // Icons alone for the page and zoom buttons; their names are in their tips.
-    for (QAction* action : {firstPage, previousPage, nextPage, lastPage, fitWidth, fitPage, zoomIn, zoomOut})
+    // Icons alone for the page and zoom buttons, which have keys of their own; their names are in their
+    // tips. The fit buttons keep their captions, whose mnemonics are their keys.
+    for (QAction* action : {firstPage, previousPage, nextPage, lastPage, zoomIn, zoomOut})
     {
         if (!action->icon().isNull())
         {
@@ -318,12 +373,6 @@ TPrintPreviewDialog::TPrintPreviewDialog(const TPreparedReport& report, TReportL
             });
     Connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ShowCurrentPage(); });
 
-    // The pages still to come are laid out a slice at a time between the user's events.
-    m_layOut = new QTimer(this);
-    m_layOut->setInterval(0);
-    Connect(m_layOut, &QTimer::timeout, this, [this] { LayOutSome(); });
-    if (m_layout && !m_layout->Done())
-        m_layOut->start();
     m_scroll->setFocus();
 }
 
@@ -332,11 +381,6 @@ TPrintPreviewDialog::~TPrintPreviewDialog() = default;
 int TPrintPreviewDialog::PageCount() const
 {
     return m_pages->PageCount();
-}
-
-int TPrintPreviewDialog::PagesReady() const
-{
-    return m_pages->PagesReady();
 }
 
 int TPrintPreviewDialog::CurrentPage() const
@@ -366,47 +410,35 @@ void TPrintPreviewDialog::ShowCurrentPage()
     m_pageNumber->setValue(CurrentPage());
 }
 
-void TPrintPreviewDialog::LayOutAll()
-{
-    if (m_layout && !m_layout->Done())
-    {
-        m_layOut->stop();
-        m_layout->LayOutAll();
-        m_pages->update();
-    }
-}
-
-void TPrintPreviewDialog::LayOutSome()
-{
-    if (!m_layout || m_layout->Done())
-    {
-        m_layOut->stop();
-        return;
-    }
-    const int before = m_layout->PagesReady();
-    // Stopped first, so that a layout that fails does not fail again at every turn of the event loop;
-    // printing or saving tries the rest again, and says why it cannot.
-    m_layOut->stop();
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_layout->Done() && slice.elapsed() < 10)
-        m_layout->LayOutTo(m_layout->PagesReady());
-    if (!m_layout->Done())
-        m_layOut->start();
-    // Only the pages that came into being need drawing, and only where they are in view.
-    const QRect came = m_pages->PaperRect(before) | m_pages->PaperRect(m_layout->PagesReady() - 1);
-    m_pages->update(came);
-}
-
 void TPrintPreviewDialog::Print()
 {
     QPrintDialog choices(m_printer, this);
     if (choices.exec() != QDialog::Accepted)
         return;
-    LayOutAll();
-    if (!m_report.Render(m_printer))
-        throw Exception(QStringLiteral("Unable to print %1").arg(m_report.title));
+    // A print, once begun, goes to the end: a job cut short is no use on paper.
+    TPagesProgress progress(this, QStringLiteral("Print"), QStringLiteral("Printing page %1 of %2"),
+                            PageCount(), false);
+    if (!m_report.Render(m_printer, std::ref(progress)))
+        throw Exception(QStringLiteral("Unable to print %1").arg(m_report.Title()));
     accept();
+}
+
+void TPrintPreviewDialog::SaveAsPdf()
+{
+    const QString title = m_report.Title();
+    TSaveDialogRequest request;
+    request.title = QStringLiteral("Save as PDF");
+    request.fileName = (title.isEmpty() ? QStringLiteral("Report") : title) + QStringLiteral(".pdf");
+    request.filter = QStringLiteral("PDF files (*.pdf)");
+    request.defaultExt = QStringLiteral("pdf");
+    const QString fileName = DialogHost().SaveFileName(request);
+    if (fileName.isEmpty())
+        return;
+    QString reason;
+    TPagesProgress progress(this, request.title, QStringLiteral("Saving page %1 of %2"), PageCount(), true);
+    // A save that was cancelled leaves the file as it was, and that is all the person asked for.
+    if (!m_report.ExportToPdf(fileName, &reason, std::ref(progress)) && !progress.Cancelled())
+        throw Exception(QStringLiteral("Unable to save %1: %2").arg(fileName, reason));
 }
 
 void TPrintPreviewDialog::SetZoom(qreal pixelsPerMM, Fit fit)
@@ -436,16 +468,13 @@ bool TPrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowPrintPreview(const TPreparedReport& report)
+void ShowPrintPreview(const TReportPages& pages)
 {
-    RunPreview(report, nullptr);
-}
-
-void ShowPrintPreview(TReportLayout& layout)
-{
-    // The first page is laid out before the window shows, so that it shows with something to read.
-    layout.LayOutTo(0);
-    RunPreview(layout.Pages(), &layout);
+    // The first page is laid out before the window shows: a report that cannot be laid out says so before
+    // a window opens, and the window shows with something to read.
+    if (pages.PageCount() > 0)
+        pages.Page(0);
+    RunPreview(pages);
 }
 
 void IPreviewHost::PrintPreview(const TPreparedReport& report)
@@ -455,8 +484,7 @@ void IPreviewHost::PrintPreview(const TPreparedReport& report)
 
 void IPreviewHost::PreviewLayout(TReportLayout& layout)
 {
-    layout.LayOutAll();
-    PrintPreview(layout.Pages());
+    PrintPreview(layout.Prepared());
 }
 
 IPreviewHost& PreviewHost()

@@ -59,7 +59,7 @@ QString OneLine(QString text)
 
 const QChar kEllipsis(0x2026);
 
-// The start of `text` (whole characters) followed by "…", as long as fits `widthMM`.
+// The longest start of `text` (whole characters, the whole text included) followed by "…" that fits `width`.
 QString StartWithEllipsis(const QFontMetricsF& metrics, const QString& text, qreal width)
 {
     const auto shown = [&](qsizetype length)
@@ -70,7 +70,7 @@ QString StartWithEllipsis(const QFontMetricsF& metrics, const QString& text, qre
         return start + kEllipsis;
     };
     qsizetype fits = 0;
-    qsizetype tooLong = text.size();
+    qsizetype tooLong = text.size() + 1;
     while (tooLong - fits > 1)
     {
         const qsizetype middle = (fits + tooLong) / 2;
@@ -95,29 +95,66 @@ QString CutToWidth(const QFont& font, const QString& text, qreal widthMM)
     return StartWithEllipsis(metrics, text, width);
 }
 
-// The lines of `text` wrapped at word boundaries (or anywhere in a word too long for a line) to `widthMM`.
-QStringList WrapToWidth(const QFont& font, const QString& text, qreal widthMM)
+// A text wrapped into lines: each paragraph (a line break ends one) wrapped at word boundaries, or
+// anywhere in a word too long for a line.
+struct WrappedText
 {
-    QString source = text;
-    source.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator));
-    source.replace(QLatin1Char('\r'), QChar(QChar::LineSeparator));
-    source.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-    QTextLayout layout(source, font, const_cast<QPaintDevice*>(MeasureDevice()));
+    struct Line
+    {
+        qsizetype start;
+        qsizetype length;
+        qsizetype paragraphEnd;
+    };
+    QString source; // the text with each line break as one '\n'
+    QList<Line> lines;
+
+    // Line `i` as printed: without the blanks at its end.
+    QString LineText(int i) const
+    {
+        QString text = source.mid(lines[i].start, lines[i].length);
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        return text;
+    }
+    // Line `i` and the rest of its paragraph after it.
+    QString RestOfParagraph(int i) const
+    {
+        return source.mid(lines[i].start, lines[i].paragraphEnd - lines[i].start);
+    }
+};
+
+// `text` wrapped to `widthMM`; blank lines at its end are left out, as they print nothing.
+WrappedText WrapToWidth(const QFont& font, const QString& text, qreal widthMM)
+{
+    WrappedText wrapped;
+    wrapped.source = text;
+    wrapped.source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    wrapped.source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+    for (qsizetype start = 0; start <= wrapped.source.size();)
     {
-        line.setLineWidth(widthMM * kDotsPerMM);
-        QString part = source.mid(line.textStart(), line.textLength());
-        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar(QChar::LineSeparator)))
-            part.chop(1);
-        lines << part;
+        qsizetype end = wrapped.source.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = wrapped.source.size();
+        QTextLayout layout(wrapped.source.mid(start, end - start), font,
+                           const_cast<QPaintDevice*>(MeasureDevice()));
+        layout.setTextOption(option);
+        const qsizetype before = wrapped.lines.size();
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        {
+            line.setLineWidth(widthMM * kDotsPerMM);
+            wrapped.lines.append({start + line.textStart(), line.textLength(), end});
+        }
+        layout.endLayout();
+        if (wrapped.lines.size() == before)
+            wrapped.lines.append({start, 0, end});
+        start = end + 1;
     }
-    layout.endLayout();
-    return lines;
+    while (!wrapped.lines.isEmpty() && wrapped.LineText(int(wrapped.lines.size()) - 1).isEmpty())
+        wrapped.lines.removeLast();
+    return wrapped;
 }
 
 QString PageText(const QString& text, int page, int pageCount)
@@ -186,23 +223,21 @@ void TReportText::Prepare(QList<TReportItem>& items) const
     const QString text = Text();
     if (WordWrap)
     {
-        QStringList lines = WrapToWidth(Font, text, Bounds.width());
-        // The lines the box holds; the last of them ends in "…" when more would follow.
-        int fitting = 0;
-        while (fitting < lines.size() && Bounds.top() + (fitting + 1) * lineHeight <= Bounds.bottom() + 0.01)
-            ++fitting;
-        if (fitting == 0)
-            return;
-        if (fitting < lines.size())
-        {
-            const QString rest = QStringList(lines.mid(fitting - 1)).join(QLatin1Char(' '));
-            lines = lines.mid(0, fitting - 1);
-            lines << StartWithEllipsis(Metrics(Font), rest, Bounds.width() * kDotsPerMM);
-        }
-        for (int i = 0; i < lines.size(); ++i)
+        const WrappedText wrapped = WrapToWidth(Font, text, Bounds.width());
+        const int count = int(wrapped.lines.size());
+        // The lines the box holds, each as it was wrapped. When more would follow, the last of them ends in
+        // "…", filled with what follows in its own paragraph as far as it fits: the lines after it are left
+        // out, never run into it.
+        int shown = 0;
+        while (shown < count && Bounds.top() + (shown + 1) * lineHeight <= Bounds.bottom() + 0.01)
+            ++shown;
+        for (int i = 0; i < shown; ++i)
         {
             item.rect = QRectF(Bounds.left(), Bounds.top() + i * lineHeight, Bounds.width(), lineHeight);
-            item.text = lines[i];
+            item.text = i == shown - 1 && shown < count
+                            ? StartWithEllipsis(Metrics(Font), wrapped.RestOfParagraph(i),
+                                                Bounds.width() * kDotsPerMM)
+                            : wrapped.LineText(i);
             items.append(item);
         }
         return;
@@ -268,47 +303,49 @@ QList<TReportItem> TReportBand::Prepare() const
 // ---------------------------------------------------------------------------------------------------
 // Laying the pages out
 
-// Puts bands one under another on pages. Without pages to fill it only counts them, which is how the
-// number of pages is known before the first is laid out.
+// Puts bands one under another on pages: works out where each band of the report goes.
 class TReportPaginator
 {
 public:
-    TReportPaginator(const TReport& report, TPreparedReport* out, const TReportBand* header,
-                     const TReportBand* footer)
-        : m_report(report), m_out(out), m_header(header), m_footer(footer),
+    TReportPaginator(const TReport& report, TReportLayout& out)
+        : m_report(report), m_out(out), m_header(report.Band(TBandType::PageHeader)),
+          m_footer(report.Band(TBandType::PageFooter)),
           m_pageHeight(report.PageLayout.paintRect(QPageLayout::Millimeter).height())
     {
         StartPage();
     }
 
-    // Puts the band below the last one, on a new page when it does not fit above the page footer. A band
-    // taller than a whole page still goes on a page of its own rather than on no page.
-    void Place(const TReportBand& band)
+    // Puts the band, printing row `row` of the dataset (-1: none), below the last one, on a new page when it
+    // does not fit above the page footer. A band taller than a whole page still goes on a page of its own
+    // rather than on no page.
+    void Place(const TReportBand& band, int row)
     {
         if (m_y + band.Height > FooterTop() + 0.001 && m_y > m_bodyTop)
         {
             EndPage(false);
             StartPage();
         }
-        Put(band, m_y);
+        Put(band, row, m_y);
         m_y += band.Height;
     }
 
-    void Finish() { EndPage(true); }
-    int Pages() const { return m_pages; }
+    void Finish()
+    {
+        EndPage(true);
+        m_out.m_pageStarts.push_back(int(m_out.m_placements.size()));
+    }
 
 private:
     qreal FooterTop() const { return m_footer ? m_pageHeight - m_footer->Height : m_pageHeight; }
 
     void StartPage()
     {
-        ++m_pages;
-        if (m_out)
-            m_out->pages.append(TReportPage());
+        if (m_pages++ > 0)
+            m_out.m_pageStarts.push_back(int(m_out.m_placements.size()));
         m_y = 0;
         if (m_header && (m_pages > 1 || m_report.FirstPageHeader))
         {
-            Put(*m_header, 0);
+            Put(*m_header, -1, 0);
             m_y = m_header->Height;
         }
         m_bodyTop = m_y;
@@ -317,21 +354,13 @@ private:
     void EndPage(bool last)
     {
         if (m_footer && (!last || m_report.LastPageFooter))
-            Put(*m_footer, FooterTop());
+            Put(*m_footer, -1, FooterTop());
     }
 
-    void Put(const TReportBand& band, qreal top)
-    {
-        if (!m_out)
-            return;
-        QList<TReportItem> items = band.Prepare();
-        for (TReportItem& item : items)
-            item.rect.translate(0, top);
-        m_out->pages.last().items += items;
-    }
+    void Put(const TReportBand& band, int row, qreal top) { m_out.m_placements.push_back({&band, row, top}); }
 
     const TReport& m_report;
-    TPreparedReport* m_out;
+    TReportLayout& m_out;
     const TReportBand* m_header;
     const TReportBand* m_footer;
     qreal m_pageHeight;
@@ -364,33 +393,33 @@ const TReportBand* TReport::Band(TBandType type) const
     return nullptr;
 }
 
-TReportLayout::TReportLayout(const TReport& report) : m_report(report)
+TReportLayout::TReportLayout(const TReport& report)
+    : m_report(report), m_title(report.ReportTitle), m_layout(report.PageLayout)
 {
-    m_out.title = report.ReportTitle;
-    m_out.layout = report.PageLayout;
     TDataSet* rows = report.DataSet;
-    m_hasRows = !rows || (rows->Active() && !rows->IsEmpty());
-    if (!m_hasRows && !report.PrintIfEmpty)
-    {
-        m_step = Step::Done;
+    const bool hasRows = !rows || (rows->Active() && !rows->IsEmpty());
+    if (!hasRows && !report.PrintIfEmpty)
         return;
-    }
-    const TReportBand* header = report.Band(TBandType::PageHeader);
-    const TReportBand* footer = report.Band(TBandType::PageFooter);
-    // The bands' heights alone place the page breaks: count the pages first.
-    TReportPaginator counter(report, nullptr, header, footer);
+    TReportPaginator paginator(report, *this);
     if (const TReportBand* title = report.Band(TBandType::Title))
-        counter.Place(*title);
+        paginator.Place(*title, -1);
     if (const TReportBand* detail = report.Band(TBandType::Detail))
     {
-        const int details = !rows ? 1 : m_hasRows ? rows->RecordCount() : 0;
-        for (int row = 0; row < details; ++row)
-            counter.Place(*detail);
+        if (!rows)
+            paginator.Place(*detail, -1);
+        else if (hasRows)
+        {
+            const int count = rows->RecordCount();
+            for (int row = 0; row < count; ++row)
+                paginator.Place(*detail, row);
+            // Whatever shows the dataset need not follow it from row to row as pages are laid out.
+            rows->DisableControls();
+            m_controlsDisabled = true;
+        }
     }
     if (const TReportBand* summary = report.Band(TBandType::Summary))
-        counter.Place(*summary);
-    m_out.expectedPages = counter.Pages();
-    m_paginator = std::make_unique<TReportPaginator>(report, &m_out, header, footer);
+        paginator.Place(*summary, -1);
+    paginator.Finish();
 }
 
 TReportLayout::~TReportLayout()
@@ -407,80 +436,47 @@ void TReportLayout::EnableControls()
     }
 }
 
-int TReportLayout::PagesReady() const
+TReportPage TReportLayout::LayOutPage(int page) const
 {
-    // The last page is whole once the report is; each earlier one as soon as a later one is begun.
-    return Done() ? m_out.pages.size() : std::max<int>(0, m_out.pages.size() - 1);
-}
-
-void TReportLayout::LayOutTo(int page)
-{
-    while (!Done() && PagesReady() <= page)
-        Advance();
-}
-
-void TReportLayout::LayOutAll()
-{
-    while (!Done())
-        Advance();
-}
-
-// Places the next band.
-void TReportLayout::Advance()
-{
-    TDataSet* rows = m_report.DataSet;
-    switch (m_step)
+    TReportPage laidOut;
+    for (int i = m_pageStarts[page]; i < m_pageStarts[page + 1]; ++i)
     {
-    case Step::Title:
-        m_step = Step::Details;
-        if (const TReportBand* title = m_report.Band(TBandType::Title))
-            m_paginator->Place(*title);
-        if (rows && m_hasRows && m_report.Band(TBandType::Detail))
-        {
-            // Whatever shows the dataset need not follow it through every row.
-            rows->DisableControls();
-            m_controlsDisabled = true;
-            rows->First();
-        }
-        break;
-    case Step::Details:
-    {
-        const TReportBand* detail = m_report.Band(TBandType::Detail);
-        if (detail && !rows)
-        {
-            m_paginator->Place(*detail);
-            m_step = Step::Summary;
-        }
-        else if (!detail || !m_hasRows || rows->Eof())
-        {
-            EnableControls();
-            m_step = Step::Summary;
-        }
-        else
-        {
-            m_paginator->Place(*detail);
-            rows->Next();
-        }
-        break;
+        const Placement& at = m_placements[i];
+        if (at.row >= 0)
+            m_report.DataSet->SetRecNo(at.row);
+        QList<TReportItem> items = at.band->Prepare();
+        for (TReportItem& item : items)
+            item.rect.translate(0, at.top);
+        laidOut.items += items;
     }
-    case Step::Summary:
-        if (const TReportBand* summary = m_report.Band(TBandType::Summary))
-            m_paginator->Place(*summary);
-        m_paginator->Finish();
-        m_step = Step::Done;
-        // Counted right from the start; should the rows have changed meanwhile, the pages are what counts.
-        m_out.expectedPages = m_out.pages.size();
-        break;
-    case Step::Done:
-        break;
-    }
+    return laidOut;
+}
+
+TReportPage TReportLayout::Page(int page) const
+{
+    if (page < 0 || page >= PageCount())
+        return {};
+    if (const TReportPage* kept = m_kept.object(page))
+        return *kept;
+    auto laidOut = std::make_unique<TReportPage>(LayOutPage(page));
+    TReportPage shared = *laidOut;
+    m_kept.insert(page, laidOut.release());
+    return shared;
+}
+
+TPreparedReport TReportLayout::Prepared() const
+{
+    TPreparedReport whole;
+    whole.title = m_title;
+    whole.layout = m_layout;
+    for (int page = 0; page < PageCount(); ++page)
+        whole.pages.append(LayOutPage(page));
+    return whole;
 }
 
 TPreparedReport TReport::Prepare() const
 {
-    TReportLayout layout(*this);
-    layout.LayOutAll();
-    return layout.Pages();
+    return TReportLayout(*this).Prepared();
 }
 
 void TReport::Preview() const
@@ -499,18 +495,19 @@ void TReport::Preview() const
 // ---------------------------------------------------------------------------------------------------
 // Drawing
 
-QString TPreparedReport::ItemText(const TReportItem& item, int page) const
+QString TReportPages::ItemText(const TReportItem& item, int page) const
 {
-    return item.pageText ? PageText(item.text, page, std::max<int>(expectedPages, pages.size())) : item.text;
+    return item.pageText ? PageText(item.text, page, PageCount()) : item.text;
 }
 
-QStringList TPreparedReport::PageTexts(int page) const
+QStringList TReportPages::PageTexts(int page) const
 {
-    if (page < 0 || page >= pages.size())
+    if (page < 0 || page >= PageCount())
         return {};
+    const TReportPage laidOut = Page(page);
     // The items themselves, not a copy's: the pointers are read after the loop.
     QList<const TReportItem*> texts;
-    for (const TReportItem& item : pages.at(page).items)
+    for (const TReportItem& item : laidOut.items)
     {
         if (item.kind == TReportItem::Text && !item.text.isEmpty())
             texts << &item;
@@ -529,9 +526,10 @@ QStringList TPreparedReport::PageTexts(int page) const
     return result;
 }
 
-void TPreparedReport::DrawPage(QPainter& painter, int page, qreal dotsPerMM) const
+void TReportPages::DrawPage(QPainter& painter, int page, qreal dotsPerMM) const
 {
-    for (const TReportItem& item : pages[page].items)
+    const TReportPage laidOut = Page(page);
+    for (const TReportItem& item : laidOut.items)
     {
         const QRectF rect = ToDevice(item.rect, dotsPerMM);
         switch (item.kind)
@@ -551,23 +549,32 @@ void TPreparedReport::DrawPage(QPainter& painter, int page, qreal dotsPerMM) con
     }
 }
 
-bool TPreparedReport::Render(QPagedPaintDevice* device) const
+bool TReportPages::Render(QPagedPaintDevice* device, const TPageProgress& progress) const
 {
+    const int count = PageCount();
+    const auto goOn = [&](int done) { return !progress || progress(done, count); };
+    if (!goOn(0))
+        return false;
     QPainter painter;
     if (!painter.begin(device))
         return false;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal dotsPerMM = device->logicalDpiX() / kMMPerInch;
-    for (int page = 0; page < pages.size(); ++page)
+    for (int page = 0; page < count; ++page)
     {
         if (page > 0)
             device->newPage();
         DrawPage(painter, page, dotsPerMM);
+        if (!goOn(page + 1))
+        {
+            painter.end();
+            return false;
+        }
     }
     return painter.end();
 }
 
-bool TPreparedReport::ExportToPdf(const QString& fileName, QString* reason) const
+bool TReportPages::ExportToPdf(const QString& fileName, QString* reason, const TPageProgress& progress) const
 {
     // Written beside its place and put there only when whole, so that a disk that fills part way leaves an
     // earlier file as it was and no half a file. Unbuffered, so that a write the disk refuses fails at once
@@ -589,10 +596,10 @@ bool TPreparedReport::ExportToPdf(const QString& fileName, QString* reason) cons
     {
         QPdfWriter writer(&pdf);
         writer.setResolution(kMeasureDpi);
-        writer.setPageLayout(layout);
-        writer.setTitle(title);
+        writer.setPageLayout(Layout());
+        writer.setTitle(Title());
         writer.setCreator(QStringLiteral("MG Brenwick"));
-        if (!Render(&writer))
+        if (!Render(&writer, progress))
             return fails(QStringLiteral("The pages could not be drawn"));
     }
     const QByteArray& bytes = pdf.data();

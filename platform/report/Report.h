@@ -3,8 +3,9 @@
 // dataset, a summary after the last row and a page footer, laid out in millimetres and drawn with QPainter
 // onto a printer, a PDF file or the print preview.
 //
-// Preparing a report reads its datasets once and lays every page out in memory; the preview, printing and
-// PDF then draw those pages again and again without touching the data.
+// A report is laid out a page at a time, as its pages are wanted: the bands have fixed heights, so where each
+// page breaks, and how many pages there are, follow from the number of rows before any text is measured.
+#include <QCache>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,29 +57,53 @@ struct TReportPage
     QList<TReportItem> items;
 };
 
-class TPreparedReport
+// Told how far a run over the pages has come: `pagesDone` of `pageCount`, before the first page and after
+// each one. Returning false stops the run there.
+using TPageProgress = std::function<bool(int pagesDone, int pageCount)>;
+
+// Pages to draw, print or save, however they are kept: all laid out at once (TPreparedReport) or laid out
+// as they are asked for (TReportLayout).
+class TReportPages
 {
 public:
-    QString title;
-    QPageLayout layout;
-    QList<TReportPage> pages;
-    // The number of pages the report comes to, known before all of them are laid out; page numbers use it.
-    int expectedPages = 0;
+    virtual ~TReportPages() = default;
 
-    int PageCount() const { return pages.size(); }
+    // The name of the preview window and of a printed or saved document.
+    virtual QString Title() const = 0;
+    virtual QPageLayout Layout() const = 0;
+    virtual int PageCount() const = 0;
+    // Page `page` (0-based), as a copy that shares its items: it stays valid whatever is laid out next.
+    virtual TReportPage Page(int page) const = 0;
+
     // The texts of a page, top to bottom and left to right, page numbers put in.
     QStringList PageTexts(int page) const;
     // The text of an item as drawn on page `page` (0-based).
     QString ItemText(const TReportItem& item, int page) const;
 
-    // Draws every page onto the device, one after another; false when the device cannot be painted on.
-    bool Render(QPagedPaintDevice* device) const;
-    // Writes the pages to a PDF file; false, with the `reason` when asked for, when it cannot be written
-    // whole, and then the file is as it was before.
-    bool ExportToPdf(const QString& fileName, QString* reason = nullptr) const;
     // Draws page `page` (0-based) with the painter's origin at the top left of the printable area and
     // `dotsPerMM` device units to the millimetre.
     void DrawPage(QPainter& painter, int page, qreal dotsPerMM) const;
+    // Draws every page onto the device, one after another; false when the device cannot be painted on or
+    // `progress` stopped the run.
+    bool Render(QPagedPaintDevice* device, const TPageProgress& progress = {}) const;
+    // Writes the pages to a PDF file; false, with the `reason` when asked for, when it cannot be written
+    // whole or `progress` stopped it, and then the file is as it was before.
+    bool ExportToPdf(const QString& fileName, QString* reason = nullptr,
+                     const TPageProgress& progress = {}) const;
+};
+
+// Every page of a report, laid out.
+class TPreparedReport : public TReportPages
+{
+public:
+    QString title;
+    QPageLayout layout;
+    QList<TReportPage> pages;
+
+    QString Title() const override { return title; }
+    QPageLayout Layout() const override { return layout; }
+    int PageCount() const override { return pages.size(); }
+    TReportPage Page(int page) const override { return pages.value(page); }
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -214,65 +240,69 @@ public:
     // Adds a band, which the report owns; the detail band is printed in the order of its dataset's rows.
     TReportBand* AddBand(TBandType type, qreal height);
 
-    // Reads the rows (leaving the dataset after its last row) and lays the pages out.
+    // Reads the rows and lays every page out.
     TPreparedReport Prepare() const;
     // Prepares the report and shows it in the modal print preview, from where it is printed or saved.
     void Preview() const;
 
 private:
     friend class TReportLayout;
+    friend class TReportPaginator;
     const TReportBand* Band(TBandType type) const;
     std::vector<std::unique_ptr<TReportBand>> m_bands;
 };
 
-// Lays a report out a page at a time, so that its first page can be shown while the rest are still to
-// come. The number of pages is known from the start: bands have fixed heights, so the rows alone decide
-// where pages break. Between steps the report's dataset stays on the row the layout stopped at, with its
-// controls disabled, until the layout is done or destroyed; nothing else may move it meanwhile.
-class TReportLayout
+// Lays a report out a page at a time, as its pages are asked for, and keeps only the last pages asked for:
+// a long report shows and prints without ever holding all its pages. Where every band goes is worked out
+// at the start from the bands' fixed heights and the number of rows; a page asked for again after it was
+// let go is laid out again from its rows. Meanwhile the report's dataset moves to the rows of whichever
+// page is being laid out, with its controls disabled, until the layout is destroyed; nothing else may move
+// it or change its rows meanwhile.
+class TReportLayout : public TReportPages
 {
 public:
     explicit TReportLayout(const TReport& report);
-    ~TReportLayout();
+    ~TReportLayout() override;
     TReportLayout(const TReportLayout&) = delete;
     TReportLayout& operator=(const TReportLayout&) = delete;
 
-    // The pages the report comes to.
-    int PageCount() const { return m_out.expectedPages; }
-    // The pages laid out whole so far.
-    int PagesReady() const;
-    bool Done() const { return m_step == Step::Done; }
-    // Lays out until page `page` (0-based) is whole, or to the end.
-    void LayOutTo(int page);
-    void LayOutAll();
-    // The pages so far; once Done, the whole report, the same as TReport::Prepare gives.
-    const TPreparedReport& Pages() const { return m_out; }
+    QString Title() const override { return m_title; }
+    QPageLayout Layout() const override { return m_layout; }
+    int PageCount() const override { return int(m_pageStarts.size()) - 1; }
+    TReportPage Page(int page) const override;
+    // Every page laid out: the whole report, the same as TReport::Prepare gives.
+    TPreparedReport Prepared() const;
+    // How many pages are held laid out now.
+    int PagesKept() const { return int(m_kept.size()); }
+
+    // How many pages are kept laid out at most: enough for every page in view at the smallest zoom.
+    static constexpr int kPagesKept = 24;
 
 private:
-    enum class Step
+    friend class TReportPaginator;
+    // A band at its place: `row` is the dataset's row it prints, -1 for a band that prints no row.
+    struct Placement
     {
-        Title,
-        Details,
-        Summary,
-        Done
+        const TReportBand* band;
+        int row;
+        qreal top;
     };
-    void Advance();
+    TReportPage LayOutPage(int page) const;
     void EnableControls();
 
     const TReport& m_report;
-    TPreparedReport m_out;
-    std::unique_ptr<class TReportPaginator> m_paginator;
-    Step m_step = Step::Title;
-    bool m_hasRows = false;
+    QString m_title;
+    QPageLayout m_layout;
+    std::vector<Placement> m_placements;
+    // Where each page's placements start, and after the last page where they end.
+    std::vector<int> m_pageStarts{0};
+    mutable QCache<int, TReportPage> m_kept{kPagesKept};
     bool m_controlsDisabled = false;
 };
 
-// The print preview of prepared pages on the program's printer, with printing and saving as PDF; runs
-// until the user closes it.
-void ShowPrintPreview(const TPreparedReport& report);
-// The same for a report being laid out: the preview shows the first page at once and lays the others
-// out while it waits for the user.
-void ShowPrintPreview(TReportLayout& layout);
+// The print preview of the pages, printed on the program's printer or saved as PDF; runs until the user
+// closes it. It draws only the pages in view, so a report being laid out shows its first page at once.
+void ShowPrintPreview(const TReportPages& pages);
 
 // Where TReport::Preview sends its pages: the print preview, unless a test or a benchmark installed a host
 // of its own that looks at the pages instead.
@@ -281,8 +311,8 @@ class IPreviewHost
 public:
     virtual ~IPreviewHost() = default;
     virtual void PrintPreview(const TPreparedReport& report);
-    // A report on its way: laid out whole and given to PrintPreview above, unless the host can show pages
-    // before the last is laid out (the print preview does).
+    // A report on its way: laid out whole and given to PrintPreview above, unless the host can take the pages
+    // as they are laid out (the print preview does).
     virtual void PreviewLayout(TReportLayout& layout);
 };
 

@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool FileExists(const QString& path)
@@ -116,24 +118,94 @@ bool WriteWhole(QIODevice& device, QByteArrayView data)
     return true;
 }
 
+namespace
+{
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int s_fullDiskAtWrite = 0; // 0: the disk is left alone
+int s_writesCounted = 0;
+} // namespace
+
+void FillDiskAtWrite(int write)
+{
+    s_fullDiskAtWrite = write;
+    s_writesCounted = 0;
+}
+
+int SimulatedWriteError(bool takesRoom)
+{
+    if (s_fullDiskAtWrite <= 0)
+        return 0;
+    ++s_writesCounted;
+    if (s_writesCounted == s_fullDiskAtWrite || (takesRoom && s_writesCounted > s_fullDiskAtWrite))
+        return ENOSPC;
+    return 0;
+}
+
 void SyncToDisk(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const int error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
-    if (fd >= 0)
-        ::close(fd);
+    int error = SimulatedWriteError(false);
+    if (!error)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
     if (error)
-        throw Exception(
-            QStringLiteral("Unable to write '%1' to the disk: %2")
-                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+        throw Exception(QStringLiteral("Unable to write '%1' to the disk: %2")
+                            .arg(QDir::toNativeSeparators(path), SystemReason(error)));
 }
 
 void MoveInPlace(const QString& from, const QString& to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    int error = SimulatedWriteError(false);
+    if (!error && std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return;
-    const int error = errno;
-    throw Exception(QStringLiteral("Unable to move '%1' to '%2': %3")
-                        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                             QString::fromLocal8Bit(std::strerror(error))));
+    if (!error)
+        error = errno;
+    throw Exception(
+        QStringLiteral("Unable to move '%1' to '%2': %3")
+            .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), SystemReason(error)));
+}
+
+QString MakeUniqueFolder(const QString& pathTemplate)
+{
+    QByteArray path = QFile::encodeName(pathTemplate);
+    int error = SimulatedWriteError(true);
+    if (!error && ::mkdtemp(path.data()))
+        return QFile::decodeName(path);
+    if (!error)
+        error = errno;
+    throw Exception(QStringLiteral("Unable to make the folder '%1': %2")
+                        .arg(QDir::toNativeSeparators(pathTemplate), SystemReason(error)));
+}
+
+void MakeNewFolder(const QString& path)
+{
+    int error = SimulatedWriteError(true);
+    if (!error && ::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+        return;
+    if (!error)
+        error = errno;
+    throw Exception(QStringLiteral("Unable to make the folder '%1': %2")
+                        .arg(QDir::toNativeSeparators(path), SystemReason(error)));
+}
+
+void WriteFileToDisk(const QString& path, QByteArrayView data)
+{
+    if (const int error = SimulatedWriteError(true))
+        throw Exception(QStringLiteral("Unable to write '%1': %2")
+                            .arg(QDir::toNativeSeparators(path), SystemReason(error)));
+    QFile file(path);
+    // Unbuffered: a disk that takes only part of the data gives its reason on the next write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+        !WriteWhole(file, data))
+        throw Exception(QStringLiteral("Unable to write '%1': %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.close();
+    SyncToDisk(path);
 }

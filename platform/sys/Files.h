@@ -37,3 +37,20 @@ void SyncToDisk(const QString& path);
 // Gives the file or folder `from` the name `to` in one step, replacing a file `to` (rename(2): never a
 // copy). Throws Exception with the reason, naming both paths.
 void MoveInPlace(const QString& from, const QString& to);
+// Makes a new folder whose name is `pathTemplate` with its last six characters ("XXXXXX") made unique
+// (mkdtemp(3)), readable by its owner only; returns its path. Throws Exception with the reason.
+QString MakeUniqueFolder(const QString& pathTemplate);
+// Makes the folder `path` (its parent must exist). Throws Exception with the reason, naming the path.
+void MakeNewFolder(const QString& path);
+// Writes `data` into a new file `path` (one of that name is replaced) and makes it last through a crash
+// of the system before returning. Throws Exception with the reason, naming the path.
+void WriteFileToDisk(const QString& path, QByteArrayView data);
+
+// A disk that fills up at a chosen moment, for tests of what a full disk does to the writers above and to
+// the others that ask SimulatedWriteError first. From the `write`-th write on (counted from this call),
+// every write that takes room fails with ENOSPC, as on a full disk; a rename or a sync, which takes none,
+// fails only when it is that very write. 0 turns it off.
+void FillDiskAtWrite(int write);
+// The error a write is to fail with on the disk filled above (ENOSPC), or 0: the write is to go ahead.
+// Counts the write.
+int SimulatedWriteError(bool takesRoom);

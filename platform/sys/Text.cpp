@@ -22,3 +22,8 @@ QString TypeableText(const QString& typed, bool multiLine)
     }
     return kept;
 }
+
+QString KeyText(const QString& typed)
+{
+    return TypeableText(typed, false).trimmed();
+}

@@ -11,8 +11,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 
 TApplication* Application = nullptr;
 
@@ -138,10 +140,29 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event)
     // Whatever the idle step itself sends does not make the next empty queue a new idle moment.
     if (!m_inIdle)
         m_eventsSinceIdle = true;
+    if (event->type() == QEvent::KeyPress && OpenContextMenuByKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::Hide)
         if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
             QTimer::singleShot(0, this, [] { ReactivateAfterClose(); });
     return QObject::eventFilter(watched, event);
+}
+
+bool TApplication::OpenContextMenuByKey(QObject* watched, const QKeyEvent* key)
+{
+    // Shift+F10 is the desktop's other key for the context menu: it asks the window for the menu of the
+    // control that has the keyboard exactly as the Menu key does, so each opens the same menu in the same
+    // place. The key reaches the window first and the control after; it is taken at the control.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_F10 || modifiers != Qt::ShiftModifier || !widget)
+        return false;
+    QWindow* window = widget->window()->windowHandle();
+    if (!window)
+        return false;
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &menu);
+    return true;
 }
 
 void TApplication::ReactivateAfterClose()

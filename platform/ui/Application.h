@@ -16,6 +16,7 @@
 #include <utility>
 
 class QEventLoop;
+class QKeyEvent;
 
 class TApplication : public QObject
 {
@@ -89,6 +90,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // After a window closed: gives the keyboard back to a window when none holds it.
     static void ReactivateAfterClose();
+    // Shift+F10 at a control: opens its context menu as the Menu key does. True when the key was taken.
+    static bool OpenContextMenuByKey(QObject* watched, const QKeyEvent* key);
 
 private:
     void AdoptMainForm(TForm* form);

@@ -269,10 +269,10 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), TDataControl(this)
     m_link->OnLoad = [this](TField* field)
     {
         SetTextQuietly(FitToEditMask(m_editMask, field ? field->AsString() : QString()));
-        // The field's size, known once its dataset is open, makes the width the edit asks for.
-        if (const int limit = typingLimit(); limit != m_hintedLimit)
+        // The field's column, known once its dataset is open, makes the width the edit asks for.
+        if (const int length = LongestValue(m_maxLength); length != m_hintedLength)
         {
-            m_hintedLimit = limit;
+            m_hintedLength = length;
             updateGeometry();
         }
     };
@@ -352,11 +352,12 @@ int TDBEdit::TextSides() const
            margins.right() + 4;
 }
 
-int TextWidthFor(const QFontMetrics& metrics, int characters)
+int TextWidthFor(const QFontMetrics& metrics, int characters, TTextCase textCase)
 {
     // Each character as wide as an average letter, and a tenth more for the wider letters a value may be
     // made of.
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const QString letters = textCase == TTextCase::Capitals ? QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                                            : QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     const double letter = metrics.horizontalAdvance(letters) / double(letters.size()) * 1.1;
     return qCeil(letter * characters);
 }
@@ -372,12 +373,14 @@ QSize TDBEdit::minimumSizeHint() const
 QSize TDBEdit::sizeHint() const
 {
     QSize size = QLineEdit::sizeHint().expandedTo(minimumSizeHint());
-    // Room for as many characters as the field stores, up to a width a form can afford; a longer value
-    // scrolls inside the edit, and the form may be made wider.
-    constexpr int kMostCharactersShown = 50;
-    const int characters = qMin(typingLimit(), kMostCharactersShown);
+    // Room for as many characters as the field's column holds, up to a width a form on a small screen can
+    // afford; a longer value scrolls inside the edit. Only the size the form opens at asks for it: the
+    // user may still make the form narrower.
+    constexpr int kMostCharactersShown = 80;
+    const int characters = qMin(LongestValue(m_maxLength), kMostCharactersShown);
+    const TTextCase textCase = m_inputMode == imUpperCase ? TTextCase::Capitals : TTextCase::Mixed;
     if (characters > 0 && m_editMask.isEmpty())
-        size.setWidth(qMax(size.width(), TextWidthFor(fontMetrics(), characters) + TextSides()));
+        size.setWidth(qMax(size.width(), TextWidthFor(fontMetrics(), characters, textCase) + TextSides()));
     return size;
 }
 

@@ -16,8 +16,15 @@ class QToolButton;
 // A value that does not fit the mask's sections is returned as it is.
 QString FitToEditMask(const QString& editMask, const QString& value);
 
+// Ordinary text, or text typed in capitals (the keys whose edits force upper case).
+enum class TTextCase
+{
+    Mixed,
+    Capitals
+};
+
 // The width that a value of that many characters of ordinary text takes.
-int TextWidthFor(const QFontMetrics& metrics, int characters);
+int TextWidthFor(const QFontMetrics& metrics, int characters, TTextCase textCase = TTextCase::Mixed);
 
 class TDBEdit : public QLineEdit, public TDataControl
 {
@@ -51,7 +58,11 @@ public:
     void setInputMode(InputMode mode) { m_inputMode = mode; }
     // The most characters typing may produce; 0 takes the size of a text field (no limit otherwise).
     int maxLength() const { return m_maxLength; }
-    void setMaxLength(int maxLength) { m_maxLength = qMax(0, maxLength); }
+    void setMaxLength(int maxLength)
+    {
+        m_maxLength = qMax(0, maxLength);
+        updateGeometry();
+    }
     int typingLimit() const;
 
     // Read-only edits show a grey background.
@@ -68,8 +79,8 @@ public:
     bool PassesUnfiltered() const { return m_unfiltered > 0; }
     QString ShownText() const { return m_shownText; }
 
-    // Never so narrow that the prompt shown in an empty edit is cut; wide enough, when the form has room
-    // for it, for a value as long as the field stores.
+    // Never so narrow that the prompt shown in an empty edit is cut; asks for room for a value as long as
+    // the field's column holds.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -91,7 +102,7 @@ private:
     QString m_shownText;
     int m_unfiltered = 0;
     int m_quiet = 0;
-    int m_hintedLimit = 0;
+    int m_hintedLength = 0;
 };
 
 // A data-aware edit with its caption label at its left or above it, and an optional "..." button over the

@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/FocusMark.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -635,6 +636,27 @@ void TDBGrid::SetFillWithLastColumn(bool fill)
     FitLastColumn();
 }
 
+void TDBGrid::SetAskForAllColumns(bool ask)
+{
+    m_askForAllColumns = ask;
+    updateGeometry();
+}
+
+QSize TDBGrid::sizeHint() const
+{
+    QSize size = QTableView::sizeHint();
+    if (!m_askForAllColumns)
+        return size;
+    int columns = 0;
+    for (int column = 0; column < m_model->Columns().size(); ++column)
+        columns += DesignedWidth(column);
+    const int rowHeader = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    const int sides =
+        rowHeader + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    size.setWidth(qMax(size.width(), columns + sides));
+    return size;
+}
+
 void TDBGrid::FitLastColumn()
 {
     QHeaderView* header = horizontalHeader();
@@ -717,9 +739,43 @@ void TDBGrid::SelectRow(int row)
     m_syncing = false;
 }
 
+void TDBGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The current row is framed while the keyboard is in the grid; a grid without rows is framed whole.
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+    {
+        PaintRowFocusMark(painter, viewport()->rect(), palette(), false);
+        return;
+    }
+    const QRect row(-horizontalOffset(), rowViewportPosition(current.row()), horizontalHeader()->length(),
+                    rowHeight(current.row()));
+    PaintRowFocusMark(painter, row.intersected(viewport()->rect()), palette(),
+                      selectionModel()->isSelected(current));
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TDBGrid::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
+    // The frame round the current row moves with it.
+    if (hasFocus())
+        viewport()->update();
     if (m_syncing || !current.isValid())
         return;
     TDataSet* dataSet = DataSet();

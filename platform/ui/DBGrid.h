@@ -115,6 +115,11 @@ public:
     // then scrolls.
     void SetFillWithLastColumn(bool fill);
 
+    // The grid asks for room for every column at its own width, so that its form opens that wide; the
+    // form may still be made narrower, and the grid then scrolls.
+    void SetAskForAllColumns(bool ask);
+    QSize sizeHint() const override;
+
     // The colour of the selected row, whether or not the grid has the focus.
     void SetSelectionColor(const QColor& color);
     QColor SelectionColor() const;
@@ -148,6 +153,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ApplyColumnWidths();
@@ -166,5 +174,6 @@ private:
     int m_rowsAboveCurrent = -1; // rows shown above the current one before the rows were read again
     bool m_stretchLast = false;
     bool m_fillLast = false;
+    bool m_askForAllColumns = false;
     bool m_fitting = false;
 };

@@ -211,11 +211,15 @@ bool TDataControl::NoteChange()
     return true;
 }
 
+namespace
+{
+// A whole number is stored in 32 bits: "-2147483648" is the longest one there is.
+constexpr int kIntegerLength = 11;
+} // namespace
+
 int TDataControl::TypingLimit(int maxLength) const
 {
     // Typing never goes past what the field stores, whatever the form allows.
-    // A whole number is stored in 32 bits: "-2147483648" is the longest one there is.
-    constexpr int kIntegerLength = 11;
     const TField* field = m_link->FieldDefinition();
     int size = 0;
     if (field && field->DataType() == TFieldType::ftString)
@@ -225,6 +229,17 @@ int TDataControl::TypingLimit(int maxLength) const
     if (maxLength > 0 && size > 0)
         return qMin(maxLength, size);
     return maxLength > 0 ? maxLength : size;
+}
+
+int TDataControl::LongestValue(int maxLength) const
+{
+    // A value is never cut when it is shown, so what the column holds counts, whatever typing allows.
+    const TField* field = m_link->FieldDefinition();
+    if (field && field->DataType() == TFieldType::ftString)
+        return field->DisplayWidth();
+    if (field && field->DataType() == TFieldType::ftInteger)
+        return kIntegerLength;
+    return field ? 0 : maxLength;
 }
 
 void BindDataControls(QWidget* form, const QList<TDataSource*>& sources)

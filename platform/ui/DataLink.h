@@ -106,6 +106,9 @@ protected:
     // The most characters typing may produce: the smaller of `maxLength` (when given) and the size of a
     // text field.
     int TypingLimit(int maxLength) const;
+    // The most characters a value the control shows may have: as many as the field's column holds (a
+    // text field's display width), or `maxLength` for a control bound to no field.
+    int LongestValue(int maxLength) const;
     // Connects the link's Enter and Exit to the control's signals of those names.
     template <class Control> void ForwardFocusEvents(Control* control)
     {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
+#include "platform/sys/Text.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -189,7 +190,11 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons bu
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-    return DialogHost().InputQuery(caption, prompt, value);
+    if (!DialogHost().InputQuery(caption, prompt, value))
+        return false;
+    // The dialog's edit takes a paste as it comes; what it answers goes where a typed line goes.
+    value = TypeableText(value, false);
+    return true;
 }
 
 QString DisplayText(const QString& text)

@@ -83,6 +83,7 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons bu
 // so a hurried Enter (like Escape and the close box) keeps the data.
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
                         TMsgDlgBtn defaultButton);
+// On OK `value` holds the line typed, without the characters no single-line field takes (TypeableText).
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);
 
 // A filter in the class library's form, "XML Files (*.xml)|*.xml|All (*.*)|*.*", as Qt's name filters

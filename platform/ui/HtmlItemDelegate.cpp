@@ -1,5 +1,6 @@
 #include "platform/ui/HtmlItemDelegate.h"
 
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/Html.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -60,6 +61,34 @@ QSize THtmlItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     QTextDocument document;
     LayOutCaption(document, item);
     return QSize(int(document.idealWidth()) + 8, qMax(m_rowHeight, int(document.size().height()) + 2));
+}
+
+void THtmlTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    QTreeWidget::drawRow(painter, option, index);
+    if (hasFocus() && index == currentIndex())
+        PaintRowFocusMark(*painter, option.rect, palette(), selectionModel()->isSelected(index));
+}
+
+void THtmlTreeWidget::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void THtmlTreeWidget::focusOutEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
+void THtmlTreeWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeWidget::currentChanged(current, previous);
+    // The frame spans the whole row, indent included, and moves with the current row.
+    if (hasFocus())
+        viewport()->update();
 }
 
 void THtmlTreeWidget::keyboardSearch(const QString& search)

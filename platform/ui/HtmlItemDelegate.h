@@ -31,6 +31,14 @@ public:
 
     void keyboardSearch(const QString& search) override;
 
+protected:
+    // The current row is framed while the keyboard is in the tree.
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
 private:
     QString m_typed;
     QElapsedTimer m_lastKey;

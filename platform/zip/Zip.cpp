@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cstring>
 #include <zip.h>
 
 namespace
@@ -424,6 +425,8 @@ void TAbUnZipper::Extract(const QList<TExtraction>& extractions, qint64 sizeLimi
             zip_fopen_index(d->archive, zip_uint64_t(extraction.index), 0), &zip_fclose);
         if (!in)
             fail(QString::fromUtf8(zip_strerror(d->archive)));
+        if (const int error = SimulatedWriteError(true))
+            fail(QString::fromLocal8Bit(std::strerror(error)));
         QFile out(extraction.target);
         // Unbuffered: a write the disk takes only in part is written on until the disk gives its reason,
         // which a buffered flush would not report.

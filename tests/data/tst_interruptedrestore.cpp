@@ -214,20 +214,15 @@ private slots:
     void aRestoreWhoseTableNoLongerOpensIsUndone_data()
     {
         QTest::addColumn<int>("stopAfter");
-        QTest::addColumn<QString>("told");
-        const QString unusable = kCutShort + "The restored tables could not be used, so it has been undone: "
-                                             "the tables are as they were before the restore.";
-        QTest::newRow("cut before the commit, some old tables moved out") << 4 << kUndone;
-        QTest::newRow("cut at the commit") << 10 << unusable;
-        QTest::newRow("cut after the commit, some new tables in place") << 14 << unusable;
+        QTest::newRow("cut while the old tables move out") << 4;
+        QTest::newRow("cut as the first new table moved in") << 10;
+        QTest::newRow("cut with some new tables in place") << 14;
     }
     // The backup's tables were sound when they were checked, but one no longer opens by the time the next
-    // start-up would finish the swap: the old tables come back whole rather than a set the program cannot
-    // use, and none of them is lost on the way.
+    // start-up comes: the old tables come back whole, and none of them is lost on the way.
     void aRestoreWhoseTableNoLongerOpensIsUndone()
     {
         QFETCH(int, stopAfter);
-        QFETCH(QString, told);
         DataModuleFixture f(DataModuleFixture::EmptyFolder);
         const TwoStates states(f.folder.databasePath());
         QCOMPARE(RestoreStoppedAfter(stopAfter, states.archive), Child::Stopped);
@@ -239,7 +234,7 @@ private slots:
         waiting.write(QByteArray(8192, 'x'));
         waiting.close();
 
-        QCOMPARE(f.dm->RecoverUnfinishedWork(), told);
+        QCOMPARE(f.dm->RecoverUnfinishedWork(), kUndone);
         QCOMPARE(Snapshot(states.database), states.oldFiles);
         QCOMPARE(StagingFolders(states.database), QStringList());
     }
@@ -251,8 +246,8 @@ private slots:
     {
         DataModuleFixture f(DataModuleFixture::EmptyFolder);
         const TwoStates states(f.folder.databasePath());
-        // Step 19 follows the reading of the new tables.
-        QCOMPARE(RestoreStoppedAfter(19, states.archive), Child::Stopped);
+        // Step 18 follows the commit, which follows the reading of the new tables.
+        QCOMPARE(RestoreStoppedAfter(18, states.archive), Child::Stopped);
         QFile damaged(states.database + "Worker.db");
         QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
         damaged.write(QByteArray(8192, 'x'));
@@ -271,10 +266,11 @@ private slots:
         QTest::addColumn<int>("stopAfter"); // 0: no restore was cut short
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("tablesAreNew");
-        // Step 1 writes the marker, 2 to 9 move the old files out, 10 commits, 11 to 18 move the new ones in.
-        QTest::newRow("cut before the commit") << 4 << kUndone << false;
-        QTest::newRow("cut at the commit") << 10 << kFinished << true;
-        QTest::newRow("cut after the commit") << 14 << kFinished << true;
+        // Step 1 writes the markers, 2 to 9 move the old files out, 10 to 17 move the new ones in, and 18
+        // commits once they have been opened and read.
+        QTest::newRow("cut while the old tables move out") << 4 << kUndone << false;
+        QTest::newRow("cut while the new tables move in") << 14 << kUndone << false;
+        QTest::newRow("cut once it committed") << 18 << kFinished << true;
         QTest::newRow("nothing cut short") << 0 << QString() << false;
     }
     void startUpPutsRightWhatKilledCopiesLeft()

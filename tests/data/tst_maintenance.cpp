@@ -6,6 +6,7 @@
 #include "core/UAbstract.h"
 #include "data/Queries.h"
 #include "platform/sys/Files.h"
+#include "platform/sys/KeyState.h"
 #include "platform/zip/Zip.h"
 
 #include <QCryptographicHash>
@@ -39,13 +40,18 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The bytes of a table file made by running the statements on a new database.
+// The bytes of a table file made by running the statements on a new database, where another program's
+// function evilfn(x) (it gives x back) is known.
 QByteArray MadeTableFile(const QStringList& statements)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("made.db");
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_create_function(
+        db, "evilfn", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value** args) { sqlite3_result_value(context, args[0]); },
+        nullptr, nullptr);
     for (const QString& sql : statements)
         if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             qWarning() << sqlite3_errmsg(db) << sql;
@@ -176,6 +182,90 @@ QString RestoreFailure(Fixture& f, const QString& archive)
     }
     return "<the restore went through>";
 }
+
+// What storing a new call as a person adds one says: "<no error>", or the failure's message. The call gets
+// the next number and its first comment, as always; a call that cannot be stored is dropped again.
+QString NewCallStored(Fixture& f)
+{
+    SetCtrlKeyProbe([] { return false; });
+    const auto restoreProbe = qScopeGuard([] { SetCtrlKeyProbe({}); });
+    TTable* call = f.dm->tblCall;
+    const QString failure = CaughtMessage(
+        [&]
+        {
+            call->Insert();
+            call->FieldByName("CustomerID")->SetAsString("CUST0001");
+            call->Post();
+        });
+    if (call->State() != TDataSetState::dsBrowse)
+        call->Cancel();
+    if (failure != "<no error>")
+        return failure;
+    const QString number = call->FieldByName("CallNr")->AsString();
+    if (f.column("SELECT CommentLine FROM CallComments WHERE CallNr = :n", {number}) !=
+        QStringList{"Call Created."})
+        return "call " + number + " was stored without its comment";
+    return f.column("SELECT Status FROM Call WHERE CallNr = :n", {number}) == QStringList{"New"}
+               ? failure
+               : "call " + number + " is not in the table";
+}
+
+QStringList StagingFolders(const QString& databaseFolder)
+{
+    return QDir(databaseFolder).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A small disk of its own under the fixture's database folder, with the tables on it, while it lives.
+// Needs the right to mount a file system; IsMounted() says whether it could be had.
+class SmallDisk
+{
+public:
+    SmallDisk(Fixture& f, const QByteArray& size) : m_f(f), m_folder(f.folder.databasePath())
+    {
+        m_f.dm->SetDatabaseActive(false);
+        TDatabaseSession::ReleaseAll();
+        QList<QPair<QString, QByteArray>> files;
+        for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden))
+            files.append({name, ReadFile(m_folder + name)});
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0,
+                            ("size=" + size).constData()) == 0;
+        m_why = m_mounted ? QString() : qt_error_string(errno);
+        for (const auto& [name, bytes] : files)
+        {
+            QFile file(m_folder + name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                m_why = "the tables could not be copied onto the small disk";
+        }
+        m_f.dm->SetDatabaseActive(true);
+    }
+    ~SmallDisk()
+    {
+        if (!m_mounted)
+            return;
+        m_f.dm->SetDatabaseActive(false);
+        TDatabaseSession::ReleaseAll();
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool IsMounted() const { return m_mounted && m_why.isEmpty(); }
+    QString WhyNot() const { return m_why; }
+    qint64 Free() const { return QStorageInfo(m_folder).bytesAvailable(); }
+    // Writes a file `name` that leaves `free` bytes of the disk free.
+    bool Fill(const QString& name, qint64 free) const
+    {
+        QFile filler(m_folder + name);
+        const qint64 size = Free() - free;
+        return filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(size, 'f')) == size;
+    }
+
+private:
+    Fixture& m_f;
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_why;
+};
 } // namespace
 
 class TestMaintenance : public QObject
@@ -521,6 +611,7 @@ private slots:
         // And the program goes on working on its tables.
         f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W10', 'Later')");
         QCOMPARE(f.column("SELECT Surname FROM Worker WHERE WorkerNR = 'W10'"), QStringList{"Later"});
+        QCOMPARE(NewCallStored(f), "<no error>");
     }
 
     // A disk without room for the restored tables, or one that refuses a write part way through them:
@@ -529,7 +620,7 @@ private slots:
     {
         QTest::addColumn<bool>("fullDisk");
         QTest::addColumn<QString>("message");
-        QTest::newRow("full disk") << true << "bytes, and the disk has";
+        QTest::newRow("full disk") << true << "free on the disk, and it has 16.0 KB free.";
         QTest::newRow("a write refused")
             << false << "Unable to extract Call.db from the archive: " + qt_error_string(EFBIG);
     }
@@ -540,34 +631,14 @@ private slots:
         Fixture f;
         const QString archive = f.backup();
         f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
-        const QString database = f.folder.databasePath();
-        const auto unmount = qScopeGuard(
-            [&]
-            {
-                if (fullDisk)
-                    ::umount2(QFile::encodeName(database).constData(), MNT_DETACH);
-            });
+        std::optional<SmallDisk> disk;
         if (fullDisk)
         {
             // The tables move onto a small disk of their own, which is then filled but for a few pages.
-            f.dm->SetDatabaseActive(false);
-            TDatabaseSession::ReleaseAll();
-            QList<QPair<QString, QByteArray>> files;
-            for (const QString& name : QDir(database).entryList(QDir::Files | QDir::Hidden))
-                files.append({name, ReadFile(database + name)});
-            if (::mount("tmpfs", QFile::encodeName(database).constData(), "tmpfs", 0, "size=512k") != 0)
-                QSKIP(qPrintable("a small disk cannot be mounted here: " + qt_error_string(errno)));
-            for (const auto& [name, bytes] : files)
-            {
-                QFile file(database + name);
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                QCOMPARE(file.write(bytes), bytes.size());
-            }
-            QFile filler(database + "filler");
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            QVERIFY(filler.write(QByteArray(QStorageInfo(database).bytesAvailable() - 16384, 'f')) > 0);
-            filler.close();
-            f.dm->SetDatabaseActive(true);
+            disk.emplace(f, "512k");
+            if (!disk->IsMounted())
+                QSKIP(qPrintable("a small disk cannot be mounted here: " + disk->WhyNot()));
+            QVERIFY(disk->Fill("filler", 16384));
         }
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
@@ -584,6 +655,258 @@ private slots:
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
+    }
+
+    // A disk that fills up at any one write of a restore, as a kill can come at any step: each time the
+    // restore ends in an ordinary error that gives the reason, the old tables are in place, open and
+    // unchanged, and new calls go in as before. Once the disk has room for every write, it goes through.
+    void aDiskThatFillsAtAnyWriteOfARestoreKeepsTheOldTables()
+    {
+        Fixture f;
+        // An index of an earlier version in the backup's Call.db: the restore takes it out, which writes.
+        f.exec("CREATE INDEX Call_Status ON Call (Status)");
+        const QString archive = f.backup();
+        const QStringList backedUp = f.dump();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const QString full = qt_error_string(ENOSPC);
+        QStringList failures;
+        for (int write = 1;; ++write)
+        {
+            const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+            const QStringList rows = f.dump();
+            FillDiskAtWrite(write);
+            const QString failure = RestoreFailure(f, archive);
+            FillDiskAtWrite(0);
+            QVERIFY(f.dm->DatabaseActive);
+            if (failure == "<the restore went through>")
+            {
+                QCOMPARE(f.dump(), backedUp);
+                QCOMPARE(f.column("SELECT name FROM pragma_index_list('Call') WHERE name = 'Call_Status'"),
+                         QStringList());
+                if (StagingFolders(f.folder.databasePath()).isEmpty())
+                    break;
+                // The disk did not take the sync of the rename that committed: the old files wait for the
+                // next start, which clears them away.
+                QCOMPARE(
+                    f.dm->RecoverUnfinishedWork(),
+                    "A restore of the database was cut short when the program ended during it.\r\n\r\nIt "
+                    "has now been finished: the tables are those of the backup.");
+                QCOMPARE(StagingFolders(f.folder.databasePath()), QStringList());
+                continue;
+            }
+            const QString step = QString("write %1: %2").arg(write).arg(failure);
+            QVERIFY2(failure.startsWith("Unable to restore the database: Unable to "), qPrintable(step));
+            QVERIFY2(failure.endsWith(full) || failure.endsWith("database or disk is full"),
+                     qPrintable(step));
+            QCOMPARE(Snapshot(f.folder.path()), before);
+            QCOMPARE(f.dump(), rows);
+            QCOMPARE(NewCallStored(f), "<no error>");
+            failures << failure;
+        }
+        // Every kind of write had its turn: the staging folders, the tables unpacked, the index taken out,
+        // the markers, the syncs, the moves of the old files and of the new ones.
+        for (const QString& kind :
+             QStringList{"Unable to make the folder", "Unable to extract Call.db",
+                         "Unable to write '" + QDir::toNativeSeparators(f.folder.databasePath()),
+                         "new/Call.db': " + full, "swap.new': " + full, "' to the disk: " + full,
+                         "/Call.db' to '", "/new/Worker.db' to '"})
+            QVERIFY2(failures.filter(kind).size() > 0, qPrintable(kind));
+    }
+
+    void aRestoreOntoASmallDiskEndsWellOrInAnOrdinaryError_data()
+    {
+        QTest::addColumn<qint64>("spare"); // free on the disk beyond the size of the backup's tables
+        QTest::addColumn<int>("fillAtStep");
+        QTest::addColumn<bool>("failLastMove");
+        QTest::addColumn<QString>("message"); // empty: the restore goes through
+        const QString noRoom = "free on the disk, and it has ";
+        QTest::newRow("a page less than the tables") << qint64(-4096) << 0 << false << noRoom;
+        QTest::newRow("as much as the tables") << qint64(0) << 0 << false << noRoom;
+        QTest::newRow("a page more than the tables") << qint64(4096) << 0 << false << noRoom;
+        QTest::newRow("room enough") << qint64(1 << 20) << 0 << false << QString();
+        // From then on the disk has no room at all: the swap needs none, and neither does going back.
+        QTest::newRow("full once the markers are written") << qint64(1 << 20) << 1 << false << QString();
+        QTest::newRow("full once the markers are written, the last table not moved in")
+            << qint64(1 << 20) << 1 << true << "Unable to restore the database: The disk went away.";
+        QTest::newRow("full with the old tables moved out, the last table not moved in")
+            << qint64(1 << 20) << 9 << true << "Unable to restore the database: The disk went away.";
+    }
+    // A real small disk, whose room runs out where it runs out: the restore goes through, or ends in an
+    // ordinary error with the old tables in place and open; never in the error that ends the program.
+    void aRestoreOntoASmallDiskEndsWellOrInAnOrdinaryError()
+    {
+        QFETCH(qint64, spare);
+        QFETCH(int, fillAtStep);
+        QFETCH(bool, failLastMove);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString archive = f.backup();
+        const QStringList backedUp = f.dump();
+        qint64 tables = 0;
+        for (const QString& file : TableFiles())
+            tables += QFileInfo(f.folder.databasePath() + file).size();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const SmallDisk disk(f, "2m");
+        if (!disk.IsMounted())
+            QSKIP(qPrintable("a small disk cannot be mounted here: " + disk.WhyNot()));
+        QVERIFY(disk.Fill("filler", tables + spare));
+        QCOMPARE(disk.Free(), tables + spare);
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+        f.dm->OnRestoreStep = [&](int step)
+        {
+            if (step == fillAtStep)
+                QVERIFY(disk.Fill("the rest", 0));
+        };
+        f.dm->OnRestoreSwapFile = [&](const QString& file)
+        {
+            if (failLastMove && file == "Worker.db")
+                throw Exception("The disk went away.");
+        };
+
+        const QString failure = RestoreFailure(f, archive);
+        QVERIFY(f.dm->DatabaseActive);
+        QVERIFY(QFile::remove(f.folder.databasePath() + "the rest") == (fillAtStep > 0));
+        QCOMPARE(StagingFolders(f.folder.databasePath()), QStringList());
+        if (message.isEmpty())
+        {
+            QCOMPARE(failure, "<the restore went through>");
+            QCOMPARE(f.dump(), backedUp);
+        }
+        else
+        {
+            QVERIFY2(failure.startsWith("Unable to restore the database: ") && failure.contains(message),
+                     qPrintable(failure));
+            QCOMPARE(Snapshot(f.folder.path()), before);
+            QCOMPARE(f.dump(), rows);
+        }
+        QCOMPARE(NewCallStored(f), "<no error>");
+    }
+
+    void aTableThatWouldStopNewCallsIsRefusedOrCleaned_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // what makes the backup's Call.db
+        QTest::addColumn<QString>("refusal");        // empty: the restore goes through
+        QTest::addColumn<QStringList>("indexes");    // those Call has after the restore
+        const QString table = SqlCreateCall;
+        const auto declared = [&](const QString& column, const QString& otherwise)
+        {
+            QString sql = table;
+            sql.replace(column, otherwise);
+            return sql;
+        };
+        const QString call =
+            "INSERT INTO Call (CallNr, CustomerID, Status) VALUES ('000001', 'CUST0001', 'New')";
+        QStringList own;
+        QStringList ownNames;
+        for (const auto& [indexed, sql] : SqlCreateIndexes)
+            if (indexed == "Call")
+            {
+                own << sql;
+                ownNames << sql.section(' ', 5, 5);
+            }
+        ownNames.sort();
+        const QString notATable = "the archive's Call.db is not a table file of this database: ";
+
+        QTest::newRow("the program's own indexes")
+            << (QStringList{table, call} + own) << QString() << ownNames;
+        QTest::newRow("no index") << QStringList{table, call} << QString() << QStringList();
+        QTest::newRow("an index of an earlier version")
+            << QStringList{table, call, "CREATE INDEX Call_Status ON Call (Status)"} << QString()
+            << QStringList();
+        QTest::newRow("kept in WAL mode")
+            << QStringList{"PRAGMA journal_mode=WAL", table, call} << QString() << QStringList();
+        QTest::newRow("statistics of its own")
+            << (QStringList{table, call} + own + QStringList{"ANALYZE"}) << QString() << ownNames;
+        QTest::newRow("a unique index on Status")
+            << QStringList{table, call, "CREATE UNIQUE INDEX Call_Status_Once ON Call (Status)"} << QString()
+            << QStringList();
+        QTest::newRow("an index of the program's name made otherwise")
+            << QStringList{table, call, "CREATE UNIQUE INDEX Call_Status_CallNr ON Call (Status)"}
+            << QString() << QStringList();
+        QTest::newRow("a check on CallNr")
+            << QStringList{declared("CallNr CHAR(10),", "CallNr CHAR(10) CHECK (CallNr < '000002'),"), call}
+            << notATable + "its table Call refuses rows that fail conditions of its own (CHECK)."
+            << QStringList();
+        QTest::newRow("Date_TimeFinished NOT NULL")
+            << QStringList{declared("Date_TimeFinished DATE,", "Date_TimeFinished DATE NOT NULL,"),
+                           "INSERT INTO Call (CallNr, Date_TimeFinished) VALUES ('000001', '')"}
+            << notATable + "its table Call refuses a row without a value in Date_TimeFinished (NOT NULL)."
+            << QStringList();
+        QTest::newRow("Status unique")
+            << QStringList{declared("Status CHAR(20),", "Status CHAR(20) UNIQUE,"), call}
+            << notATable + "its table Call refuses two rows with the same Status (UNIQUE)." << QStringList();
+        QTest::newRow("a default for Priority")
+            << QStringList{declared("Priority INTEGER,", "Priority INTEGER DEFAULT 9,"), call}
+            << notATable + "its table Call gives Priority a value of its own (DEFAULT)." << QStringList();
+        QTest::newRow("Status compared without case")
+            << QStringList{declared("Status CHAR(20),", "Status  CHAR(20)  COLLATE NOCASE,"), call}
+            << notATable + "its table Call is declared otherwise than by this program, at \"Status CHAR(20) "
+                           "COLLATE NOCASE\"."
+            << QStringList();
+        QTest::newRow("an index on a function this program does not have")
+            << QStringList{table, call, "CREATE INDEX Call_Evil ON Call (evilfn(Status))"}
+            << notATable + "it is damaged (its index Call_Evil cannot be built: no such function: evilfn)."
+            << QStringList();
+        // Names the engine keeps for itself, written into the file by hand.
+        const QString renamed =
+            "UPDATE sqlite_schema SET name = 'sqlite_' || name, sql = replace(sql, ' ' || name || ' ', "
+            "' sqlite_' || name || ' ') WHERE name IN ('Refuse', 'Call_Status_Once')";
+        QTest::newRow("a trigger under the engine's name")
+            << QStringList{table, call,
+                           "CREATE TRIGGER Refuse BEFORE INSERT ON Call BEGIN SELECT RAISE(ABORT, 'No.'); "
+                           "END",
+                           "PRAGMA writable_schema=ON", renamed}
+            << notATable + "it holds more than the table Call: trigger sqlite_Refuse." << QStringList();
+        QTest::newRow("a unique index under the engine's name")
+            << QStringList{table, call, "CREATE UNIQUE INDEX Call_Status_Once ON Call (Status)",
+                           "PRAGMA writable_schema=ON", renamed}
+            << notATable + "it is damaged (its index sqlite_Call_Status_Once cannot be built: object name "
+                           "reserved for internal use: sqlite_Call_Status_Once)."
+            << QStringList();
+        QTest::newRow("a view beside it")
+            << QStringList{table, call, "CREATE VIEW Busy AS SELECT * FROM Call"}
+            << notATable + "it holds more than the table Call: view Busy." << QStringList();
+    }
+    // A backup's table file must hold what the program itself would make: what could stop new calls is
+    // refused, naming the file and the cause, or taken out of the restored copy. After any restore that
+    // goes through, as after any that is refused, a new call can be stored.
+    void aTableThatWouldStopNewCallsIsRefusedOrCleaned()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, indexes);
+        Fixture f;
+        QList<QPair<QString, QByteArray>> tables;
+        for (const QString& file : TableFiles())
+            tables.append({file, ReadFile(f.folder.databasePath() + file)});
+        tables[0].second = MadeTableFile(statements);
+        const QString archive = f.backups + "other.zip";
+        WriteZip(archive, tables);
+        const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+        const QStringList rows = f.dump();
+
+        const QString failure = RestoreFailure(f, archive);
+        QVERIFY(f.dm->DatabaseActive);
+        if (refusal.isEmpty())
+        {
+            QCOMPARE(failure, "<the restore went through>");
+            QCOMPARE(f.column("SELECT CallNr FROM Call"), QStringList{"000001"});
+            QCOMPARE(f.column("SELECT name FROM pragma_index_list('Call') WHERE origin = 'c' ORDER BY name"),
+                     indexes);
+            QCOMPARE(f.column("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"),
+                     QStringList{"0"});
+            // Kept with a rollback journal, as every table file of the program is.
+            QCOMPARE(ReadFile(f.folder.databasePath() + "Call.db").mid(18, 2), QByteArray("\x01\x01"));
+        }
+        else
+        {
+            QCOMPARE(failure, "Unable to restore the database: " + refusal);
+            QCOMPARE(Snapshot(f.folder.path()), before);
+            QCOMPARE(f.dump(), rows);
+        }
+        QCOMPARE(StagingFolders(f.folder.databasePath()), QStringList());
+        QCOMPARE(NewCallStored(f), "<no error>");
     }
 
     // The tables were checked, but they do not open once in place: the old files come back and the

@@ -281,6 +281,25 @@ void TestNewRecords::ctrlAsksForTheNumber_data()
         << QStringList{NumberTooLong, NumberNotUnique} << "ABCDEFGHI";
     QTest::newRow("the last number is no number")
         << QStringList{"A100"} << Inputs{"B1"} << QStringList() << "B1";
+    // Blanks around the number are no part of it, for the checks, the call and its first comment alike.
+    QTest::newRow("blanks both sides") << QStringList() << Inputs{"  M78  "} << QStringList() << "M78";
+    QTest::newRow("blanks only, then a number")
+        << QStringList() << Inputs{"   ", "X1"} << QStringList{NumberNull} << "X1";
+    QTest::newRow("a number in use behind a blank")
+        << QStringList{"000005"} << Inputs{" 000005", "000005\t", "X1"}
+        << QStringList{NumberNotUnique, NumberNotUnique} << "X1";
+    QTest::newRow("ten characters between blanks")
+        << QStringList() << Inputs{"  ABCDEFGHIJ  "} << QStringList() << "ABCDEFGHIJ";
+    // A paste into the dialog brings no character that a typed line cannot hold.
+    QTest::newRow("control characters pasted")
+        << QStringList() << Inputs{QString("M\x1b") + QChar(0) + "7" + QChar(0x202E) + "8\r\n"}
+        << QStringList() << "M78";
+    QTest::newRow("only control characters and blanks, then a number")
+        << QStringList() << Inputs{QString(" \x07") + QChar(0x2066) + " ", "X1"} << QStringList{NumberNull}
+        << "X1";
+    QTest::newRow("a number in use behind an override")
+        << QStringList{"M78"} << Inputs{QString(QChar(0x202D)) + "M78", "X1"} << QStringList{NumberNotUnique}
+        << "X1";
 }
 
 void TestNewRecords::ctrlAsksForTheNumber()
@@ -307,9 +326,12 @@ void TestNewRecords::ctrlAsksForTheNumber()
     QCOMPARE(dialogs.inputPrompts, QStringList(inputs.size(), ManualPrompt));
     QCOMPARE(dialogs.inputInitialValues, QStringList(inputs.size(), QString()));
     QCOMPARE(f.dm->tblCallCallNr->AsString(), callNr);
-    QCOMPARE(f.comments(callNr), QStringList{"Call Created."});
+    QCOMPARE(f.allComments(), QStringList{callNr + ":Call Created."});
     f.dm->tblCall->Post();
     QVERIFY(f.callNumbers().contains(callNr));
+    // Deleting the call reaches everything filed under its number.
+    f.dm->DeleteCall(callNr);
+    QCOMPARE(f.allComments(), QStringList());
 }
 
 void TestNewRecords::shortcutCtrlKeepsAutomaticNumbering_data()

@@ -1,6 +1,7 @@
 #include "platform/ui/DBCheckBox.h"
 #include "platform/ui/DBComboBox.h"
 #include "platform/ui/DBDateTimePicker.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 #include "platform/ui/DBSpinEdit.h"
 #include "support/SampleTable.h"
@@ -282,8 +283,8 @@ private slots:
     // is shown and kept as it is.
     void editableComboDropsControlCharactersTyped()
     {
+        m_sample->putStored("G1", "Maker", QString("Bell") + QChar(7));
         m_sample->table().Edit();
-        m_sample->table().FieldByName("Maker")->SetAsString(QString("Bell") + QChar(7));
         TDBComboBox combo;
         combo.setEditable(true);
         combo.addItems(statuses());
@@ -299,6 +300,72 @@ private slots:
         QCOMPARE(spy.count(), 1);
         m_sample->table().Post();
         QCOMPARE(m_sample->stored("G1", "Maker").toString(), QString("Zed1"));
+    }
+
+    // Stored text ----------------------------------------------------------------------------------
+
+    // A value another program stored with characters typing never puts in is shown and, untouched, stored
+    // again exactly as it was; once the user changes it, it is stored as typing leaves it.
+    void storedControlCharactersGoOnlyWithAChange_data()
+    {
+        QTest::addColumn<QString>("control"); // edit, memo, combo (editable)
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("cleaned"); // after the user typed "x" at its end
+        const QString bidi = QString("AB") + QChar(0x202E) + "12";
+        QTest::newRow("edit, BEL") << "edit"
+                                   << "Name" << QString("Ket\x07tle") << "Kettlex";
+        QTest::newRow("edit, NUL") << "edit"
+                                   << "Name" << QString("Ket") + QChar(0) + "tle"
+                                   << "Kettlex";
+        QTest::newRow("edit, override") << "edit"
+                                        << "Name" << bidi << "AB12x";
+        QTest::newRow("memo, ESC between lines") << "memo"
+                                                 << "Notes" << QString("one\r\n\x1btwo") << "one\r\ntwox";
+        QTest::newRow("memo, BEL before a tab") << "memo"
+                                                << "Notes" << QString("a\x07\tb") << "a\tbx";
+        QTest::newRow("combo, override") << "combo"
+                                         << "Maker" << bidi << "AB12x";
+    }
+    void storedControlCharactersGoOnlyWithAChange()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, column);
+        QFETCH(QString, held);
+        QFETCH(QString, cleaned);
+        m_sample->putStored("G1", column, held);
+        TDBEdit edit;
+        TDBMemo memo;
+        TDBComboBox combo;
+        combo.setEditable(true);
+        QWidget* typedInto = nullptr;
+        if (control == "edit")
+        {
+            bind(edit, column);
+            typedInto = &edit;
+        }
+        else if (control == "memo")
+        {
+            bind(memo, column);
+            memo.moveCursor(QTextCursor::End);
+            typedInto = &memo;
+        }
+        else
+        {
+            bind(combo, column);
+            typedInto = combo.lineEdit();
+        }
+
+        m_sample->table().Edit();
+        m_sample->table().FieldByName("Qty")->SetAsInteger(8);
+        m_sample->table().Post();
+        QCOMPARE(m_sample->stored("G1", column).toString(), held);
+
+        m_sample->table().Edit();
+        QTest::keyClick(typedInto, Qt::Key_End);
+        QTest::keyClicks(typedInto, "x");
+        m_sample->table().Post();
+        QCOMPARE(m_sample->stored("G1", column).toString(), cleaned);
     }
 
     // Date-time picker ------------------------------------------------------------------------------

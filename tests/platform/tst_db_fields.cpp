@@ -41,6 +41,16 @@ struct CallFixture
     }
 };
 
+// The named columns are memos while it lives.
+class MemoColumns
+{
+public:
+    explicit MemoColumns(const QStringList& names) { SetMultiLineColumns(names); }
+    ~MemoColumns() { SetMultiLineColumns({}); }
+    MemoColumns(const MemoColumns&) = delete;
+    MemoColumns& operator=(const MemoColumns&) = delete;
+};
+
 const QString kBrowse = "state:" + QString::number(int(TDataSetState::dsBrowse));
 const QString kEdit = "state:" + QString::number(int(TDataSetState::dsEdit));
 const QString kInactive = "state:" + QString::number(int(TDataSetState::dsInactive));
@@ -156,6 +166,8 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, stored);
+        // Line breaks stay only in a memo.
+        MemoColumns memo({"Status"});
         CallFixture f;
         f.calls.Edit();
         f.field("Status")->SetAsString(value);
@@ -164,6 +176,105 @@ private slots:
         QCOMPARE(f.stored("Status").toString(), stored);
         QCOMPARE(f.db.scalar("SELECT length(Status) FROM Call WHERE CallNr = '000001'").toInt(),
                  int(stored.toUcs4().size()));
+    }
+
+    // Whatever writes a text, it reaches the table as typing leaves it: one line, or a memo's lines, and no
+    // character that cuts it short for SQL, rings, or shows it other than it is stored.
+    void textIsCleanedForItsKindOfLine_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        const QChar nul(0);
+        const QString rtlOverride(QChar(0x202E));
+        const QString isolate = QString(QChar(0x2066)) + "x" + QChar(0x2069);
+        const QString hebrew = QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+        for (const char* column : {"StorageArea", "ProblemDescr"})
+        {
+            const bool memo = QLatin1String(column) == QLatin1String("ProblemDescr");
+            const QString kind = memo ? "memo: " : "line: ";
+            QTest::newRow(qPrintable(kind + "NUL")) << column << QString("Acme") + nul + "Ltd"
+                                                    << "AcmeLtd";
+            QTest::newRow(qPrintable(kind + "ESC and BEL")) << column << "\x1b[31mRed\x07"
+                                                            << "[31mRed";
+            QTest::newRow(qPrintable(kind + "VT and FF")) << column
+                                                          << "0\x0b"
+                                                             "1\x0c"
+                                                             "2"
+                                                          << "012";
+            QTest::newRow(qPrintable(kind + "DEL and a C1 control"))
+                << column << QString("a\x7f") + QChar(0x85) + "b"
+                << "ab";
+            QTest::newRow(qPrintable(kind + "bidirectional override and isolate"))
+                << column << "78M" + rtlOverride + isolate << "78Mx";
+            QTest::newRow(qPrintable(kind + "line breaks and a tab"))
+                << column << "one\r\ntwo\tthree\n"
+                << (memo ? "one\r\ntwo\tthree\n" : "onetwothree");
+            QTest::newRow(qPrintable(kind + "line separator"))
+                << column << QString("one") + QChar(0x2028) + "two" << (memo ? "one\ntwo" : "onetwo");
+            QTest::newRow(qPrintable(kind + "other scripts stay"))
+                << column << hebrew + " " + QString::fromUcs4(U"\U0001F600") + " Zo\u00eb"
+                << hebrew + " " + QString::fromUcs4(U"\U0001F600") + " Zo\u00eb";
+        }
+    }
+    void textIsCleanedForItsKindOfLine()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        MemoColumns memo({"problemdescr"});
+        CallFixture f;
+        QCOMPARE(f.field(column)->MultiLine(), column == "ProblemDescr");
+        f.calls.Edit();
+        f.field(column)->SetAsString(value);
+        QCOMPARE(f.field(column)->AsString(), stored);
+        f.calls.Post();
+        QCOMPARE(f.stored(column).toString(), stored);
+        // SQL sees the whole text: nothing in it ends it early.
+        QCOMPARE(f.db.scalar("SELECT length(" + column + ") FROM Call WHERE CallNr = '000001'").toInt(),
+                 int(stored.toUcs4().size()));
+    }
+
+    // A value is only cleaned when it is new: what was read and is written back, by a control that shows it
+    // or by the program, stays exactly as it is stored, also when it is longer than the field.
+    void writingBackWhatWasReadChangesNothing_data()
+    {
+        QTest::addColumn<QString>("held");       // Status as the table holds it
+        QTest::addColumn<QStringList>("writes"); // in turn; "=" writes back what the field shows
+        QTest::addColumn<QString>("stored");
+        const QString bell = "Busy\x07";
+        const QString wide = "Awaiting Parts, long ago"; // 24 characters in a field of 20
+        QTest::newRow("a control character, written back") << bell << QStringList{"="} << bell;
+        QTest::newRow("a control character, changed and put back")
+            << bell << QStringList{"New", bell} << bell;
+        QTest::newRow("a control character, changed") << bell << QStringList{bell + "!"} << "Busy!";
+        QTest::newRow("wider than the field, written back") << wide << QStringList{"="} << wide;
+        QTest::newRow("wider than the field, changed")
+            << wide << QStringList{wide + "!"} << "Awaiting Parts, long";
+    }
+    void writingBackWhatWasReadChangesNothing()
+    {
+        QFETCH(QString, held);
+        QFETCH(QStringList, writes);
+        QFETCH(QString, stored);
+        CallFixture f;
+        f.db.exec("UPDATE Call SET Status = :Status WHERE CallNr = '000001'", {held});
+        f.calls.Refresh();
+        f.calls.Edit();
+        for (const QString& write : writes)
+            f.field("Status")->SetAsString(write == "=" ? f.field("Status")->AsString() : write);
+        f.calls.Post();
+        QCOMPARE(f.stored("Status").toString(), stored);
+    }
+
+    void aNewRecordIsCleanedFromItsFirstValue()
+    {
+        CallFixture f;
+        f.calls.Insert();
+        f.field("CallNr")->SetAsString(QString("9") + QChar(0x202E) + QChar(0));
+        f.field("Status")->SetAsString("New\x1b");
+        f.calls.Post();
+        QCOMPARE(f.db.scalar("SELECT Status FROM Call WHERE CallNr = '9'").toString(), QString("New"));
     }
 
     void writingNeedsEditOrInsert()

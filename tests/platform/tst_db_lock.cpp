@@ -2,20 +2,18 @@
 // process or another, and a holder that is killed leaves the lock free.
 #include "platform/db/DB.h"
 #include "support/Caught.h"
+#include "support/OrdinaryUser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <grp.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -40,62 +38,11 @@ QString UnusableMessage(const QString& folder, const QString& failed, const QStr
         .arg(absolute, absolute + QStringLiteral("/.brenwick-lock"), failed, reason);
 }
 
-// What taking the folder's lock says in a forked child that runs as an ordinary user account: "nobody" when
-// this test runs as the superuser (as it does in CI), who may open any file whatever its mode. Nothing when
-// the child cannot become that user or cannot reach the folder as it; `why` then says so.
+// What taking the folder's lock says as an ordinary user account; nothing when the test cannot run that.
 std::optional<QString> LockAsOrdinaryUser(const QString& folder, QString& why)
 {
-    uid_t uid = ::geteuid();
-    gid_t gid = ::getegid();
-    if (uid == 0)
-    {
-        const passwd* const nobody = ::getpwnam("nobody");
-        if (!nobody)
-        {
-            why = QStringLiteral("there is no user account \"nobody\" to drop the superuser's rights to");
-            return std::nullopt;
-        }
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-    }
-    int channel[2];
-    if (::pipe(channel) != 0)
-        qFatal("pipe: %s", std::strerror(errno));
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        ::close(channel[0]);
-        QByteArray answer;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-            answer = "!the child cannot drop the superuser's rights";
-        else if (::access(QFile::encodeName(folder).constData(), X_OK) != 0)
-            answer = "!the test folder cannot be reached by an ordinary user account";
-        else
-            answer = CaughtMessage([&] { TDatabaseLock lock(folder); }).toUtf8();
-        for (qsizetype written = 0; written < answer.size();)
-        {
-            const ssize_t n =
-                ::write(channel[1], answer.constData() + written, size_t(answer.size() - written));
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (answer.startsWith('!'))
-    {
-        why = QString::fromUtf8(answer.mid(1));
-        return std::nullopt;
-    }
-    return QString::fromUtf8(answer);
+    return RunAsOrdinaryUser(
+        folder, [&] { return CaughtMessage([&] { TDatabaseLock lock(folder); }); }, why);
 }
 
 // This test program started again to hold the folder's lock, as a second copy of the program would.
@@ -222,28 +169,76 @@ private slots:
             QCOMPARE(*message, UnusableMessage(folder.path(), failed, reason));
     }
 
-    void aFolderWithoutRoomForTheLockFileIsNotRefused_data()
+    // A copy that could not make the lock file holds the folder's own lock alone: taking the file away from
+    // a holder shows that the folder's lock keeps a second copy off by itself.
+    void theFolderItselfIsLockedToo_data()
     {
-        QTest::addColumn<bool>("readOnly");
-        QTest::newRow("read-only folder") << true;
-        // Runs for the superuser too, who writes into read-only folders.
-        QTest::newRow("missing folder") << false;
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("held in this process") << false;
+        QTest::newRow("held by another process") << true;
     }
-    void aFolderWithoutRoomForTheLockFileIsNotRefused()
+    void theFolderItselfIsLockedToo()
     {
-        QFETCH(bool, readOnly);
-        if (readOnly && ::geteuid() == 0)
-            QSKIP("the superuser writes into read-only folders");
+        QFETCH(bool, otherProcess);
+        QTemporaryDir folder;
+        std::optional<TDatabaseLock> first;
+        std::optional<LockHolder> holder;
+        if (otherProcess)
+        {
+            holder.emplace(folder.path());
+            QVERIFY(holder->started());
+        }
+        else
+            first.emplace(folder.path());
+        QVERIFY(QFile::remove(folder.filePath(TDatabaseLock::FileName)));
+
+        QCOMPARE(CaughtMessage([&] { TDatabaseLock second(folder.path()); }), HeldMessage(folder.path()));
+
+        first.reset();
+        if (holder)
+            holder->killHard();
+        QCOMPARE(CaughtMessage([&] { TDatabaseLock again(folder.path()); }), QStringLiteral("<no error>"));
+    }
+
+    // Where no lock file can be made, a read-only folder still lets one copy in and keeps a second one off,
+    // and nothing is written there.
+    void aReadOnlyFolderLetsOneCopyIn()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                         QFile::ExeGroup | QFile::ReadOther |
+                                                         QFile::ExeOther));
+        const QString path = folder.path();
+        QString why;
+        const std::optional<QString> answers = RunAsOrdinaryUser(
+            path,
+            [&]
+            {
+                std::optional<TDatabaseLock> first;
+                QStringList answers{CaughtMessage([&] { first.emplace(path); })};
+                answers << CaughtMessage([&] { TDatabaseLock second(path); });
+                first.reset();
+                answers << CaughtMessage([&] { TDatabaseLock again(path); });
+                return answers.join(QLatin1Char('|'));
+            },
+            why);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!answers)
+            QSKIP(qPrintable(why));
+
+        QCOMPARE(answers->split(QLatin1Char('|')),
+                 QStringList({"<no error>", HeldMessage(path), "<no error>"}));
+        QVERIFY(!QFile::exists(folder.filePath(TDatabaseLock::FileName)));
+    }
+
+    // A missing folder has nothing to keep: the start-up reports it when it cannot make the folder.
+    void aMissingFolderIsNotRefused()
+    {
         QTemporaryDir parent;
-        const QString folder = readOnly ? parent.path() : parent.filePath("missing");
-        if (readOnly)
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const QString folder = parent.filePath("missing");
 
-        const QString message = CaughtMessage([&] { TDatabaseLock mine(folder); });
-
-        QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(message, QStringLiteral("<no error>"));
-        QVERIFY(!QFile::exists(QDir(folder).filePath(TDatabaseLock::FileName)));
+        QCOMPARE(CaughtMessage([&] { TDatabaseLock mine(folder); }), QStringLiteral("<no error>"));
+        QVERIFY(!QFileInfo::exists(folder));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "data/Queries.h"
 #include "platform/db/DB.h"
 #include "support/Caught.h"
+#include "support/OrdinaryUser.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -35,6 +36,26 @@ QStringList DbFiles(const QString& folder)
 int RowCount(TestDatabase& db, const QString& table)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+const QString kMakeCommentIndex =
+    QStringLiteral("CREATE INDEX CallComments_CallNr_DateTime ON CallComments (CallNr, DateTime)");
+
+// CallComments with `rows` comments spread over 500 calls.
+void FillComments(TestDatabase& db, int rows)
+{
+    db.createTables({"CallComments"});
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :Rows) "
+            "INSERT INTO CallComments (ID, CallNr, DateTime, CommentLine) SELECT printf('ID%07d', i), "
+            "printf('%06d', i % 500), printf('2024-01-01 10:%02d:00.000', i % 60), 'Seen' FROM n",
+            {rows});
+}
+
+bool CommentIndexStands(TestDatabase& db)
+{
+    return db.scalar("SELECT COUNT(*) FROM pragma_index_list('CallComments') WHERE name = :Name",
+                     {"CallComments_CallNr_DateTime"})
+               .toInt() == 1;
 }
 
 // Item.db with 3000 items, one of its pages overwritten, and one customer beside it; the item file's
@@ -465,6 +486,35 @@ private slots:
                  QString("Key violation: Item already has a record with that SerialNr."));
     }
 
+    // A statement of one text is kept and run again: after a failure, with other values, and beside a text
+    // of several statements, each of which still runs.
+    void aStatementRunsAgainAndAgain()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        const QString insert = "INSERT INTO Item (SerialNr, Brand) VALUES (?, ?)";
+        const QString brand = "SELECT Brand, Model FROM Item WHERE SerialNr = ?";
+        QCOMPARE(db.exec(insert, {"S1", "A"}), 1);
+        QCOMPARE(CaughtMessage(
+                     [&] {
+                         db.exec(insert, {"S1", "B"});
+                     }),
+                 QString("Key violation: Item already has a record with that SerialNr."));
+        QCOMPARE(db.exec(insert, {"S2", "B"}), 1);
+        const std::optional<QVariantList> row = db.session().FirstRow(brand, {"S2"});
+        QVERIFY(row);
+        QCOMPARE(*row, (QVariantList{"B", QVariant()}));
+        QVERIFY(!db.session().FirstRow(brand, {"S3"}));
+        QCOMPARE(db.exec("UPDATE Item SET Brand = 'X'; DELETE FROM Item WHERE SerialNr = 'S1';"), 1);
+        QCOMPARE(RowCount(db, "Item"), 1);
+        QCOMPARE(db.session().FirstRow(brand, {"S2"})->value(0).toString(), QString("X"));
+        QCOMPARE(db.exec(insert, {"S1", "C"}), 1);
+        QCOMPARE(RowCount(db, "Item"), 2);
+        QCOMPARE(CaughtMessage([&] { db.session().FirstRow("SELECT 1; SELECT 2"); }),
+                 QString("Not one statement: SELECT 1; SELECT 2"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.session().FirstRow(brand, {}));
+    }
+
     void aTransactionSpansTheFiles()
     {
         TestDatabase db;
@@ -508,6 +558,126 @@ private slots:
         QCOMPARE(RowCount(db, "Call"), 0);
         QCOMPARE(RowCount(db, "CallComments"), 0);
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.session().Commit());
+    }
+
+    // Making an index on a large table takes seconds: it tells how far it has come, in order, never
+    // reaching the end before the index stands. Statements of other kinds tell nothing.
+    void makingAnIndexTellsHowFarItHasCome()
+    {
+        TestDatabase db;
+        FillComments(db, 20000);
+        QList<int> told;
+        const TDatabaseSession::TProgress report = [&](int permille) { told << permille; };
+
+        db.session().Exec(kMakeCommentIndex, {}, report);
+
+        QVERIFY(CommentIndexStands(db));
+        QVERIFY2(told.size() >= 10, qPrintable(QString::number(told.size())));
+        QVERIFY(std::adjacent_find(told.cbegin(), told.cend(), std::greater_equal<int>()) == told.cend());
+        QVERIFY(told.first() >= 0);
+        QVERIFY(told.last() < 1000);
+        // The estimate is of the right size: most of the way is told, not a small part of it.
+        QVERIFY2(told.last() >= 500, qPrintable(QString::number(told.last())));
+
+        told.clear();
+        db.session().Exec("UPDATE CallComments SET CommentLine = 'Seen again'", {}, report);
+        QCOMPARE(told, QList<int>());
+    }
+
+    // A report that fails, or that uses the session in the middle of the statement, stops the index; the
+    // failure reaches the caller and the session goes on working.
+    void aFailingProgressReportStopsTheIndex_data()
+    {
+        QTest::addColumn<bool>("usesSession");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the report fails") << false << "Stopped by the report";
+        QTest::newRow("the report uses the session")
+            << true << "The database is busy making an index; try again when it is done.";
+    }
+    void aFailingProgressReportStopsTheIndex()
+    {
+        QFETCH(bool, usesSession);
+        QFETCH(QString, message);
+        TestDatabase db;
+        FillComments(db, 5000);
+
+        const QString caught = CaughtMessage(
+            [&]
+            {
+                db.session().Exec(kMakeCommentIndex, {},
+                                  [&](int)
+                                  {
+                                      if (usesSession)
+                                          db.session().Exec("SELECT 1");
+                                      else
+                                          throw Exception("Stopped by the report");
+                                  });
+            });
+
+        QCOMPARE(caught, message);
+        QVERIFY(!CommentIndexStands(db));
+        db.exec("INSERT INTO CallComments (ID, CallNr) VALUES ('ID9999999', '000001')");
+        QCOMPARE(RowCount(db, "CallComments"), 5001);
+        db.exec(kMakeCommentIndex);
+        QVERIFY(CommentIndexStands(db));
+    }
+
+    // In a folder this program may not write the tables are read, and a change fails saying so, not where
+    // the engine cannot make its journal beside a file that may itself be written. Nothing is left there.
+    void aReadOnlyFolderIsReadButNotChanged()
+    {
+        QTemporaryDir parent;
+        QVERIFY(QFile::setPermissions(parent.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadGroup | QFile::ExeGroup |
+                                                         QFile::ReadOther | QFile::ExeOther));
+        const QString folder = parent.path() + "/database/";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            TDatabaseSession& session = TDatabaseSession::ForFolder(folder);
+            session.Exec(SqlCreateCustomer);
+            session.Exec("INSERT INTO Customer (CustomerID, CompanyName) VALUES (?, ?)", {"C1", "Acme"});
+            TDatabaseSession::ReleaseAll();
+        }
+        const auto everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(folder + "Customer.db",
+                                      everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        QVERIFY(
+            QFile::setPermissions(folder, everyone | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        QString why;
+        const std::optional<QString> answers = RunAsOrdinaryUser(
+            folder,
+            [&]
+            {
+                TDatabaseSession& session = TDatabaseSession::ForFolder(folder);
+                QStringList answers{session.ReadOnlyReason()};
+                TQuery query;
+                query.SetDatabaseName(folder);
+                query.SetSQL(QStringLiteral("SELECT CompanyName FROM Customer"));
+                answers << CaughtMessage([&] { query.Open(); });
+                answers << (query.Active() ? query.FieldByName("CompanyName")->AsString() : QString());
+                query.Close();
+                answers << CaughtMessage(
+                    [&] { session.Exec("INSERT INTO Customer (CustomerID) VALUES (?)", {"C2"}); });
+                answers << CaughtMessage([&] { session.Exec(SqlCreateWorker); });
+                TDatabaseSession::ReleaseAll();
+                return answers.join(QLatin1Char('|'));
+            },
+            why);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!answers)
+            QSKIP(qPrintable(why));
+
+        QCOMPARE(
+            answers->split(QLatin1Char('|')),
+            QStringList({qt_error_string(EACCES), "<no error>", "Acme",
+                         "The table file '" + folder +
+                             "Customer.db' cannot be written: the file or the database folder is read-only "
+                             "(attempt to write a readonly database).",
+                         "The table file '" + folder +
+                             "Worker.db' could not be made: the database folder may not be written (" +
+                             qt_error_string(EACCES) + ")."}));
+        QCOMPARE(DbFiles(folder), QStringList{"Customer.db"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Customer.db"});
     }
 
     void bareTableNames_data()

@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Printers.h"
+#include "platform/ui/Screen.h"
 #include "support/FileSizeLimit.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedDialogs.h"
@@ -14,8 +15,11 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -86,13 +90,58 @@ void WhenPreviewShows(const std::function<void(TPrintPreviewDialog&)>& script)
 }
 
 // The texts of every page, page by page.
-QList<QStringList> AllPageTexts(const TPreparedReport& report)
+QList<QStringList> AllPageTexts(const TReportPages& report)
 {
     QList<QStringList> pages;
     for (int page = 0; page < report.PageCount(); ++page)
         pages << report.PageTexts(page);
     return pages;
 }
+
+// Watches the box that counts the pages of a print or a save while the run goes on: what it showed, whether
+// the hourglass stood meanwhile, and (from `cancelAt` pages on) clicks its Cancel.
+class ProgressWatch
+{
+public:
+    explicit ProgressWatch(int cancelAt = -1) : m_cancelAt(cancelAt)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+
+    QList<int> values;
+    QStringList labels;
+    bool hourglass = true;
+    bool cancelled = false;
+
+private:
+    void look()
+    {
+        QProgressDialog* box = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+        {
+            if (window->objectName() == QStringLiteral("pagesProgress") && window->isVisible())
+                box = qobject_cast<QProgressDialog*>(window);
+        }
+        if (!box)
+            return;
+        values << box->value();
+        labels << box->labelText();
+        hourglass = hourglass && Screen->Cursor() == crHourGlass;
+        if (m_cancelAt >= 0 && box->value() >= m_cancelAt && !cancelled)
+        {
+            if (auto* cancel = box->findChild<QPushButton*>())
+            {
+                cancelled = true;
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    }
+
+    int m_cancelAt;
+    QTimer m_timer;
+};
 
 // How many detail rows fit between the header (and on the first page the title) and the footer.
 int RowsFitting(bool firstPage)
@@ -248,6 +297,26 @@ private slots:
             << QStringList{"one two three four", "five six seven eight", "nine ten eleven t\u2026"};
         QTest::newRow("a word longer than the box")
             << long50 << true << QStringList{long50.left(8), long50.mid(8, 8), long50.mid(16, 7) + "\u2026"};
+        // Lines of their own stay lines: the last that fits says that more lines follow, without running
+        // them into it.
+        QTest::newRow("lines that fill the box")
+            << "line 1\r\nline 2\r\nline 3" << true << QStringList{"line 1", "line 2", "line 3"};
+        QTest::newRow("one line too many") << "line 1\r\nline 2\r\nline 3\r\nline 4" << true
+                                           << QStringList{"line 1", "line 2", "line 3\u2026"};
+        QTest::newRow("many lines too many")
+            << "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8" << true
+            << QStringList{"line 1", "line 2", "line 3\u2026"};
+        QTest::newRow("blank lines at the end are no cut")
+            << "line 1\r\nline 2\r\nline 3\r\n\r\n \r\n"
+            << true << QStringList{"line 1", "line 2", "line 3"};
+        QTest::newRow("a blank line between")
+            << "line 1\r\n\r\nline 3\r\nline 4" << true << QStringList{"line 1", "line 3\u2026"};
+        QTest::newRow("a full line with more after it")
+            << long50.left(8) + "\r\nline 2\r\n" + long50.left(8) + "\r\nline 4" << true
+            << QStringList{long50.left(8), "line 2", long50.left(7) + "\u2026"};
+        QTest::newRow("one long line, then more")
+            << "one two three four five six seven eight nine ten eleven twelve\r\nline 2" << true
+            << QStringList{"one two three four", "five six seven eight", "nine ten eleven t\u2026"};
     }
 
     void textsFitTheirBoxes()
@@ -442,8 +511,9 @@ private slots:
         QCOMPARE(Printer().copyCount(), 3);
     }
 
-    // The page count, and so "Page 1 of N", is known before the last row is read; laid out a page at a time
-    // the pages come out as laid out at once, whichever page is asked for first.
+    // The page count, and so "Page 1 of N", is known before any page is laid out; pages laid out as they
+    // are asked for, in any order and again after they were let go, are the pages laid out at once, and no
+    // more than a few are held at a time.
     void layoutAPageAtATime_data()
     {
         QTest::addColumn<int>("rows");
@@ -453,7 +523,7 @@ private slots:
         QTest::newRow("no rows, nothing printed") << 0 << false;
         QTest::newRow("first page full, summary on the next") << first << true;
         QTest::newRow("one more") << first + 1 << true;
-        QTest::newRow("many") << 1000 << true;
+        QTest::newRow("many") << 5000 << true;
     }
 
     void layoutAPageAtATime()
@@ -463,28 +533,37 @@ private slots:
         SampleReport sample(rows);
         sample.report.PrintIfEmpty = printIfEmpty;
         const TPreparedReport whole = sample.report.Prepare();
-        TReportLayout layout(sample.report);
-        QCOMPARE(layout.PageCount(), whole.PageCount());
-        QCOMPARE(layout.Done(), whole.PageCount() == 0);
-        if (whole.PageCount() == 0)
-            return;
-        layout.LayOutTo(0);
-        QCOMPARE(layout.Pages().PageTexts(0), whole.PageTexts(0));
-        QVERIFY(layout.PagesReady() >= 1);
-        if (whole.PageCount() == 1)
-            QVERIFY(layout.Done());
-        layout.LayOutTo(whole.PageCount() / 2);
-        QVERIFY(layout.PagesReady() > whole.PageCount() / 2);
-        layout.LayOutAll();
-        QVERIFY(layout.Done());
-        QCOMPARE(layout.PagesReady(), whole.PageCount());
-        QCOMPARE(layout.Pages().PageCount(), whole.PageCount());
-        QCOMPARE(AllPageTexts(layout.Pages()), AllPageTexts(whole));
+        QVERIFY(!sample.query.ControlsDisabled());
+        {
+            TReportLayout layout(sample.report);
+            const int count = layout.PageCount();
+            QCOMPARE(count, whole.PageCount());
+            QCOMPARE(layout.PagesKept(), 0);
+            // The last page first, then the first, then back to front and front to back.
+            QList<int> order;
+            if (count > 0)
+                order << count - 1 << 0;
+            for (int page = count - 1; page >= 0; --page)
+                order << page;
+            for (int page = 0; page < count; ++page)
+                order << page;
+            for (int page : order)
+            {
+                QCOMPARE(layout.PageTexts(page), whole.PageTexts(page));
+                QVERIFY(layout.PagesKept() <= TReportLayout::kPagesKept);
+            }
+            QCOMPARE(AllPageTexts(layout), AllPageTexts(whole));
+            QCOMPARE(AllPageTexts(layout.Prepared()), AllPageTexts(whole));
+            // Whatever shows the rows does not follow the layout from page to page.
+            QCOMPARE(sample.query.ControlsDisabled(), rows > 0);
+        }
+        QVERIFY(!sample.query.ControlsDisabled());
     }
 
-    // A long report's preview shows its first page before the last is laid out, lays the rest out while
-    // it is open, and saves every page even when asked before they are all laid out.
-    void previewShowsTheFirstPageFirst()
+    // A long report's preview lays out only the pages that come into view: its first page at once, the
+    // others as the person moves to them, holding a few at a time; saving and the last page's key reach
+    // every page all the same.
+    void previewLaysOutThePagesInView()
     {
         TApplication app;
         ScriptedDialogs dialogs;
@@ -495,38 +574,52 @@ private slots:
         const TPreparedReport whole = sample.report.Prepare();
         TReportLayout layout(sample.report);
         int count = 0;
-        int readyAtFirst = -1;
-        QStringList firstPage;
+        int keptAtFirst = -1;
         bool firstPageDrawn = false;
-        int readyLater = -1;
-        int pdfPages = -1;
+        int mostKept = 0;
+        int pagesWithoutInk = 0;
+        QStringList pdfPages;
         int lastShown = -1;
         int pageBox = -1;
+        bool activeAgain = false;
         WhenPreviewShows(
             [&](TPrintPreviewDialog& preview)
             {
                 count = preview.PageCount();
-                readyAtFirst = preview.PagesReady();
-                firstPage = layout.Pages().PageTexts(0);
-                // The first page in view holds ink: its texts were drawn.
+                keptAtFirst = layout.PagesKept();
                 auto* pages = preview.findChild<QWidget*>(QStringLiteral("pages"));
                 auto* view = preview.findChild<QScrollArea*>();
-                if (pages && view)
+                // The page in view holds ink: its texts were drawn.
+                const auto inked = [&]
                 {
                     const QRect shown(pages->mapFrom(view->viewport(), QPoint(0, 0)),
                                       view->viewport()->size());
                     const QImage image = pages->grab(shown).toImage();
-                    for (int y = 0; y < image.height() && !firstPageDrawn; ++y)
-                        for (int x = 0; x < image.width() && !firstPageDrawn; ++x)
-                            firstPageDrawn = qGray(image.pixel(x, y)) < 64;
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x)
+                            if (qGray(image.pixel(x, y)) < 64)
+                                return true;
+                    return false;
+                };
+                if (!pages || !view)
+                    return;
+                firstPageDrawn = inked();
+                // Read to the end, a page at a time.
+                for (int page = 2; page <= count; ++page)
+                {
+                    preview.SetCurrentPage(page);
+                    if (!inked())
+                        ++pagesWithoutInk;
+                    mostKept = std::max(mostKept, layout.PagesKept());
                 }
-                // Some turns of the event loop later more pages are laid out.
-                (void)QTest::qWaitFor([&] { return preview.PagesReady() > readyAtFirst; }, 5000);
-                readyLater = preview.PagesReady();
+                preview.SetCurrentPage(1);
                 if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
                     save->trigger();
-                pdfPages = PdfPageCount(pdf);
-                // The last page is one key away, and the page box follows.
+                pdfPages = PdfPageTexts(pdf);
+                mostKept = std::max(mostKept, layout.PagesKept());
+                // The last page is one key away, and the page box follows, once the preview has the keyboard
+                // back from the box that counted the pages.
+                activeAgain = QTest::qWaitForWindowActive(&preview);
                 QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
                 lastShown = preview.CurrentPage();
                 if (auto* number = preview.findChild<QSpinBox*>())
@@ -536,19 +629,51 @@ private slots:
         ShowPrintPreview(layout);
         QVERIFY(whole.PageCount() > 50);
         QCOMPARE(count, whole.PageCount());
-        QVERIFY2(readyAtFirst >= 1 && readyAtFirst < count, qPrintable(QString::number(readyAtFirst)));
-        QCOMPARE(firstPage, whole.PageTexts(0));
-        QVERIFY(firstPage.contains(QStringLiteral("Page 1 of %1").arg(count)));
+        QVERIFY2(keptAtFirst >= 1 && keptAtFirst <= 3, qPrintable(QString::number(keptAtFirst)));
         QVERIFY(firstPageDrawn);
-        QVERIFY(readyLater > readyAtFirst);
-        QCOMPARE(pdfPages, count);
+        QCOMPARE(pagesWithoutInk, 0);
+        QVERIFY2(mostKept <= TReportLayout::kPagesKept, qPrintable(QString::number(mostKept)));
+        QCOMPARE(pdfPages.size(), count);
+        QVERIFY(pdfPages.first().contains(QStringLiteral("Row 1\n")));
+        QVERIFY(pdfPages.last().contains(QStringLiteral("Row 5000\n")));
+        QVERIFY(pdfPages.last().contains(QStringLiteral("Page %1 of %1").arg(count)));
+        QVERIFY(activeAgain);
         QCOMPARE(lastShown, count);
         QCOMPARE(pageBox, count);
-        QVERIFY(layout.Done());
-        QCOMPARE(AllPageTexts(layout.Pages()), AllPageTexts(whole));
+        QCOMPARE(AllPageTexts(layout), AllPageTexts(whole));
     }
 
-    // Printing from a preview whose pages are still being laid out prints every page, then closes it.
+    // A page that cannot be laid out when it comes into view stays blank, and why is told once, however
+    // often the preview paints.
+    void aPageThatCannotBeLaidOutIsToldOnce()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        SampleReport sample(2000);
+        TReportLayout layout(sample.report);
+        int messages = -1;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                // The rows go away under the preview, which nothing may do: the later pages cannot be read.
+                sample.query.Close();
+                for (int page = 10; page <= 20; ++page)
+                {
+                    preview.SetCurrentPage(page);
+                    if (auto* pages = preview.findChild<QWidget*>(QStringLiteral("pages")))
+                        pages->repaint();
+                }
+                (void)QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 2000);
+                QTest::qWait(50);
+                messages = int(dialogs.shown.size());
+                preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QCOMPARE(messages, 1);
+        QCOMPARE(dialogs.shown[0].type, mtError);
+    }
+
+    // Printing from the preview prints every page, counting them as it goes, then closes the preview.
     void printFromThePreviewPrintsEveryPage()
     {
         TApplication app;
@@ -556,10 +681,10 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
         SampleReport sample(5000);
-        const int pages = sample.report.Prepare().PageCount();
         TReportLayout layout(sample.report);
-        bool printed = false;
+        const int pages = layout.PageCount();
         bool stillOpen = true;
+        ProgressWatch watch;
         WhenPreviewShows(
             [&](TPrintPreviewDialog& preview)
             {
@@ -573,7 +698,6 @@ private slots:
                                                qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
                                            choices->accept();
                                    });
-                printed = preview.PagesReady() < preview.PageCount();
                 if (auto* print = preview.findChild<QAction*>(QStringLiteral("actPrint")))
                     print->trigger();
                 stillOpen = preview.isVisible();
@@ -581,9 +705,209 @@ private slots:
                     preview.reject();
             });
         ShowPrintPreview(layout);
-        QVERIFY(printed);
         QVERIFY(!stillOpen);
         QCOMPARE(PdfPageCount(pdf), pages);
+        QVERIFY(!watch.values.isEmpty());
+        QCOMPARE(watch.labels.last(), QStringLiteral("Printing page %1 of %1").arg(pages));
+    }
+
+    // Saving as PDF tells how far it has come, a page at a time, and stops early when asked to; stopped,
+    // the file is as it was.
+    void pdfProgressCountsEveryPage_data()
+    {
+        QTest::addColumn<int>("stopAfter"); // pages; -1: never
+        QTest::newRow("to the end") << -1;
+        QTest::newRow("stopped before the first page") << 0;
+        QTest::newRow("stopped after three pages") << 3;
+    }
+
+    void pdfProgressCountsEveryPage()
+    {
+        QFETCH(int, stopAfter);
+        SampleReport sample(300);
+        TReportLayout layout(sample.report);
+        const int count = layout.PageCount();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("sample.pdf"));
+        const QByteArray earlier("%PDF-1.4 earlier");
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        QList<int> told;
+        QList<int> counts;
+        const bool saved = layout.ExportToPdf(pdf, nullptr,
+                                              [&](int done, int pageCount)
+                                              {
+                                                  counts << pageCount;
+                                                  told << done;
+                                                  return done != stopAfter;
+                                              });
+        QCOMPARE(counts, QList<int>(told.size(), count));
+        QList<int> expected;
+        for (int done = 0; done <= (stopAfter < 0 ? count : stopAfter); ++done)
+            expected << done;
+        QCOMPARE(told, expected);
+        QCOMPARE(saved, stopAfter < 0);
+        if (saved)
+            QCOMPARE(PdfPageCount(pdf), count);
+        else
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::ReadOnly) && file.readAll() == earlier);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"sample.pdf"});
+    }
+
+    // Saving a long report from the preview shows the hourglass and a box counting the pages, whose
+    // Cancel stops the save and leaves the earlier file; a short report is saved without the box.
+    void savingFromThePreviewShowsProgress_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cancelAt"); // pages; -1: never
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("long") << 5000 << -1 << true;
+        QTest::newRow("long, cancelled") << 5000 << 10 << true;
+        QTest::newRow("short") << 300 << -1 << false;
+    }
+
+    void savingFromThePreviewShowsProgress()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cancelAt);
+        QFETCH(bool, counted);
+        TApplication app;
+        ScriptedDialogs dialogs;
+        dialogs.realMessageBoxes = true;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("history.pdf"));
+        const QByteArray earlier("%PDF-1.4 earlier");
+        {
+            QFile file(pdf);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        dialogs.fileNames.enqueue(pdf);
+        SampleReport sample(rows);
+        TReportLayout layout(sample.report);
+        const int pages = layout.PageCount();
+        ProgressWatch watch(cancelAt);
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                if (auto* save = preview.findChild<QAction*>(QStringLiteral("actSaveAsPdf")))
+                    save->trigger();
+                preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QCOMPARE(dialogs.shown.size(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.pdf"});
+        QCOMPARE(Screen->Cursor(), crDefault);
+        if (!counted)
+        {
+            QVERIFY(watch.values.isEmpty());
+            QCOMPARE(PdfPageCount(pdf), pages);
+            return;
+        }
+        QVERIFY2(watch.values.size() >= 2, qPrintable(QString::number(watch.values.size())));
+        QVERIFY(watch.hourglass);
+        for (int i = 0; i < watch.values.size(); ++i)
+        {
+            QCOMPARE(
+                watch.labels[i],
+                QStringLiteral("Saving page %1 of %2").arg(std::min(watch.values[i] + 1, pages)).arg(pages));
+            if (i > 0)
+                QVERIFY(watch.values[i] >= watch.values[i - 1]);
+        }
+        QVERIFY(watch.values.last() > watch.values.first());
+        if (cancelAt < 0)
+        {
+            QCOMPARE(watch.values.last(), pages);
+            QCOMPARE(PdfPageCount(pdf), pages);
+            return;
+        }
+        QVERIFY(watch.cancelled);
+        QVERIFY(watch.values.last() < pages);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly) && file.readAll() == earlier);
+    }
+
+    // Every caption of the preview's buttons has a mnemonic of its own, and the keys reach their buttons.
+    void previewButtonsHaveMnemonics()
+    {
+        TApplication app;
+        ScriptedDialogs dialogs;
+        SampleReport sample(100);
+        QStringList captions;
+        QStringList faults;
+        int saveRequests = -1;
+        bool printAsked = false;
+        bool pageFits = false;
+        bool widthFits = false;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                preview.activateWindow();
+                if (!QTest::qWaitForWindowActive(&preview))
+                    faults << QStringLiteral("the preview is not active");
+                QMap<int, QString> taken;
+                for (QAbstractButton* button : preview.findChildren<QAbstractButton*>())
+                {
+                    // A button that shows only its icon has no caption to carry a mnemonic.
+                    auto* tool = qobject_cast<QToolButton*>(button);
+                    if (!button->isVisible() || button->text().isEmpty() ||
+                        (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+                        continue;
+                    captions << button->text();
+                    const QKeySequence key = QKeySequence::mnemonic(button->text());
+                    if (key.isEmpty())
+                        faults << QStringLiteral("no mnemonic: ") + button->text();
+                    else if (taken.contains(key[0].toCombined()))
+                        faults << button->text() + QStringLiteral(" shares its key with ") +
+                                      taken[key[0].toCombined()];
+                    else
+                        taken[key[0].toCombined()] = button->text();
+                }
+                auto* pages = preview.findChild<QWidget*>(QStringLiteral("pages"));
+                auto* view = preview.findChild<QScrollArea*>();
+                QTest::keyClick(&preview, Qt::Key_F, Qt::AltModifier);
+                pageFits = QTest::qWaitFor(
+                    [&]
+                    {
+                        return pages->width() < view->viewport()->width() - 50 &&
+                               (pages->height() - 12) / preview.PageCount() <= view->viewport()->height();
+                    },
+                    2000);
+                QTest::keyClick(&preview, Qt::Key_W, Qt::AltModifier);
+                widthFits = QTest::qWaitFor(
+                    [&] { return qAbs(pages->width() - view->viewport()->width()) <= 2; }, 2000);
+                QTest::keyClick(&preview, Qt::Key_S, Qt::AltModifier);
+                (void)QTest::qWaitFor([&] { return !dialogs.saveRequests.isEmpty(); }, 2000);
+                saveRequests = int(dialogs.saveRequests.size());
+                // The print dialog is closed as soon as it shows.
+                QTimer closer;
+                QObject::connect(&closer, &QTimer::timeout,
+                                 [&]
+                                 {
+                                     if (auto* choices =
+                                             qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
+                                     {
+                                         printAsked = true;
+                                         choices->reject();
+                                     }
+                                 });
+                closer.start(0);
+                QTest::keyClick(&preview, Qt::Key_P, Qt::AltModifier);
+                (void)QTest::qWaitFor([&] { return printAsked; }, 2000);
+                preview.reject();
+            });
+        ShowPrintPreview(sample.report.Prepare());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        for (const char* caption : {"&Print", "&Save as PDF", "Fit &width", "&Fit page"})
+            QVERIFY2(captions.contains(caption), qPrintable(captions.join(QStringLiteral(" | "))));
+        QVERIFY(pageFits);
+        QVERIFY(widthFits);
+        QCOMPARE(saveRequests, 1);
+        QVERIFY(printAsked);
     }
 };
 

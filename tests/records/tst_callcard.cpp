@@ -367,6 +367,96 @@ private slots:
         QVERIFY(shown.size() < problem.size());
     }
 
+    // Every box of the card that prints lines of text: lines that fit print as the lines they are; when more
+    // follow, the last line that fits ends in "…" and the lines after it are left out, never run into it.
+    void boxesKeepTheirLines_data()
+    {
+        QTest::addColumn<QString>("update"); // sets the box's value, :Text
+        QTest::addColumn<qreal>("left");
+        QTest::addColumn<qreal>("top");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<int>("fitting"); // lines the box holds
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines"); // lines of the value; 0: one line far too long for the box
+        const struct
+        {
+            const char* name;
+            const char* update;
+            qreal left;
+            qreal top;
+            qreal height;
+            int fitting;
+        } boxes[] = {
+            {"Address", "UPDATE Customer SET PhysicalAddr = :Text WHERE CustomerID = 'C1'", kLeftValue, 26,
+             17, 4},
+            {"Description", "UPDATE Item SET Description = :Text WHERE SerialNr = 'S1'", kRightValue, 57, 8,
+             2},
+            {"Problem", "UPDATE Call SET ProblemDescr = :Text WHERE CallNr = '000001'", kLeftValue, 69, 18,
+             4},
+            {"Comments", "UPDATE ServiceContract SET Comments = :Text WHERE ItemSerialNr = 'S1'", kLeftValue,
+             96, 17, 4},
+            {"Parts", "UPDATE Call SET PartsUsedReplaced = :Text WHERE CallNr = '000001'", kLeftValue, 122,
+             17, 4},
+        };
+        for (const auto& box : boxes)
+        {
+            const auto row = [&](const char* how, int lines)
+            {
+                QTest::addRow("%s, %s", box.name, how)
+                    << QString::fromLatin1(box.update) << box.left << box.top << box.height << box.fitting
+                    << QString::fromLatin1(box.name) << lines;
+            };
+            row("fits exactly", box.fitting);
+            row("one line over", box.fitting + 1);
+            row("many lines over", 8);
+            row("one very long line", 0);
+        }
+    }
+
+    void boxesKeepTheirLines()
+    {
+        QFETCH(QString, update);
+        QFETCH(qreal, left);
+        QFETCH(qreal, top);
+        QFETCH(qreal, height);
+        QFETCH(int, fitting);
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        CardFixture f;
+        QStringList written;
+        for (int line = 1; line <= lines; ++line)
+            written << QStringLiteral("%1 %2").arg(name).arg(line, 2, 10, QLatin1Char('0'));
+        const QString longLine = QStringLiteral("%1 WWW of many words ").arg(name).repeated(40).trimmed();
+        const QString value = lines > 0 ? written.join(QStringLiteral("\r\n")) : longLine;
+        f.exec(update, {value});
+        f.goCall(QStringLiteral("000001"));
+        frmCallEdtr->PreviewCallCard();
+        QStringList shown;
+        for (const TReportItem& item : f.card().pages[0].items)
+        {
+            if (item.kind == TReportItem::Text && !item.text.isEmpty() &&
+                qAbs(item.rect.left() - left) < 0.05 && item.rect.top() >= kDetailTop + top - 0.01 &&
+                item.rect.top() < kDetailTop + top + height)
+            {
+                shown << item.text;
+                QVERIFY(item.rect.bottom() <= kDetailTop + top + height + 0.01);
+                QVERIFY2(TextWidthMM(item.font, item.text) <= item.rect.width(), qPrintable(item.text));
+            }
+        }
+        if (lines > 0)
+        {
+            QStringList expected = written.mid(0, fitting);
+            if (lines > fitting)
+                expected.last() += QChar(0x2026);
+            QCOMPARE(shown, expected);
+            return;
+        }
+        // The long line fills the box, its last line cut with "…" after the words before it.
+        QCOMPARE(shown.size(), fitting);
+        QVERIFY(shown.last().endsWith(QChar(0x2026)));
+        QVERIFY(longLine.startsWith(shown.join(QLatin1Char(' ')).chopped(1)));
+    }
+
     // Every field at the widest its column allows (W is the widest letter): no text of the detail band lies
     // over another, each stays in its space, and a value cut there, or a box's last line, ends in "…".
     void widestValuesStayInTheirBoxes()

@@ -60,6 +60,8 @@ private slots:
     void billTimeShowsWholeAndRefusesHalfTyped();
     void itemAndCustomerDetailsStoredWithCall_data();
     void itemAndCustomerDetailsStoredWithCall();
+    void customerEmailIsCutAsTheCustomerEditorCutsIt_data();
+    void customerEmailIsCutAsTheCustomerEditorCutsIt();
     void detailsTakeTypingOnlyWithARecord_data();
     void detailsTakeTypingOnlyWithARecord();
     void failedStoreStoresNothing();
@@ -287,6 +289,14 @@ void TestCallEditor::validation_data()
     QTest::newRow("no worker") << "" << ownNumber << QStringList{"customer=C1"} << "" << -1 << "";
     QTest::newRow("known worker") << "" << ownNumber << QStringList{"customer=C1", "worker=W1"} << "" << -1
                                   << "";
+    QTest::newRow("worker number with blanks around it")
+        << "" << ownNumber << QStringList{"customer=C1", "worker= w1 "} << "" << -1 << "";
+    QTest::newRow("worker number of blanks only")
+        << "" << ownNumber << QStringList{"customer=C1", "worker=   "} << "" << -1 << "";
+    QTest::newRow("unknown worker with a blank")
+        << "" << ownNumber << QStringList{"customer=C1", "worker=W9 "} << noWorker << 1 << "edtWorkerNr";
+    QTest::newRow("editing, worker number with a blank")
+        << "000002" << ownNumber << QStringList{"worker=W1 "} << "" << -1 << "";
     // The number checks are for new calls only: an edited call keeps the number it has.
     QTest::newRow("editing with its own number")
         << "000002" << ownNumber << QStringList{"worker=W1"} << "" << -1 << "";
@@ -337,6 +347,8 @@ void TestCallEditor::validation()
         {
             if (step.startsWith(QLatin1String("customer=")))
                 QCOMPARE(f.call(QStringLiteral("CustomerID"), usedNumber), step.mid(9).trimmed());
+            if (step.startsWith(QLatin1String("worker=")))
+                QCOMPARE(f.call(QStringLiteral("WorkerNr"), usedNumber), step.mid(7).trimmed().toUpper());
         }
         return;
     }
@@ -678,6 +690,42 @@ void TestCallEditor::itemAndCustomerDetailsStoredWithCall()
     // Nothing the editor held is waiting to be stored: hidden, it holds nothing at all.
     QCOMPARE(f.editor->sqlItem->State(), TDataSetState::dsInactive);
     QCOMPARE(f.editor->sqlCustomer->State(), TDataSetState::dsInactive);
+}
+
+// The customer's Email holds 40 characters, though its file declares 50: typed here it is cut there too,
+// while one stored longer before is kept as long as nobody changes it.
+void TestCallEditor::customerEmailIsCutAsTheCustomerEditorCutsIt_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the Email is left as it was read
+    QTest::addColumn<QString>("stored");
+    const QString wide = QStringLiteral("maximilian.schwarzenberger@example.com.au"); // 41 characters
+    QTest::newRow("typed wider than 40") << wide + "x" << wide.left(40);
+    QTest::newRow("stored wider, left alone")
+        << QString() << QStringLiteral("old.address.wider.than.forty@example.co.uk");
+}
+
+void TestCallEditor::customerEmailIsCutAsTheCustomerEditorCutsIt()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    CallEditorFixture f;
+    f.data.exec(
+        "UPDATE Customer SET Email = 'old.address.wider.than.forty@example.co.uk' WHERE CustomerID = 'C1'");
+    int limit = 0;
+    const bool ok = f.execute(QStringLiteral("000001"),
+                              [&](TfrmCallEdtr& editor)
+                              {
+                                  limit = editor.edtEmail->edit()->typingLimit();
+                                  // Put in by the program it meets no typing limit: the field alone cuts it.
+                                  if (!typed.isEmpty())
+                                      editor.edtEmail->setText(typed);
+                                  Play(editor, {"company=Acme Group", "ok"});
+                              });
+    QVERIFY(ok);
+    QCOMPARE(limit, 40);
+    QCOMPARE(f.stored(QStringLiteral("SELECT Email FROM Customer WHERE CustomerID = :CustomerID"),
+                      QStringLiteral("C1")),
+             stored);
 }
 
 void TestCallEditor::detailsTakeTypingOnlyWithARecord_data()

@@ -9,6 +9,7 @@
 #include "support/CallEditorFixture.h"
 #include "support/EditorDriving.h"
 #include "support/MainWindowRun.h"
+#include "support/StatementLog.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -73,6 +74,7 @@ private slots:
     void okAndApplyTakeTheKeyBeingTyped();
     void enterInTheRunningProgram();
     void nothingCarriesOverToTheNextShowing();
+    void eachEditorKeepsItsOwnLookups();
     void picks_data();
     void picks();
     void typingStopsAtTheColumnWidth();
@@ -423,6 +425,28 @@ void TestCallLookups::nothingCarriesOverToTheNextShowing()
     QCOMPARE(f.dialogs.texts(), QStringList());
 }
 
+// What one editor is typing never makes another look anything up.
+void TestCallLookups::eachEditorKeepsItsOwnLookups()
+{
+    CallEditorFixture f;
+    TfrmCallEdtr other(nullptr);
+    QStringList lookedUp;
+    f.execute(QStringLiteral("000001"),
+              [&](TfrmCallEdtr& editor)
+              {
+                  Play(editor, {});
+                  editor.edtItemSerialNr->edit()->setFocus(Qt::MouseFocusReason);
+                  StatementLog log(f.data.dm->tblCall->Session());
+                  // The look-up of this change is still waiting for its timer.
+                  QTest::keyClick(editor.edtItemSerialNr->edit(), Qt::Key_X);
+                  QVERIFY(editor.timIdle->isActive());
+                  other.ProcessPendingLookups();
+                  lookedUp = log.containing(QStringLiteral("from Item"));
+                  Play(editor, {"cancel"});
+              });
+    QCOMPARE(lookedUp, QStringList());
+}
+
 // The "..." buttons run the pick lists of the running program.
 void TestCallLookups::picks_data()
 {
@@ -554,7 +578,7 @@ void TestCallLookups::typingStopsAtTheColumnWidth()
     const QMap<QString, int> widths{{"edtItemSerialNr", 20}, {"edtBrand", 20},      {"edtModel", 20},
                                     {"edtMeterReading", 11}, {"edtCustomerID", 20}, {"edtCompany", 40},
                                     {"edtName", 20},         {"edtSurname", 20},    {"edtTel", 25},
-                                    {"edtCell", 25},         {"edtEmail", 50},      {"edtOrderNr", 10},
+                                    {"edtCell", 25},         {"edtEmail", 40},      {"edtOrderNr", 10},
                                     {"edtJobcard", 10},      {"edtWorkerNr", 10},   {"edtStorageArea", 80}};
     QCOMPARE(limits, widths);
     QCOMPARE(typed.value("company"), QString(40, QLatin1Char('x')));

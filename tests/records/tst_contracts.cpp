@@ -103,7 +103,7 @@ void TestContracts::editorForm()
     QCOMPARE(editor.DataSet, f.data.dm->tblServiceContract);
     QCOMPARE((QStringList{editor.edtItemSerialNr->labelCaption(), editor.edtCustomerID->labelCaption(),
                           editor.edtContractType->labelCaption(), editor.chkValid->text()}),
-             (QStringList{"Item Serial #", "Customer ID", "Contract Type", "Contract still valid?"}));
+             (QStringList{"Item Serial #", "Customer ID", "Contract Type", "Contract still &valid?"}));
     // A serial number is typed as the item has it.
     QCOMPARE(editor.edtItemSerialNr->inputMode(), TDBEdit::imNormal);
     QCOMPARE(editor.edtCustomerID->inputMode(), TDBEdit::imUpperCase);

@@ -4,6 +4,7 @@
 #include "data/DMGlobals.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBMemo.h"
 #include "records/FCallEdtr.h"
 #include "records/FCustomerEdtr.h"
 #include "records/FItemEditor.h"
@@ -14,6 +15,7 @@
 #include "support/EditorDriving.h"
 #include "support/MainWindowRun.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QtTest>
 #include <functional>
@@ -184,6 +186,36 @@ private slots:
                 QCOMPARE(run.program.dialogs.texts().mid(startUpMessages),
                          QStringList({c.refusal, c.refusal}));
                 QCOMPARE(Count(c.countSql), before + 2);
+            }));
+    }
+
+    // A memo's lines reach its table only when the data engine holds its column for a memo too, and a
+    // one-line control's column must not be one: every control of every editor agrees with its column.
+    void memosAndLinesAgreeWithTheirColumns()
+    {
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                QStringList memoColumns, disagreeing;
+                for (QWidget* widget : QApplication::allWidgets())
+                {
+                    const bool memo = qobject_cast<TDBMemo*>(widget) != nullptr;
+                    if (!memo && !qobject_cast<TDBEdit*>(widget) && !qobject_cast<TDBComboBox*>(widget))
+                        continue;
+                    const QString column = dynamic_cast<TDataControl*>(widget)->dataField();
+                    if (column.isEmpty())
+                        continue;
+                    if (memo)
+                        memoColumns << column;
+                    if (TField(nullptr, column, TFieldType::ftString).MultiLine() != memo)
+                        disagreeing << widget->objectName() + ":" + column;
+                }
+                QCOMPARE(disagreeing, QStringList());
+                memoColumns.removeDuplicates();
+                memoColumns.sort();
+                QCOMPARE(memoColumns, QStringList({"Comments", "Description", "Notes", "PartsUsedReplaced",
+                                                   "PhysicalAddr", "PostalAddr", "ProblemDescr"}));
             }));
     }
 

@@ -112,7 +112,7 @@ void TestWorkers::editorForm()
     QCOMPARE(editor->edtWorkerNR->placeholderText(), QString("Enter Unique #"));
     QCOMPARE((QStringList{editor->chkEmployed->text() + "|" + editor->chkEmployed->dataField(),
                           editor->chkUsePassport->text() + "|" + editor->chkUsePassport->dataField()}),
-             (QStringList{"Currently Employed|CurrentlyEmployed", "Use Passport Number|IDTypeIsPassport"}));
+             (QStringList{"Currently &Employed|CurrentlyEmployed", "&Use Passport Number|IDTypeIsPassport"}));
     const QList<TDataControl*> controls{editor->edtWorkerNR->edit(), editor->chkEmployed,
                                         editor->edtName->edit(),     editor->edtSurname->edit(),
                                         editor->edtID->edit(),       editor->chkUsePassport};

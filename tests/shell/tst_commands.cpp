@@ -539,6 +539,50 @@ private slots:
             }));
     }
 
+    // The number is typed into the program's own dialog, and each refusal is a real box: blanks around the
+    // number are no part of it, for the checks, the call and the comment filed under it.
+    void aTypedCallNumberIsTakenWithoutItsBlanks()
+    {
+        MainWindowRun run;
+        run.ctrlHeld = true;
+        QVERIFY(run.Run(
+            [&]
+            {
+                run.Insert("INSERT INTO Customer (CustomerID) VALUES (:CustomerID)", {"C1"});
+                run.Insert("INSERT INTO Call (CallNr, CustomerID) VALUES (:CallNr, :CustomerID)",
+                           {"000005", "C1"});
+                ScriptedDialogs& dialogs = run.program.dialogs;
+                const qsizetype startUpMessages = dialogs.texts().size();
+                dialogs.realInputQueries = true;
+                dialogs.realMessageBoxes = true;
+                dialogs.inputs << QString("   ") << QString(" 000005") << QString("  M78  ");
+                QString shownNumber;
+                dialogs.modalScripts.enqueue(
+                    [&](TForm& form)
+                    {
+                        auto& editor = static_cast<TfrmCallEdtr&>(form);
+                        shownNumber = editor.edtCallNr->text();
+                        QTest::keyClicks(editor.edtCustomerID->edit(), QStringLiteral("C1"));
+                        editor.btnOk->click();
+                    });
+                frmMain->actNewCall->trigger();
+
+                QCOMPARE(dialogs.texts().mid(startUpMessages),
+                         QStringList({"Call Number cannot be null.\nPlease try again.",
+                                      "The specified call number is not unique.\nPlease try again."}));
+                QCOMPARE(dialogs.inputPrompts.size(), 3);
+                QCOMPARE(shownNumber, QStringLiteral("M78"));
+                QCOMPARE(run.Count("SELECT COUNT(*) FROM Call WHERE CallNr = 'M78' AND CustomerID = 'C1'"),
+                         1);
+                QCOMPARE(run.Count("SELECT COUNT(*) FROM CallComments WHERE CallNr = 'M78' AND "
+                                   "CommentLine = 'Call Created.'"),
+                         1);
+                QCOMPARE(run.Count("SELECT COUNT(*) FROM CallComments"), 1);
+                dmlGlobals->DeleteCall(QStringLiteral("M78"));
+                QCOMPARE(run.Count("SELECT COUNT(*) FROM CallComments"), 0);
+            }));
+    }
+
     void aNewCallShowsInTheCallsListAtOnce_data()
     {
         QTest::addColumn<bool>("stored");

@@ -1,9 +1,12 @@
 // Tools > Database: backup and restore through their dialogs, clearing all data and removing rows with
 // empty keys, each from the main window's menu.
 #include "data/DMGlobals.h"
+#include "data/Queries.h"
 #include "exchange/FBackup.h"
 #include "exchange/FRestore.h"
 #include "platform/sys/Clock.h"
+#include "platform/sys/Files.h"
+#include "platform/sys/KeyState.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BrowseEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -141,10 +144,28 @@ private slots:
         FixClock(QDateTime());
     }
 
-    // A person restores an archive whose Call.db is damaged: the restore dialog's error box says which
-    // entry and why, and the program goes on working on the tables it had.
-    void restoringADamagedArchiveKeepsTheTables()
+    void restoringAnArchiveThatCannotBeTakenKeepsTheTables_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notATable =
+            "Unable to restore the database: the archive's Call.db is not a table file of this database: ";
+        QTest::newRow("a damaged table")
+            << "damaged" << notATable + "it is damaged (database disk image is malformed).";
+        QTest::newRow("a table that would stop new calls")
+            << "not null"
+            << notATable + "its table Call refuses a row without a value in Date_TimeFinished (NOT NULL).";
+        QTest::newRow("a disk that fills up") << "full disk"
+                                              << "Unable to restore the database: Unable to extract Call.db "
+                                                 "from the archive: " +
+                                                     qt_error_string(ENOSPC);
+    }
+    // A person restores an archive that cannot be taken: the restore dialog's error box says which entry
+    // and why, and the program goes on working on the tables it had; a new call goes in as before.
+    void restoringAnArchiveThatCannotBeTakenKeepsTheTables()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         MainWindowRun run;
         auto& dialogs = run.program.dialogs;
         dialogs.realMessageBoxes = true;
@@ -158,14 +179,24 @@ private slots:
                 for (const QString& name : QDir(database).entryList({"*.db"}, QDir::Files))
                     QVERIFY(QFile::copy(database + name, copy.filePath(name)));
                 dmlGlobals->SetDatabaseActive(true);
-                QFile call(copy.filePath("Call.db"));
-                QVERIFY(call.open(QIODevice::ReadWrite));
-                const QByteArray header = call.read(100);
-                const int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
-                call.seek(pageSize);
-                call.write(QByteArray(64, '\xff'));
-                call.close();
-                const QString archive = run.program.folder.path() + "backups/damaged.zip";
+                if (kind == "damaged")
+                {
+                    QFile call(copy.filePath("Call.db"));
+                    QVERIFY(call.open(QIODevice::ReadWrite));
+                    const QByteArray header = call.read(100);
+                    const int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+                    call.seek(pageSize);
+                    call.write(QByteArray(64, '\xff'));
+                }
+                else if (kind == "not null")
+                {
+                    QVERIFY(QFile::remove(copy.filePath("Call.db")));
+                    TDatabaseSession& other = TDatabaseSession::ForFolder(copy.path());
+                    other.Exec(QString(SqlCreateCall)
+                                   .replace("Date_TimeFinished DATE,", "Date_TimeFinished DATE NOT NULL,"));
+                    other.Release();
+                }
+                const QString archive = run.program.folder.path() + "backups/other.zip";
                 TAbZipper zipper;
                 zipper.OpenArchive(archive);
                 zipper.AddFiles(copy.path() + "/*.DB");
@@ -178,24 +209,26 @@ private slots:
                     {
                         auto& restore = dynamic_cast<TfrmRestore&>(form);
                         restore.edtFileName->SetText(archive);
+                        // The fourth write of the restore unpacks its first table.
+                        FillDiskAtWrite(kind == "full disk" ? 4 : 0);
                         QTest::mouseClick(restore.btnRestore, Qt::LeftButton);
+                        FillDiskAtWrite(0);
                         QVERIFY(form.isVisible());
                         QVERIFY(restore.btnRestore->isEnabled());
                     });
                 frmMain->miDBRestore->trigger();
-                QCOMPARE(dialogs.texts(),
-                         QStringList{
-                             "Unable to restore the database: the archive's Call.db is not a table file of "
-                             "this database: it is damaged (database disk image is malformed)."});
+                QCOMPARE(dialogs.texts(), QStringList{message});
                 QCOMPARE(dialogs.shown[0].type, mtError);
                 QVERIFY(dmlGlobals->DatabaseActive);
                 QCOMPARE(SortedColumn(dmlGlobals->sqlCustomer, "CompanyName"),
                          (QStringList{"Acme", "Later"}));
                 QCOMPARE(Count("Call"), QStringList{"1"});
-                MainWindowRun::Insert("INSERT INTO Worker (WorkerNR, Surname) VALUES (:a, :b)",
-                                      {"W2", "Next"});
-                QCOMPARE(Count("Worker"), QStringList{"2"});
                 QCOMPARE(QDir(database).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden), QStringList());
+                SetCtrlKeyProbe([] { return false; });
+                dmlGlobals->tblCall->Insert();
+                dmlGlobals->tblCall->Post();
+                SetCtrlKeyProbe({});
+                QCOMPARE(Count("Call"), QStringList{"2"});
             }));
     }
 

@@ -53,12 +53,13 @@ struct BusyState
     }
 };
 
-// Clicks the status bar's Cancel button from inside the first progress step that shows at least `percent`
-// in the status bar, after taking the main window's state.
+// Presses the status bar's Cancel button from inside the first progress step that shows at least `percent`
+// in the status bar, after taking the main window's state: a click, or Alt and the letter of its caption.
 class CancelClicker : public QObject
 {
 public:
-    CancelClicker(int percent, BusyState& state) : m_percent(percent), m_state(state)
+    CancelClicker(int percent, BusyState& state, bool byKey = false)
+        : m_percent(percent), m_state(state), m_byKey(byKey)
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Pass(); });
@@ -72,12 +73,26 @@ private:
             return;
         m_timer.stop();
         m_state.Take();
-        QTest::mouseClick(frmMain->btnSBCancel, Qt::LeftButton);
+        if (!m_byKey)
+        {
+            QTest::mouseClick(frmMain->btnSBCancel, Qt::LeftButton);
+            return;
+        }
+        const QString caption = frmMain->btnSBCancel->text();
+        const qsizetype at = caption.indexOf(QLatin1Char('&'));
+        QVERIFY2(at >= 0 && at + 1 < caption.size(), qPrintable(caption));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : frmMain->window(), caption.at(at + 1).toLower().toLatin1(),
+                        Qt::AltModifier);
+        // The button shows itself pressed for a moment, then clicks.
+        QVERIFY(frmMain->btnSBCancel->isDown());
+        QTRY_VERIFY(!frmMain->btnSBCancel->isDown());
     }
 
     QTimer m_timer;
     int m_percent;
     BusyState& m_state;
+    bool m_byKey;
 };
 
 // The state after an operation: the status bar as before it, every command open again.
@@ -173,6 +188,7 @@ class tst_ExportImport : public QObject
 private slots:
     void exportAsksAndReports_data();
     void exportAsksAndReports();
+    void exportCancelledFromTheStatusBar_data();
     void exportCancelledFromTheStatusBar();
     void importCreatesCustomersAndRepresentatives();
     void importAsksFirst_data();
@@ -224,8 +240,16 @@ void tst_ExportImport::exportAsksAndReports()
         }));
 }
 
+void tst_ExportImport::exportCancelledFromTheStatusBar_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("clicked") << false;
+    QTest::newRow("Alt and its letter") << true;
+}
+
 void tst_ExportImport::exportCancelledFromTheStatusBar()
 {
+    QFETCH(bool, byKey);
     MainWindowRun run;
     const QString target = run.program.folder.path() + QStringLiteral("export.xml");
     BusyState during;
@@ -239,7 +263,7 @@ void tst_ExportImport::exportCancelledFromTheStatusBar()
             run.program.dialogs.fileNames.enqueue(target);
             {
                 // Two customers of four.
-                CancelClicker clicker(50, during);
+                CancelClicker clicker(50, during, byKey);
                 frmMain->actExportToXML->trigger();
             }
             QCOMPARE(run.program.dialogs.texts(),

@@ -37,7 +37,9 @@
 #include "support/MainWindowRun.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -53,6 +55,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -259,7 +262,7 @@ bool ShownOnItsPage(const QWidget* widget, const QWidget* form)
     return true;
 }
 
-// Duplicate mnemonics in one form, and buttons with words but no mnemonic.
+// Duplicate mnemonics in one form, and buttons or check boxes with words but no mnemonic.
 QStringList FormFaults(QWidget* form)
 {
     QStringList faults;
@@ -280,7 +283,8 @@ QStringList FormFaults(QWidget* form)
             continue;
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
         {
-            const bool command = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button);
+            const bool command = qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button) ||
+                                 qobject_cast<QCheckBox*>(button);
             if (command && HasLetter(button->text()) && Mnemonic(button->text()).isEmpty())
                 faults << QStringLiteral("no mnemonic on \"%1\"").arg(button->text());
             take(button->text());
@@ -295,6 +299,48 @@ QStringList FormFaults(QWidget* form)
                     take(tabs->tabText(i));
     }
     return faults;
+}
+
+// The captions of the context menu that `open` opens at the control with the keyboard; the menu is closed
+// again. Empty when none opened.
+QStringList ContextMenuCaptions(QWidget* control, const std::function<void()>& open)
+{
+    control->setFocus();
+    QStringList captions;
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }))
+        return {};
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer,
+                     [&]
+                     {
+                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                         if (!menu)
+                             return;
+                         closer.stop();
+                         for (QAction* action : menu->actions())
+                             captions << action->text();
+                         menu->close();
+                     });
+    closer.start(10);
+    open();
+    QTest::qWait(50);
+    return captions;
+}
+
+// How many pixels of two pictures of one size differ plainly to the eye: by more than a third of the range
+// from black to white.
+int StrongDifferences(const QImage& one, const QImage& other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_RGB32);
+    const QImage b = other.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 85)
+                ++count;
+    return count;
 }
 
 int Count(const QString& sql)
@@ -630,6 +676,58 @@ private slots:
             }));
     }
 
+    // Alt and its letter ticks a check box of an editor, as a click does, and puts the keyboard there.
+    void checkBoxesTickByTheirLetter_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        const auto action = [](TAction* (*get)())
+        { return Opener([get](MainWindowRun&) { get()->Execute(); }); };
+        const Opener worker = action([] { return frmMain->actNewWorker; });
+        const Opener call = action([] { return frmMain->actNewCall; });
+        QTest::newRow("Currently Employed") << worker << "chkEmployed" << int(Qt::Key_E);
+        QTest::newRow("Use Passport Number") << worker << "chkUsePassport" << int(Qt::Key_U);
+        QTest::newRow("Callout") << call << "cbxCallOut" << int(Qt::Key_U);
+        QTest::newRow("Billed") << call << "chkBilled" << int(Qt::Key_B);
+        QTest::newRow("Contract still valid?")
+            << action([] { return frmMain->actNewServiceContract; }) << "chkValid" << int(Qt::Key_V);
+        QTest::newRow("Same as physical")
+            << action([] { return frmMain->actNewCustomer; }) << "chkSameAsPhy" << int(Qt::Key_S);
+    }
+    void checkBoxesTickByTheirLetter()
+    {
+        QFETCH(Opener, open);
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                bool seen = false;
+                WhileModal(run,
+                           [&](TForm& form)
+                           {
+                               AwaitFocus(form);
+                               auto* check = form.findChild<QCheckBox*>(box);
+                               QVERIFY(check);
+                               // The page that holds it shows, as the user turns to it.
+                               for (QTabWidget* pages : form.findChildren<QTabWidget*>())
+                                   for (int page = 0; page < pages->count(); ++page)
+                                       if (pages->widget(page)->isAncestorOf(check))
+                                           pages->setCurrentIndex(page);
+                               const bool was = check->isChecked();
+                               QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+                               // The button shows itself pressed for a moment first.
+                               QTRY_COMPARE(check->isChecked(), !was);
+                               QCOMPARE(QApplication::focusWidget(), check);
+                               seen = true;
+                           });
+                open(run);
+                QVERIFY(seen);
+            }));
+    }
+
     // Without a window manager nothing gives the keyboard back once a dialog closes; the program does, so
     // the main window's shortcuts work again at once.
     void theKeyboardComesBackAfterADialog()
@@ -757,6 +855,214 @@ private slots:
                     QCOMPARE(dmlGlobals->sqlCall->RecordCount(), rows + 1);
                 else if (kind == "ended")
                     QVERIFY(Application->Terminated());
+            }));
+    }
+
+    // With every list minimised, a key that acts on the current list shows that list first, filling the
+    // work area: the Search box the user types into, the record a question or an editor is about, are in
+    // sight. The question is a real message box, answered No by Escape.
+    void keysOnMinimisedListsShowTheListFirst_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "search";
+        QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "asked";
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E) << "editor";
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << "preview";
+    }
+    void keysOnMinimisedListsShowTheListFirst()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, outcome);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                auto& dialogs = run.program.dialogs;
+                AddCall();
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                QVERIFY(frmMain->actMinimizeAll->Execute());
+                // A click on the calls list's title makes it the current list and leaves it minimised.
+                auto* calls = qobject_cast<QMdiSubWindow*>(frmCallsList->WindowWidget());
+                QVERIFY(calls);
+                frmMain->mdiClient->setActiveSubWindow(calls);
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                for (TfrmDataList* list : Lists())
+                    QCOMPARE(list->WindowState(), wsMinimized);
+                const auto listShown = []
+                {
+                    return frmCallsList->WindowState() == wsMaximized &&
+                           frmMain->mdiClient->activeSubWindow() == frmCallsList->WindowWidget();
+                };
+                bool shownWhenAsked = false;
+                dialogs.realMessageBoxes = true;
+                dialogs.keysForBoxes.enqueue(Qt::Key_Escape);
+                dialogs.onMessage = [&] { shownWhenAsked = listShown(); };
+                WhileModal(run, [&](TForm&) { shownWhenAsked = listShown(); });
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : frmMain->window(), Qt::Key(key), Qt::ControlModifier);
+                QCoreApplication::processEvents();
+                QVERIFY(listShown());
+                if (outcome == "search")
+                    QTRY_COMPARE(QApplication::focusWidget(), frmCallsList->edtSearch->edit());
+                else if (outcome == "asked")
+                {
+                    QCOMPARE(dialogs.texts(), QStringList{"Delete the selected record?"});
+                    QVERIFY(shownWhenAsked);
+                    QCOMPARE(Count("select count(*) from Call"), 1);
+                }
+                else if (outcome == "editor")
+                {
+                    QCOMPARE(dialogs.modalForms, QStringList{"TfrmCallEdtr"});
+                    QVERIFY(shownWhenAsked);
+                }
+                else
+                    QCOMPARE(dialogs.previews.size(), 1);
+            }));
+    }
+
+    // Shift+F10 opens the context menu a right click on the control opens (the Menu key's), wherever there
+    // is one: a list's grid, a text field, and the What's This offer of a control without a menu of its
+    // own. Both are pressed as the user presses them: into the window, which hands them on.
+    void shiftF10OpensTheContextMenu_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("calls grid") << "grid";
+        QTest::newRow("Search box") << "search";
+        QTest::newRow("navigation tree") << "tree";
+        QTest::newRow("an editor's field") << "editor";
+    }
+    void shiftF10OpensTheContextMenu()
+    {
+        QFETCH(QString, where);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddCall();
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                QStringList byClick, byKey;
+                // `at`: a point of the control, in its viewport for a scrolled one.
+                const auto open = [&](QAbstractScrollArea* scrolled, QWidget* control, QPoint at)
+                {
+                    QWindow* window = control->window()->windowHandle();
+                    const QWidget* area = scrolled ? scrolled->viewport() : control;
+                    const QPoint inWindow = area->mapTo(control->window(), at);
+                    byClick = ContextMenuCaptions(
+                        control, [&] { QTest::mouseClick(window, Qt::RightButton, {}, inWindow); });
+                    byKey = ContextMenuCaptions(control, [&]
+                                                { QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier); });
+                };
+                if (where == "editor")
+                {
+                    WhileModal(run,
+                               [&](TForm& form)
+                               {
+                                   AwaitFocus(form);
+                                   QLineEdit* name = static_cast<TfrmWorkerEdtr&>(form).edtName->edit();
+                                   open(nullptr, name, name->rect().center());
+                               });
+                    frmMain->actNewWorker->Execute();
+                }
+                else if (where == "grid")
+                {
+                    TDBGrid* grid = frmCallsList->dbcGrid;
+                    open(grid, grid, grid->visualRect(grid->currentIndex()).center());
+                }
+                else if (where == "search")
+                {
+                    QLineEdit* search = frmCallsList->edtSearch->edit();
+                    open(nullptr, search, search->rect().center());
+                }
+                else
+                {
+                    QTreeWidget* tree = frmMain->tvNavigation;
+                    open(tree, tree, tree->visualItemRect(tree->currentItem()).center());
+                }
+                QVERIFY(!byClick.isEmpty());
+                QCOMPARE(byKey, byClick);
+            }));
+    }
+
+    // The row a list or tree stands on looks different while the keyboard is there: after the keys that
+    // bring the keyboard in, the user sees where it is.
+    void theKeyboardsRowIsMarked_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("navigation tree, Shift+F6 from the Search box") << "tree";
+        QTest::newRow("calls grid, Shift+F6 from the tree") << "grid";
+        QTest::newRow("comment log, Tab from its Delete link") << "comments";
+        QTest::newRow("empty comment log, Tab from its Delete link") << "no comments";
+    }
+    void theKeyboardsRowIsMarked()
+    {
+        QFETCH(QString, where);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                AddCall();
+                frmCallsList->BringToFront();
+                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                if (where == "comments")
+                    MainWindowRun::Insert(
+                        "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
+                        "VALUES (:a, :b, :c, :d)",
+                        {"000001", "{1}", QDateTime(QDate(2024, 5, 6), QTime(9, 30)), "Call Created."});
+                // The current row as drawn now; a view without rows, whole.
+                const auto row = [](QAbstractItemView* view)
+                {
+                    QRect place = view->viewport()->rect();
+                    if (view->currentIndex().isValid())
+                    {
+                        place = view->visualRect(view->currentIndex());
+                        place.setLeft(0);
+                        place.setRight(view->viewport()->width() - 1);
+                    }
+                    return view->viewport()->grab(place).toImage();
+                };
+                // Puts the keyboard at `from`, then presses the key that brings it into `view`.
+                const auto markOf =
+                    [&](QAbstractItemView* view, QWidget* from, Qt::Key key, Qt::KeyboardModifiers modifiers)
+                {
+                    from->setFocus();
+                    QTRY_COMPARE(QApplication::focusWidget(), from);
+                    const QImage without = row(view);
+                    QTest::keyClick(from, key, modifiers);
+                    QTRY_COMPARE(QApplication::focusWidget(), view);
+                    // Enough of a line to see along the row.
+                    const int marked = StrongDifferences(row(view), without);
+                    QVERIFY2(marked >= without.width() / 4, qPrintable(QString::number(marked)));
+                    // And the mark goes when the keyboard leaves.
+                    from->setFocus();
+                    QTRY_COMPARE(QApplication::focusWidget(), from);
+                    QCOMPARE(StrongDifferences(row(view), without), 0);
+                };
+                if (where == "tree")
+                    markOf(frmMain->tvNavigation, frmCallsList->edtSearch->edit(), Qt::Key_F6,
+                           Qt::ShiftModifier);
+                else if (where == "grid")
+                    markOf(frmCallsList->dbcGrid, frmMain->tvNavigation, Qt::Key_F6, Qt::ShiftModifier);
+                else
+                {
+                    bool seen = false;
+                    WhileModal(run,
+                               [&](TForm& form)
+                               {
+                                   auto& editor = static_cast<TfrmCallEdtr&>(form);
+                                   AwaitFocus(form);
+                                   editor.pgcMain->setCurrentWidget(editor.AdvTabSheet4);
+                                   QTRY_VERIFY(editor.grdComments->isVisible());
+                                   QCOMPARE(editor.grdComments->currentIndex().isValid(),
+                                            where == "comments");
+                                   markOf(editor.grdComments, editor.lnkDelete, Qt::Key_Tab, Qt::NoModifier);
+                                   seen = true;
+                               });
+                    EditFirst(frmCallsList);
+                    QVERIFY(seen);
+                }
             }));
     }
 

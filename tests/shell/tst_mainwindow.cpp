@@ -86,18 +86,27 @@ private slots:
         TStatusBar* bar = main.window->sbMain;
         const QList<TStatusPanelStyle> styles = {psCapsLock, psNumLock, psProgress, psEllipsisText, psText};
         const QList<int> widths = {28, 34, 120, 50, 50};
+        QPushButton* cancel = main.window->btnSBCancel;
         QCOMPARE(bar->PanelCount(), styles.size());
         for (int i = 0; i < styles.size(); ++i)
         {
             QCOMPARE(bar->PanelStyle(i), styles[i]);
-            QCOMPARE(bar->PanelWidth(i), widths[i]);
+            // The panel under the Cancel button is as wide as the button.
+            if (i == 3)
+                QCOMPARE(bar->PanelWidth(i), qMax(widths[i], cancel->width() + 4));
+            else
+                QCOMPARE(bar->PanelWidth(i), widths[i]);
             QCOMPARE(bar->PanelProgress(i) != nullptr, styles[i] == psProgress);
         }
         QCOMPARE(bar->PanelProgress(2)->value(), 0);
-        QPushButton* cancel = main.window->btnSBCancel;
         QCOMPARE(cancel->parentWidget(), bar);
-        QCOMPARE(cancel->geometry(), QRect(186, 1, 44, 17));
-        QCOMPARE(cancel->text(), QString("Cancel"));
+        QCOMPARE(cancel->pos(), QPoint(186, 1));
+        QCOMPARE(cancel->text(), QString("C&ancel"));
+        // The caption keeps clear of the button's edges.
+        const QFontMetrics metrics(cancel->font());
+        QVERIFY2(metrics.horizontalAdvance(QStringLiteral("Cancel")) + 12 <= cancel->width(),
+                 qPrintable(QString::number(cancel->width())));
+        QVERIFY(metrics.height() <= cancel->height());
         QVERIFY(cancel->isHidden());
     }
 

@@ -156,6 +156,37 @@ int TextRoom(const QLineEdit* edit)
     return edit->width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
 }
 
+// A value of a field, as long as its column holds.
+struct LongValue
+{
+    QString edit;
+    QString value;
+};
+using LongValues = QList<LongValue>;
+
+// The edit shows the value whole, on the page that holds it, at the window's present size.
+void CheckShowsWhole(TForm& form, const LongValue& value)
+{
+    auto* labelled = form.findChild<TDBLabeledEdit*>(value.edit);
+    QLineEdit* box = labelled ? labelled->edit() : form.findChild<QLineEdit*>(value.edit);
+    QVERIFY2(box, qPrintable(value.edit));
+    ShowPageOf(box);
+    box->setText(value.value);
+    QVERIFY2(box->fontMetrics().horizontalAdvance(value.value) <= TextRoom(box),
+             qPrintable(QStringLiteral("%1: %2 wide in %3")
+                            .arg(value.edit)
+                            .arg(box->fontMetrics().horizontalAdvance(value.value))
+                            .arg(TextRoom(box))));
+}
+
+// A window of that size, with its frame, fits a 1024x768 screen with room for a panel.
+bool FitsSmallScreen(const QSize& size)
+{
+    constexpr int kFrame = 8;
+    constexpr int kTitleBar = 30;
+    return size.width() + 2 * kFrame <= 1024 && size.height() + kTitleBar + kFrame <= 720;
+}
+
 // The dialog sits centred on the window that opened it.
 void CheckCentred(QWidget* dialog, QWidget* opener)
 {
@@ -219,6 +250,45 @@ void WhileOpen(MainWindowRun& run, const QString& dialog, const std::function<vo
     QVERIFY(seen);
 }
 
+// Opens any editor as the user does: the representative editor from a stored customer's editor, the
+// comment editor from a new call's first comment line, any other one by itself.
+void WhileEditorOpen(MainWindowRun& run, const QString& dialog, const std::function<void(TForm&)>& checks)
+{
+    const auto nested = [&](TForm& inner)
+    {
+        QCOMPARE(QString(inner.metaObject()->className()), dialog);
+        checks(inner);
+    };
+    if (dialog == "TfrmReprEditor")
+    {
+        WhileOpen(run, "TfrmCustomerEdtr",
+                  [&](TForm& form)
+                  {
+                      auto& editor = static_cast<TfrmCustomerEdtr&>(form);
+                      editor.edtCustomerID->setText(QStringLiteral("C9"));
+                      editor.edtName->setText(QStringLiteral("Dan"));
+                      editor.btnApply->click();
+                      run.program.dialogs.modalScripts.enqueue(nested);
+                      QVERIFY(editor.actNewRepr->Execute());
+                      QVERIFY(run.program.dialogs.modalScripts.isEmpty());
+                  });
+    }
+    else if (dialog == "TfrmCallCommentEdtr")
+    {
+        WhileOpen(run, "TfrmCallEdtr",
+                  [&](TForm& form)
+                  {
+                      auto& editor = static_cast<TfrmCallEdtr&>(form);
+                      editor.pgcMain->setCurrentWidget(editor.AdvTabSheet4);
+                      run.program.dialogs.modalScripts.enqueue(nested);
+                      QTest::mouseClick(editor.lnkEdit, Qt::LeftButton);
+                      QVERIFY(run.program.dialogs.modalScripts.isEmpty());
+                  });
+    }
+    else
+        WhileOpen(run, dialog, checks);
+}
+
 // Runs the program, opens the dialog of that class and runs `checks` inside its modal loop.
 void WhileShown(const QString& dialog, const std::function<void(TForm&)>& checks)
 {
@@ -227,6 +297,8 @@ void WhileShown(const QString& dialog, const std::function<void(TForm&)>& checks
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(LongValues)
 
 class TestWindowFit : public QObject
 {
@@ -305,32 +377,35 @@ private slots:
                    });
     }
 
-    // An editor is made larger like any window: its edits grow wider, its memos and lists taller.
+    // An editor is made larger like any window: its edits grow wider, its memos and lists taller. It may
+    // also be made narrower than it opens, its long values then scrolling in their edits.
     void editorsGrowWithTheirWindow_data()
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("wider");
         QTest::addColumn<QString>("taller");
+        QTest::addColumn<bool>("narrower"); // its edits, not its heading, make its width
         QTest::newRow("call editor") << "TfrmCallEdtr"
                                      << "edtEmail"
-                                     << "edtDescription";
+                                     << "edtDescription" << true;
         QTest::newRow("customer editor") << "TfrmCustomerEdtr"
                                          << "edtEmail"
-                                         << "pgcSelection";
+                                         << "pgcSelection" << true;
         QTest::newRow("item editor") << "TfrmItemEdtr"
                                      << "edtBrand"
-                                     << "edtDescription";
+                                     << "edtDescription" << true;
         QTest::newRow("service contract editor") << "TfrmServiceContractEdtr"
                                                  << "edtContractType"
-                                                 << "edtComments";
+                                                 << "edtComments" << false;
         QTest::newRow("worker editor") << "TfrmWorkerEdtr"
-                                       << "edtName" << QString();
+                                       << "edtName" << QString() << true;
     }
     void editorsGrowWithTheirWindow()
     {
         QFETCH(QString, dialog);
         QFETCH(QString, wider);
         QFETCH(QString, taller);
+        QFETCH(bool, narrower);
         WhileShown(dialog,
                    [&](TForm& form)
                    {
@@ -346,6 +421,10 @@ private slots:
                        QVERIFY2(wide->width() > width, qPrintable(QString::number(wide->width())));
                        if (tall)
                            QVERIFY2(tall->height() > height, qPrintable(QString::number(tall->height())));
+                       QVERIFY2(!narrower || form.minimumSizeHint().width() < form.sizeHint().width(),
+                                qPrintable(QStringLiteral("%1 of %2")
+                                               .arg(form.minimumSizeHint().width())
+                                               .arg(form.sizeHint().width())));
                    });
     }
 
@@ -422,43 +501,104 @@ private slots:
             }));
     }
 
-    // At the size an editor asks for, values as long as their fields store show whole.
+    // At the size an editor opens at, a value of ordinary text as long as its column holds shows whole in
+    // every edit, and the editor still fits a small screen. The comment line holds more than a window can
+    // show on one line: it shows a long sentence whole and scrolls past it.
     void longValuesShowWhole_data()
     {
         QTest::addColumn<QString>("dialog");
-        QTest::addColumn<QString>("edit");
-        QTest::addColumn<QString>("value");
-        const QString email = QStringLiteral("maximilian.wolstenholme@wolverhamptonmechanical.co");
+        QTest::addColumn<LongValues>("values");
+        const QString key = QStringLiteral("WOLVERHAMPTON-MECH01"); // typed in capitals
+        const QString name = QStringLiteral("Maximilian Alexander");
+        const QString surname = QStringLiteral("Schwarzenberger-West");
         const QString company = QStringLiteral("Wolverhampton Mechanical Workshops (Pty)");
-        QTest::newRow("call editor email") << "TfrmCallEdtr"
-                                           << "edtEmail" << email;
-        QTest::newRow("call editor company") << "TfrmCallEdtr"
-                                             << "edtCompany" << company;
-        QTest::newRow("customer company") << "TfrmCustomerEdtr"
-                                          << "edtCompany" << company;
-        // The customer table keeps 40 characters of an email address.
-        QTest::newRow("customer email") << "TfrmCustomerEdtr"
-                                        << "edtEmail" << email.left(24) + "wolverhampton.co";
+        const QString phone = QStringLiteral("+27 (0)21 555 0199 x12345");
+        const QString email = QStringLiteral("maximilian.schwarzenberger-westphal@example.com.au");
+        const QString serial = QStringLiteral("SN-2024-00012345-ABC");
+        const QString brand = QStringLiteral("Konica Minolta Business Solutions Europe");
+        const QString model = QStringLiteral("imageRUNNER ADVANCE DX C5870iF");
+        QTest::newRow("call editor") << "TfrmCallEdtr"
+                                     << LongValues{{"edtItemSerialNr", serial},
+                                                   {"edtBrand", brand},
+                                                   {"edtModel", model},
+                                                   {"edtMeterReading", QStringLiteral("2147483647")},
+                                                   {"edtCustomerID", key},
+                                                   {"edtCompany", company},
+                                                   {"edtName", name},
+                                                   {"edtSurname", surname},
+                                                   {"edtTel", phone},
+                                                   {"edtCell", phone},
+                                                   // Stored to 40 characters; one stored longer before
+                                                   // shows whole.
+                                                   {"edtEmail", email},
+                                                   {"edtCallNr", QStringLiteral("0000123456")},
+                                                   {"edtOrderNr", QStringLiteral("PO-2024-17")},
+                                                   {"edtJobcard", QStringLiteral("JC-2024-17")},
+                                                   {"edtWorkerNr", QStringLiteral("WRK-000017")},
+                                                   {"edtStorageArea",
+                                                    QStringLiteral(
+                                                        "Warehouse B, shelf 14, bin 7: beside the loading "
+                                                        "bay at the back of the workshop")}};
+        QTest::newRow("customer editor") << "TfrmCustomerEdtr"
+                                         << LongValues{{"edtCustomerID", key},
+                                                       {"edtName", name},
+                                                       {"edtSurname", surname},
+                                                       {"edtCompany", company},
+                                                       {"edtTel", phone},
+                                                       {"edtCell", phone},
+                                                       {"edtFax", phone},
+                                                       // The table keeps 40 characters, the column 50.
+                                                       {"edtEmail", email},
+                                                       {"edtPhyCode", QStringLiteral("NW1 6XE-12")},
+                                                       {"edtPOCode", QStringLiteral("NW1 6XE-12")}};
+        QTest::newRow("item editor") << "TfrmItemEdtr"
+                                     << LongValues{{"edtSerialNr", serial},
+                                                   {"edtOwner", key},
+                                                   {"edtBrand", brand},
+                                                   {"edtModel", model}};
+        QTest::newRow("service contract editor")
+            << "TfrmServiceContractEdtr"
+            << LongValues{{"edtItemSerialNr", serial},
+                          {"edtCustomerID", key},
+                          {"edtContractType", QStringLiteral("Comprehensive (Gold)")}};
+        QTest::newRow("worker editor") << "TfrmWorkerEdtr"
+                                       << LongValues{{"edtWorkerNR", QStringLiteral("WRK-000017")},
+                                                     {"edtName", name},
+                                                     {"edtSurname", surname},
+                                                     {"edtID", QStringLiteral("8001015009087")}};
+        QTest::newRow("representative editor")
+            << "TfrmReprEditor"
+            << LongValues{{"edtName", QStringLiteral("Christopher Alexander Jon")},
+                          {"edtSurname", QStringLiteral("Wolstenholme-Bradford-Smy")},
+                          {"DBAdvEdit1", QStringLiteral("+27 82 555 0199 x123")},
+                          {"DBAdvEdit2", QStringLiteral("christopher.wolstenholme-bradford@wolverhampton-"
+                                                        "mechs.co.za")}};
+        QTest::newRow("call comment editor")
+            << "TfrmCallCommentEdtr"
+            << LongValues{{"edtComment", QStringLiteral("Customer called back: paper still jams in tray two "
+                                                        "after the roller was replaced.")}};
     }
     void longValuesShowWhole()
     {
         QFETCH(QString, dialog);
-        QFETCH(QString, edit);
-        QFETCH(QString, value);
-        WhileShown(dialog,
-                   [&](TForm& form)
-                   {
-                       auto* labelled = form.findChild<TDBLabeledEdit*>(edit);
-                       QVERIFY(labelled);
-                       // The screen of the tests may be smaller than the editor.
-                       form.resize(form.sizeHint());
-                       ShowPageOf(labelled);
-                       QLineEdit* box = labelled->edit();
-                       QVERIFY2(box->fontMetrics().horizontalAdvance(value) <= TextRoom(box),
-                                qPrintable(QStringLiteral("%1 of %2")
-                                               .arg(box->fontMetrics().horizontalAdvance(value))
-                                               .arg(TextRoom(box))));
-                   });
+        QFETCH(LongValues, values);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                WhileEditorOpen(
+                    run, dialog,
+                    [&](TForm& form)
+                    {
+                        // The screen of the tests may be smaller than the editor.
+                        const QSize opens = form.sizeHint().expandedTo(form.minimumSizeHint());
+                        QVERIFY2(FitsSmallScreen(opens),
+                                 qPrintable(QStringLiteral("%1x%2").arg(opens.width()).arg(opens.height())));
+                        form.resize(opens);
+                        for (const LongValue& value : values)
+                            CheckShowsWhole(form, value);
+                    });
+            }));
     }
 
     // A title bar shows the picker's caption whole, beside the window's icon and its three buttons (each
@@ -801,7 +941,8 @@ private slots:
             }));
     }
 
-    // Alt and a letter opens each menu of the menu bar: every one has its own letter.
+    // Alt and a letter opens each menu of the menu bar: every one has its own letter, and so has the status
+    // bar's Cancel.
     void everyMainMenuHasItsOwnMnemonic()
     {
         MainWindowRun run;
@@ -818,11 +959,16 @@ private slots:
                     QVERIFY2(!letters.contains(letter), qPrintable(menu->text()));
                     letters.insert(letter);
                 }
+                // The status bar's Cancel, shown while an export or import runs, has a letter of its own.
+                const QChar cancel = Mnemonic(frmMain->btnSBCancel->text());
+                QVERIFY2(!cancel.isNull() && !letters.contains(cancel),
+                         qPrintable(frmMain->btnSBCancel->text()));
                 for (QMenu* other : {frmServiceContractList->mnuServiceContracts, frmItemList->mnuItems})
                 {
                     QVERIFY2(!Mnemonic(other->title()).isNull(), qPrintable(other->title()));
                     letters.remove(Mnemonic(frmCallsList->mnuCalls->title()));
                     QVERIFY2(!letters.contains(Mnemonic(other->title())), qPrintable(other->title()));
+                    QVERIFY2(Mnemonic(other->title()) != cancel, qPrintable(other->title()));
                 }
             }));
     }

@@ -2,6 +2,7 @@
 
 SampleTable::SampleTable()
 {
+    SetMultiLineColumns({QStringLiteral("Notes")});
     const QString folder = m_database.folder();
     m_database.exec(
         QStringLiteral("CREATE TABLE Gadget (Code CHAR(10), Name CHAR(20), Maker CHAR(40), Notes CHAR(254), "
@@ -28,11 +29,19 @@ SampleTable::~SampleTable()
 {
     m_source.reset();
     m_table.reset();
+    SetMultiLineColumns({});
 }
 
 QVariant SampleTable::stored(const QString& code, const QString& column)
 {
     return m_database.scalar(QStringLiteral("SELECT %1 FROM Gadget WHERE Code = :code").arg(column), {code});
+}
+
+void SampleTable::putStored(const QString& code, const QString& column, const QVariant& value)
+{
+    m_database.exec(QStringLiteral("UPDATE Gadget SET %1 = :value WHERE Code = :code").arg(column),
+                    {value, code});
+    m_table->Refresh();
 }
 
 void SampleTable::go(const QString& code)

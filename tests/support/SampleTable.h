@@ -1,6 +1,6 @@
 #pragma once
 // A small table of gadgets in a test's own program folder, open in a TTable behind the data source
-// "dsGadget", for testing data-aware controls.
+// "dsGadget", for testing data-aware controls. Notes is a memo while it lives.
 //
 //   Code CHAR(10) key | Name CHAR(20) | Maker CHAR(40) | Notes CHAR(254) | Flag BOOLEAN | Stamp TIMESTAMP
 //   | Qty INTEGER | Status CHAR(20)
@@ -22,6 +22,8 @@ public:
     TDataSource& source() { return *m_source; }
     // The stored value of one column of one row, read afresh through SQL (as stored: booleans 0/1).
     QVariant stored(const QString& code, const QString& column);
+    // Writes one column of one row through SQL, as another program would, and reads the table again.
+    void putStored(const QString& code, const QString& column, const QVariant& value);
     // Moves the table to the row with that code.
     void go(const QString& code);
 

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QQueue>
@@ -73,6 +75,10 @@ public:
     bool realMessageBoxes = false;
     // With realMessageBoxes: keys typed into the boxes in turn instead of clicking the scripted answer.
     QQueue<Qt::Key> keysForBoxes;
+    // true: every input query is the product's own dialog, running its own event loop; the scripted text is
+    // typed into it key by key (a character no key gives comes in as a paste brings it) and Enter pressed,
+    // or Escape for a cancel.
+    bool realInputQueries = false;
 
     TModalResult MessageBox(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
                             TMsgDlgBtn defaultButton) override
@@ -150,13 +156,43 @@ public:
     {
         inputPrompts << caption + QLatin1Char('|') + prompt;
         inputInitialValues << value;
-        if (inputs.isEmpty())
-            return false;
-        const std::optional<QString> answer = inputs.dequeue();
+        const std::optional<QString> answer = inputs.isEmpty() ? std::nullopt : inputs.dequeue();
+        if (realInputQueries)
+            return RealInputQuery(caption, prompt, value, answer);
         if (!answer)
             return false;
         value = *answer;
         return true;
+    }
+
+    static bool RealInputQuery(const QString& caption, const QString& prompt, QString& value,
+                               const std::optional<QString>& answer)
+    {
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, &typist,
+                         [&]
+                         {
+                             auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                             auto* edit = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+                             if (!edit || !edit->isVisible())
+                                 return;
+                             typist.stop();
+                             if (!answer)
+                             {
+                                 QTest::keyClick(edit, Qt::Key_Escape);
+                                 return;
+                             }
+                             for (const QChar c : *answer)
+                             {
+                                 if (c.isPrint())
+                                     QTest::keyClicks(edit, QString(c));
+                                 else
+                                     edit->insert(QString(c));
+                             }
+                             QTest::keyClick(edit, Qt::Key_Return);
+                         });
+        typist.start(10);
+        return QtDialogs().InputQuery(caption, prompt, value);
     }
 
     QString SaveFileName(const TSaveDialogRequest& request) override
