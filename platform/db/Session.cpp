@@ -698,8 +698,9 @@ bool TDatabaseSession::Private::stillHeld()
 {
     if (heldFiles.isEmpty())
         return false;
-    // Inside a transaction of ours the files are looked at again after it.
-    if (depth > 0)
+    // Inside a transaction of ours, or while a statement reports its progress, the files are looked at
+    // again after it.
+    if (depth > 0 || reporting)
         return true;
     QStringList held;
     for (const QString& file : std::as_const(heldFiles))
