@@ -359,8 +359,11 @@ struct TQuery::Private : TCursorClient
             rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
-        // The statement ends either way, once its failure has been put into words.
-        const auto ending = qScopeGuard([this] { finish(); });
+        // The statement ends either way, once its failure has been put into words. Rows that another
+        // program's lock kept out are not the end of the list: the next fetch reads on from there.
+        const int code = sqlite3_extended_errcode(sqlite3_db_handle(stmt)) & 0xff;
+        const bool keptOut = rc != SQLITE_DONE && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+        const auto ending = qScopeGuard([this, keptOut] { keptOut ? park() : finish(); });
         if (rc != SQLITE_DONE)
             FailStatement(stmt);
         return false;
@@ -553,8 +556,12 @@ QVariantList TQuery::Private::windowRow(int recNo)
 
 void TQuery::Private::setCurrent(int recNo)
 {
-    current = keys.isEmpty() ? -1 : qBound(0, recNo, int(keys.size()) - 1);
-    currentRow = current < 0 ? QVariantList() : windowRow(current);
+    // The row is read before anything moves: when it cannot be read, the query stays on its record
+    // rather than showing the old record's values at the new place.
+    const int row = keys.isEmpty() ? -1 : qBound(0, recNo, int(keys.size()) - 1);
+    QVariantList values = row < 0 ? QVariantList() : windowRow(row);
+    current = row;
+    currentRow = std::move(values);
 }
 
 // Returned by locateInKeys when the keys in memory cannot answer the search.
