@@ -22,9 +22,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
+
+// The processor time the process has used, in seconds.
+double CpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 // The export's notifications as the main window takes them, on a progress without a window.
 class PlainExportProgress : public UAbstract::TProgress, public TExportProgress
@@ -51,17 +58,21 @@ private:
 int Export(const QString& folder)
 {
     auto dm = OpenData(folder);
+    // As in the program, the lists' statements end once it is idle: a statement left open would hold the
+    // table files' read locks for the whole export, which the program does not.
+    QCoreApplication::processEvents();
     const QString target = folder + QStringLiteral("/export.xml");
     Query query(*dm, target);
     PlainExportProgress progress;
     TXMLExporter exporter;
     QElapsedTimer timer;
     timer.start();
+    const double cpu = CpuSeconds();
     exporter.Export(&query, &progress);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double megabytes = QFileInfo(target).size() / 1e6;
-    std::printf("export: %d rows, %.1f MB in %.3f s: %.1f MB/s\n", progress.Position, megabytes, seconds,
-                megabytes / seconds);
+    std::printf("export: %d rows, %.1f MB in %.3f s (%.2f s of CPU): %.1f MB/s\n", progress.Position,
+                megabytes, seconds, CpuSeconds() - cpu, megabytes / seconds);
     return 0;
 }
 
@@ -91,13 +102,15 @@ int Import(int count)
 
     QElapsedTimer timer;
     timer.start();
+    const double cpu = CpuSeconds();
     CWABIterator iterator(fileName);
     UAbstract::TProgress progress;
     CWABImporter importer;
     iterator.Iterate(&importer, &progress);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("import: %d contacts (%d customers, %d representatives) in %.3f s\n", progress.Position,
-                importer.CustomersAdded, importer.RepresentativesAdded, seconds);
+    std::printf("import: %d contacts (%d customers, %d representatives) in %.3f s (%.2f s of CPU)\n",
+                progress.Position, importer.CustomersAdded, importer.RepresentativesAdded, seconds,
+                CpuSeconds() - cpu);
     return importer.CustomersAdded + importer.RepresentativesAdded == count ? 0 : 1;
 }
 

@@ -291,12 +291,15 @@ std::unique_ptr<TQuery> TdmlGlobals::CreateQuery(const UStrings::ListStr& sql, b
     return query;
 }
 
+std::optional<QVariantList> TdmlGlobals::FirstRow(const UStrings::ListStr& sql, const QVariantList& params)
+{
+    return TDatabaseSession::ForFolder(DatabasePath.Str())
+        .FirstRow(sql.Strings().join(QStringLiteral("\r\n")), params);
+}
+
 bool TdmlGlobals::IsQueryEmpty(const UStrings::ListStr& sql, const QVariantList& params)
 {
-    const std::unique_ptr<TQuery> query = CreateQuery(sql, true, params);
-    const bool empty = query->IsEmpty();
-    query->Close();
-    return empty;
+    return !FirstRow(sql, params);
 }
 
 void TdmlGlobals::ExecuteSQL(const QString& sql, const QVariantList& params)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace UAbstract
 {
@@ -174,6 +175,10 @@ public:
     // The caller owns the query. Errors of the engine reach the caller unchanged.
     std::unique_ptr<TQuery> CreateQuery(const UStrings::ListStr& sql, bool active,
                                         const QVariantList& params = {});
+    // The first row a SELECT yields, its values in column order, or nothing. Values in `params` as for
+    // CreateQuery, as many as the statement has parameters. Unlike a query, the statement is prepared once
+    // however often it runs.
+    std::optional<QVariantList> FirstRow(const UStrings::ListStr& sql, const QVariantList& params = {});
     // True when the SELECT yields no row.
     bool IsQueryEmpty(const UStrings::ListStr& sql, const QVariantList& params = {});
     // Runs one statement that yields no rows.

@@ -7,6 +7,7 @@
 
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <array>
 
 namespace
 {
@@ -14,73 +15,85 @@ namespace
 // The formatted text goes to the file in pieces of about this many bytes.
 constexpr qsizetype kFlushBytes = 256 * 1024;
 
-bool IsXmlChar(char32_t c)
+constexpr bool IsXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void AppendUtf8(QByteArray& out, char32_t c)
+// What an ASCII character becomes in the file: null for one written as it is, the empty text for one XML
+// cannot hold, else its reference. A CR is a reference too, or a reader would turn it into a line feed.
+constexpr std::array<const char*, 128> AsciiReplacements()
 {
-    if (c < 0x80)
-        out.append(char(c));
-    else if (c < 0x800)
+    std::array<const char*, 128> table{};
+    for (char32_t c = 0; c < 0x20; ++c)
+        if (!IsXmlChar(c))
+            table[c] = "";
+    table['<'] = "&lt;";
+    table['>'] = "&gt;";
+    table['&'] = "&amp;";
+    table['"'] = "&quot;";
+    table['\''] = "&apos;";
+    table['\r'] = "&#13;";
+    return table;
+}
+constexpr std::array<const char*, 128> kAsciiReplacements = AsciiReplacements();
+
+// The most bytes one UTF-16 unit can take in the file: "&quot;".
+constexpr qsizetype kMostBytesPerUnit = 6;
+
+char* PutUtf8(char* out, char32_t c)
+{
+    if (c < 0x800)
     {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     }
     else if (c < 0x10000)
     {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
     else
     {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
 }
 
-// Appends the text as UTF-8 with the five markup characters escaped and a CR as a character reference
-// (a reader would turn a bare one into a line feed); what XML cannot hold is left out.
+// Appends the text as UTF-8 with the markup characters and CR as references; what XML cannot hold is
+// left out. Written straight into the buffer: most values are short and plain, and appending them a
+// character at a time cost more than reading them from the database.
 void AppendEscaped(QByteArray& out, QStringView text)
 {
+    const qsizetype was = out.size();
+    out.resize(was + text.size() * kMostBytesPerUnit);
+    char* put = out.data() + was;
+    const char16_t* chars = text.utf16();
     const qsizetype count = text.size();
-    const QChar* chars = text.data();
     for (qsizetype i = 0; i < count; ++i)
     {
-        char32_t c = chars[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < count && chars[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), chars[++i].unicode());
-        switch (c)
+        char32_t c = chars[i];
+        if (c < 0x80)
         {
-        case '<':
-            out.append("&lt;");
+            const char* replacement = kAsciiReplacements[c];
+            if (!replacement)
+                *put++ = char(c);
+            else
+                while (*replacement)
+                    *put++ = *replacement++;
             continue;
-        case '>':
-            out.append("&gt;");
-            continue;
-        case '&':
-            out.append("&amp;");
-            continue;
-        case '"':
-            out.append("&quot;");
-            continue;
-        case '\'':
-            out.append("&apos;");
-            continue;
-        case '\r':
-            out.append("&#13;");
-            continue;
-        default:
-            break;
         }
+        if (QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(chars[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), chars[++i]);
         if (IsXmlChar(c))
-            AppendUtf8(out, c);
+            put = PutUtf8(put, c);
     }
+    out.resize(put - out.constData());
 }
 
 // A value as the user reads it: a date as the user's short date and a time with seconds, no time at
@@ -142,6 +155,7 @@ void TXMLExporter::Export(IExportQuery* query, IExportProgress* progress)
     }
     m_Pending.clear();
     m_Pending.reserve(kFlushBytes + 64 * 1024);
+    m_FieldStarts.clear();
     m_pDateText = std::make_unique<TDateTimeText>();
 
     m_pCall = m_pQuery->GetDataSet(0);
@@ -221,9 +235,15 @@ void TXMLExporter::WriteField(TField* field)
     m_pProgress->BeginField();
     if (field)
     {
-        m_Pending.append("    <Fld name='");
-        AppendEscaped(m_Pending, field->FieldName());
-        m_Pending.append("'>");
+        auto start = m_FieldStarts.constFind(field);
+        if (start == m_FieldStarts.constEnd())
+        {
+            QByteArray line("    <Fld name='");
+            AppendEscaped(line, field->FieldName());
+            line.append("'>");
+            start = m_FieldStarts.insert(field, line);
+        }
+        m_Pending.append(start.value());
         AppendEscaped(m_Pending, FieldText(field, *m_pDateText));
         m_Pending.append("</Fld>\r\n");
     }

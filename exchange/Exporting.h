@@ -6,6 +6,7 @@
 #include "core/UAbstract.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -109,7 +110,8 @@ private:
     IExportQuery* m_pQuery = nullptr;
     QString m_FileName;
     std::unique_ptr<QSaveFile> m_pStream;
-    QByteArray m_Pending; // formatted, not yet in the file
+    QByteArray m_Pending;                           // formatted, not yet in the file
+    QHash<const TField*, QByteArray> m_FieldStarts; // "    <Fld name='...'>" of each field met
     std::unique_ptr<TDateTimeText> m_pDateText;
     TDataSet* m_pCurrentDataSet = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include "core/UAbstract.h"
 #include "data/DMGlobals.h"
+#include "platform/db/DbSupport.h"
 #include "platform/sys/Exception.h"
+#include "platform/sys/Text.h"
 
 // --- The walk ----------------------------------------------------------------------------------------
 
@@ -198,28 +200,31 @@ void CWABImporter::OnRow(SRow*, bool begin)
             text->clear();
         return;
     }
-    if (m_CompanyName.trimmed().isEmpty())
+    // A company of nothing but blanks and control characters is no company.
+    const QString company = Stored(m_CompanyName, kCustomer, QStringLiteral("CompanyName"));
+    if (company.isEmpty())
         return;
-    ImportContact();
+    ImportContact(company);
 }
 
-QString CWABImporter::Cut(const QString& text, const QString& table, const QString& column) const
+QString CWABImporter::Stored(const QString& text, const QString& table, const QString& column) const
 {
     const int width = m_widths.value(table.toLower() + QLatin1Char('.') + column.toLower(), 0);
-    const QString trimmed = text.trimmed();
-    return NotNull(width > 0 ? trimmed.left(width) : trimmed);
+    return NotNull(DbSupport::CutToCharacters(KeyText(text), width));
 }
 
-void CWABImporter::ImportContact()
+void CWABImporter::ImportContact(const QString& company)
 {
-    const QString company = Cut(m_CompanyName, kCustomer, QStringLiteral("CompanyName"));
+    const QString firstName = Stored(m_FirstName, kCustomer, QStringLiteral("FirstName"));
+    const QString lastName = Stored(m_LastName, kCustomer, QStringLiteral("LastName"));
+    const QString email = Stored(m_Email, kCustomer, QStringLiteral("Email"));
     // The comparison is exact; asking for the same name in any letter case as well lets the engine find
     // the few candidates through its index on the company name instead of reading every customer.
-    const std::unique_ptr<TQuery> found = dmlGlobals->CreateQuery(
-        UStrings::ListStr("SELECT * FROM Customer WHERE CompanyName = :CompanyName COLLATE NOCASE AND "
-                          "CompanyName = :CompanyName"),
-        true, {company});
-    if (found->IsEmpty())
+    const std::optional<QVariantList> found = dmlGlobals->FirstRow(
+        UStrings::ListStr("SELECT CustomerID, FirstName, LastName, Email FROM Customer WHERE CompanyName = "
+                          ":CompanyName COLLATE NOCASE AND CompanyName = :CompanyName"),
+        {company});
+    if (!found)
     {
         const QString customerID = dmlGlobals->NewCustomerID(m_CustomerNumber, m_CustomerNumber);
         dmlGlobals->ExecuteSQL(
@@ -227,36 +232,28 @@ void CWABImporter::ImportContact()
                 "INSERT INTO Customer (CustomerID, CompanyName, Email, Tel, Fax, Cell, FirstName, "
                 "LastName) VALUES (:CustomerID, :CompanyName, :Email, :Tel, :Fax, :Cell, :FirstName, "
                 ":LastName)"),
-            {customerID, company, Cut(m_Email, kCustomer, QStringLiteral("Email")),
-             Cut(m_Tel, kCustomer, QStringLiteral("Tel")), Cut(m_Fax, kCustomer, QStringLiteral("Fax")),
-             Cut(m_Cell, kCustomer, QStringLiteral("Cell")),
-             Cut(m_FirstName, kCustomer, QStringLiteral("FirstName")),
-             Cut(m_LastName, kCustomer, QStringLiteral("LastName"))});
+            {customerID, company, email, Stored(m_Tel, kCustomer, QStringLiteral("Tel")),
+             Stored(m_Fax, kCustomer, QStringLiteral("Fax")),
+             Stored(m_Cell, kCustomer, QStringLiteral("Cell")), firstName, lastName});
         ++CustomersAdded;
         return;
     }
 
-    const QString customerID = found->FieldByName(QStringLiteral("CustomerID"))->AsString();
     // The contact the customer was made from is that customer already.
-    const bool customersOwn = found->FieldByName(QStringLiteral("FirstName"))->AsString() ==
-                                  Cut(m_FirstName, kCustomer, QStringLiteral("FirstName")) &&
-                              found->FieldByName(QStringLiteral("LastName"))->AsString() ==
-                                  Cut(m_LastName, kCustomer, QStringLiteral("LastName")) &&
-                              found->FieldByName(QStringLiteral("Email"))->AsString() ==
-                                  Cut(m_Email, kCustomer, QStringLiteral("Email"));
-    found->Close();
-    if (customersOwn)
+    if (found->value(1).toString() == firstName && found->value(2).toString() == lastName &&
+        found->value(3).toString() == email)
         return;
-    const QString name = Cut(m_FirstName, kRepresentative, QStringLiteral("Name"));
-    const QString surname = Cut(m_LastName, kRepresentative, QStringLiteral("Surname"));
-    const QString email = Cut(m_Email, kRepresentative, QStringLiteral("Email"));
+    const QString customerID = found->value(0).toString();
+    const QString name = Stored(m_FirstName, kRepresentative, QStringLiteral("Name"));
+    const QString surname = Stored(m_LastName, kRepresentative, QStringLiteral("Surname"));
+    const QString repEmail = Stored(m_Email, kRepresentative, QStringLiteral("Email"));
     if (!dmlGlobals->IsQueryEmpty(
             UStrings::ListStr("SELECT RecID FROM Representative WHERE FK_Customer = "
                               ":FK_Customer AND Name = :Name AND Surname = :Surname AND "
                               "Email = :Email"),
-            {customerID, name, surname, email}))
+            {customerID, name, surname, repEmail}))
         return;
     dmlGlobals->AddRepresentative(customerID, name, surname,
-                                  Cut(m_Cell, kRepresentative, QStringLiteral("Mobile")), email);
+                                  Stored(m_Cell, kRepresentative, QStringLiteral("Mobile")), repEmail);
     ++RepresentativesAdded;
 }

@@ -53,7 +53,8 @@ protected:
 // customer; one whose company is a customer becomes a representative of it; one without a company is
 // passed over. A contact already there is not written again: one is the same contact when its given
 // name, surname and e-mail address equal those the customer was made with, or those of one of that
-// customer's representatives. Every text is cut to its column's width before it is looked up or stored.
+// customer's representatives. Every text is cleaned as typing would clean it, trimmed and cut to its
+// column's width before it is looked up or stored.
 // What was written stays, also when the walk is cancelled or fails.
 class CWABImporter : public CWABIterator::IVisitor
 {
@@ -75,9 +76,10 @@ public:
     int RepresentativesAdded = 0;
 
 private:
-    // The text cut to the width of the table's column.
-    QString Cut(const QString& text, const QString& table, const QString& column) const;
-    void ImportContact();
+    // The text as the table's column takes it: one line cleaned as typing cleans it (no control characters,
+    // no bidirectional overrides) without the blanks around it, as a key is, cut to the column's width.
+    QString Stored(const QString& text, const QString& table, const QString& column) const;
+    void ImportContact(const QString& company);
     void FinishTransaction();
 
     QString m_CompanyName;

@@ -183,6 +183,7 @@ void TfrmDataList::BuildLayout()
     layout->addWidget(dbcGrid, 1);
 
     Connect(edtSearch, &TDBLabeledEdit::Change, this, &TfrmDataList::edtSearchChange);
+    Connect(&TLockWatch::Instance(), &TLockWatch::Released, this, &TfrmDataList::TablesFreed);
     // Only the user's choice is a change: the program setting the index is not.
     Connect(cbxSearchBy, &QComboBox::activated, this, &TfrmDataList::cbxSearchByChange);
     dbcGrid->OnClick = [this](TDBGrid* sender) { dbcGridClick(sender); };
@@ -412,10 +413,26 @@ void TfrmDataList::dbcGridDblClick(TDBGrid*)
 
 void TfrmDataList::edtSearchChange()
 {
+    m_bSearchPending = false;
     const QString text = edtSearch->text();
     if (!m_pDataset || m_SearchField.isEmpty() || text.isEmpty())
         return;
-    m_pDataset->Locate(m_SearchField, text, TLocateOptions(loCaseInsensitive) | loPartialKey);
+    // A search that another program's lock kept out runs again, with the text the box holds then, once
+    // the table is free.
+    m_bSearchPending = !QuietWhileHeld(
+        [&] { m_pDataset->Locate(m_SearchField, text, TLocateOptions(loCaseInsensitive) | loPartialKey); });
+}
+
+void TfrmDataList::TablesFreed()
+{
+    // A list that could not be read again meanwhile (a new choice in the navigation, a refresh) reads now.
+    if (m_pDataset && !m_pDataset->Active() && dmlGlobals && dmlGlobals->DatabaseActive)
+        QuietWhileHeld([this] { dmlGlobals->ActivateDataset(m_pDataset); });
+    if (m_bSearchPending && m_pDataset && m_pDataset->Active())
+        edtSearchChange();
+    // Detail panels that could not be read are read at the next idle moment.
+    if (!m_bPopup && !DetailQueries().isEmpty())
+        m_bDetailsDirty = true;
 }
 
 void TfrmDataList::cbxSearchByChange()

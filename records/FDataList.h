@@ -249,6 +249,11 @@ private:
     // until the row's keys or the database change, so the idle passes in between read nothing.
     bool CanGoTo(const QObject* command, TGoToTarget target);
 
+    // A search that failed because another program held the list's table; it runs again once freed.
+    bool m_bSearchPending = false;
+    // Another program let go of the tables it held: the search and the details they kept out run now.
+    void TablesFreed();
+
     // Runs the editor in the mode set; once it stored the record, the list is read again onto it.
     bool RunEditor();
     void BuildLayout();

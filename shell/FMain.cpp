@@ -338,6 +338,32 @@ void TfrmMain::BuildStatusBar()
     sbMain->AddPanel(psProgress, 120);
     sbMain->AddPanel(psEllipsisText, qMax(50, btnSBCancel->width() + 4));
     sbMain->AddPanel(psText, 50);
+
+    // While another program holds table files the status bar says so, until they are free.
+    const auto heldStatus = std::make_shared<QString>();
+    Connect(&TLockWatch::Instance(), &TLockWatch::Held, this,
+            [this, heldStatus](const QStringList& files)
+            {
+                QStringList names;
+                for (const QString& file : files)
+                    names << QFileInfo(file).fileName();
+                const QString last = names.takeLast();
+                const bool one = names.isEmpty();
+                *heldStatus =
+                    (one ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
+                    (one ? QStringLiteral(" is in use by another program; the program carries on "
+                                          "with it once it is free.")
+                         : QStringLiteral(" are in use by another program; the program carries on "
+                                          "with them once they are free."));
+                SetStatusText(*heldStatus);
+            });
+    Connect(&TLockWatch::Instance(), &TLockWatch::Released, this,
+            [this, heldStatus]
+            {
+                if (sbMain->PanelText(4) == *heldStatus)
+                    SetStatusText(QString());
+                heldStatus->clear();
+            });
 }
 
 void TfrmMain::BuildImages()
@@ -1492,11 +1518,14 @@ void TfrmMain::ShowNavigationNode(QTreeWidgetItem* node)
     default:
         return;
     }
+    // The title names what the list shows, also when another program's lock keeps it from reading now
+    // (it reads once the table is free).
+    if (list)
+        list->SetTitle(info.Caption);
     if (info.Query)
         ApplyQueryInfo(info);
     if (!list)
         return;
     ShowListFilling(list);
     g_pActiveDataList = list;
-    list->SetTitle(info.Caption);
 }

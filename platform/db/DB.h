@@ -16,9 +16,11 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
+class QTimer;
 
 class TDataSet;
 class TDataSource;
@@ -75,7 +77,8 @@ private:
 namespace DbSupport
 {
 QString BrokenTableText(sqlite3* db, const QString& table);
-}
+void NoteLockFailure(sqlite3* db, const QStringList& files, bool readersKeptOut, const QString& text);
+} // namespace DbSupport
 
 // The connection to one database folder.
 class TDatabaseSession
@@ -98,11 +101,21 @@ public:
                                const QStringList& indexSql);
 
     // How long a statement waits for a table file that another program holds locked before it fails:
-    // 5 seconds unless set. Applies to every session, open or not.
+    // 1.5 seconds unless set, short enough that the busy cursor alone shows it. Applies to every session,
+    // open or not.
     static int LockWait();
     static void SetLockWait(int milliseconds);
     // Whether a statement had to wait for such a lock since the last call.
     static bool TakeWaitedForLock();
+
+    // Once a statement has waited in vain for a table file that another program holds so that nothing can
+    // read it, the session knows the file held: until it is free again no statement waits (one that needs
+    // the file fails at once, with the same words), and TLockWatch tells when the holding starts and ends.
+    bool HeldByOthers() const;
+    // The failure that started the holding, in plain words naming the files; empty when none is held.
+    QString HeldText() const;
+    // How many statements, in every session, failed because a file was held by another program.
+    static quint64 HeldFailures();
 
     QString Folder() const; // absolute, ending in '/'
 
@@ -119,6 +132,10 @@ public:
     // and the table inside it; a failed creation leaves no file behind. "CREATE INDEX Name ON Table (...)"
     // puts the index into the table's own file. Returns the number of rows changed.
     int Exec(const QString& sql, const QVariantList& params = {});
+    // The first row one statement gives, its values in column order (NULL as a null value), or nothing when
+    // it gives none. Parameters as for Exec. Like Exec's statements of one text, it is prepared once however
+    // often it runs.
+    std::optional<QVariantList> FirstRow(const QString& sql, const QVariantList& params = {});
     // How far a long statement has come, in thousandths.
     using TProgress = std::function<void(int permille)>;
     // As Exec above. While an index is made, `progress` is told now and then how far the engine has come
@@ -172,6 +189,38 @@ private:
     friend class TQuery;
     friend class TTable;
     friend QString DbSupport::BrokenTableText(sqlite3* db, const QString& table);
+    friend void DbSupport::NoteLockFailure(sqlite3* db, const QStringList& files, bool readersKeptOut,
+                                           const QString& text);
+    friend class TLockWatch;
+};
+
+// Tells the program about table files that another program holds locked. Its signals come on the thread
+// of the statements; the watch looks at held files every quarter of a second and says when they are free.
+class TLockWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static TLockWatch& Instance();
+
+signals:
+    // A statement has been waiting a moment for a locked file and waits on; sent from inside the wait,
+    // which lets no events through, so a receiver must not use the database.
+    void Waiting();
+    // Another program holds `files` so that this one cannot read them; `text` says so in plain words.
+    void Held(const QStringList& files, const QString& text);
+    // The files held are free again: what failed meanwhile can be done now.
+    void Released();
+
+private:
+    TLockWatch();
+    // Asks each session holding files whether they are free yet.
+    void Poll();
+    // A session began to know files held: the polling starts.
+    void Watch(const QStringList& files, const QString& text);
+    QTimer* m_timer;
+    friend void DbSupport::NoteLockFailure(sqlite3* db, const QStringList& files, bool readersKeptOut,
+                                           const QString& text);
 };
 
 // Commits on Commit(), rolls back when destroyed uncommitted: one cascading delete, all or nothing.

@@ -537,12 +537,14 @@ QList<LockHold> HoldsOfOthers(const QStringList& files)
 }
 
 // Of the files a statement needed, those another program holds most firmly: the ones that kept it out.
-// Empty when no other program is seen holding any of them.
-QStringList LockedByOthers(const QStringList& files)
+// Empty when no other program is seen holding any of them. `readersKeptOut` tells whether those locks keep
+// every reader out.
+QStringList LockedByOthers(const QStringList& files, bool* readersKeptOut)
 {
     const QList<LockHold> holds = HoldsOfOthers(files);
     const LockHold firmest =
         holds.isEmpty() ? LockHold::None : *std::min_element(holds.cbegin(), holds.cend());
+    *readersKeptOut = firmest == LockHold::Exclusive;
     QStringList locked;
     if (firmest == LockHold::None)
         return locked;
@@ -645,7 +647,9 @@ QString FailureText(sqlite3* db, int code, const QString& engineText, const QStr
     QStringList files;
     for (const QString& schema : std::as_const(schemas))
         files << attached.value(schema);
-    if ((code & 0xff) == SQLITE_BUSY)
+    const bool busy = (code & 0xff) == SQLITE_BUSY;
+    bool readersKeptOut = false;
+    if (busy)
     {
         // Name only the files another program really holds; a commit names none itself, so look at all.
         QStringList candidates = files;
@@ -654,14 +658,17 @@ QString FailureText(sqlite3* db, int code, const QString& engineText, const QStr
             candidates = attached.values();
             candidates.sort();
         }
-        const QStringList locked = LockedByOthers(candidates);
+        const QStringList locked = LockedByOthers(candidates, &readersKeptOut);
         if (!locked.isEmpty())
             files = locked;
     }
     QString folder;
     if (!attached.isEmpty())
         folder = QFileInfo(attached.cbegin().value()).absolutePath();
-    return FileFailureText(code, engineText, files, folder);
+    const QString text = FileFailureText(code, engineText, files, folder);
+    if (busy)
+        NoteLockFailure(db, files, readersKeptOut, text);
+    return text;
 }
 
 void Fail(sqlite3* db, const QString& sql)

@@ -68,6 +68,10 @@ QString FileFailureText(int code, const QString& engineText, const QStringList& 
 // Why the table could not be attached when the session connected; empty when nothing is known against it.
 // A statement that names such a table fails with this text instead of "no such table".
 QString BrokenTableText(sqlite3* db, const QString& table);
+// A statement on `db` failed because other programs lock `files`; `readersKeptOut` when their locks keep
+// every reader out. `text` is the failure in words. The session then knows the files held (see
+// TDatabaseSession::HeldByOthers).
+void NoteLockFailure(sqlite3* db, const QStringList& files, bool readersKeptOut, const QString& text);
 
 // Finalises on destruction.
 class Statement
@@ -160,6 +164,9 @@ struct TDatabaseSession::Private
     QHash<QString, TableRef> tables;                 // by lower-case name
     QHash<QString, QList<TColumnInfo>> columnsCache; // by lower-case name
     QHash<QString, QString> broken;                  // lower-case table name -> why its file is unusable
+    // Files that another program holds so that nothing can read them, and the failure that said so.
+    QStringList heldFiles;
+    QString heldText;
     QHash<QString, sqlite3_stmt*> cache;
     QHash<QString, bool*> cacheInUse;
     QList<TCursorClient*> cursors;
@@ -181,14 +188,19 @@ struct TDatabaseSession::Private
     void attach(const QString& file, const QString& schema, bool create);
     void loadTables();
     const TableRef* findTable(const QString& name);
-    // A statement for the text, from the cache while it is free.
-    DbSupport::CachedStatement prepare(const QString& sql);
+    // A statement for the text, from the cache while it is free. With `more`, says whether the text holds
+    // more than its first statement (such a text is never kept); without, the rest is not looked at.
+    DbSupport::CachedStatement prepare(const QString& sql, bool* more = nullptr);
     // Runs every statement of the text; `bind` binds each one. Returns the rows changed by the last.
     int execute(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     int runStatements(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
+    // Binds one prepared statement and runs it to its end; sets `changedRows` when it writes.
+    void runStatement(sqlite3_stmt* stmt, const std::function<void(sqlite3_stmt*)>& bind, int* changedRows);
     bool createTable(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind, int* changed);
     bool createIndex(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     void simpleExec(const QString& sql);
+    // Whether any held file still keeps readers out, tried without waiting; forgets those that are free.
+    bool stillHeld();
     void dropCache();
     void changed() { ++changes; }
 };

@@ -409,8 +409,11 @@ struct TQuery::Private : TCursorClient
             rows.appendFromStatement(stmt, fieldColumn);
             return true;
         }
-        // The statement ends either way, once its failure has been put into words.
-        const auto ending = qScopeGuard([this] { finish(); });
+        // The statement ends either way, once its failure has been put into words. Rows that another
+        // program's lock kept out are not the end of the list: the next fetch reads on from there.
+        const int code = sqlite3_extended_errcode(sqlite3_db_handle(stmt)) & 0xff;
+        const bool keptOut = rc != SQLITE_DONE && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+        const auto ending = qScopeGuard([this, keptOut] { keptOut ? park() : finish(); });
         if (rc != SQLITE_DONE)
             FailStatement(stmt);
         return false;
@@ -754,8 +757,16 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
     const int first = qMax(0, windowStart - kKeysAroundPlace);
     const int last = qMin(total, windowStart + kWindowRows + kKeysAroundPlace);
 
-    // Into the room the keys took before, if any: the rest of them is read into it after the page.
+    // Into the room the keys took before, if any: the rest of them is read into it after the page. A read
+    // that fails leaves no keys.
     keys.clearKeepingRoom();
+    auto failed = qScopeGuard(
+        [this]
+        {
+            keys.clearKeepingRoom();
+            keysFrom = 0;
+            rowCount = 0;
+        });
     if (!anchored)
         readKeys(QStringLiteral("SELECT ") + table.key + QStringLiteral(" FROM ") + table.from +
                      table.order(table.ascending) + QStringLiteral(" LIMIT ? OFFSET ?"),
@@ -788,6 +799,7 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
         if (!table.ascending)
             keys.reverse();
     }
+    failed.dismiss();
     // A table that changed between the count and the reading, or an order the counts do not follow, is
     // read whole.
     if (keys.size() != last - first || (anchored && keys.row(place - first) != QVariantList{key}))
@@ -814,8 +826,18 @@ void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
     // once, and give the rest back by copying.
     const qsizetype bytesEach = keysRead > 0 ? keyBytesRead / keysRead : 16;
     keys.clearKeepingRoom();
+    // A read that fails (a file another program holds) leaves no keys, the rows still counted: the next
+    // use reads them again.
+    auto failed = qScopeGuard(
+        [this]
+        {
+            keys.clearKeepingRoom();
+            keysFrom = 0;
+            windows.clear();
+        });
     keys.reserve(expected + expected / 64, (expected + expected / 64) * bytesEach);
     readKeys(sql, table ? QVariantList() : filterValues, keys, expected);
+    failed.dismiss();
     keys.squeeze();
     keysFrom = 0;
     rowCount = int(keys.size());
@@ -948,8 +970,12 @@ QVariantList TQuery::Private::windowRow(int recNo)
 
 void TQuery::Private::setCurrent(int recNo)
 {
-    current = rowCount == 0 ? -1 : qBound(0, recNo, rowCount - 1);
-    currentRow = current < 0 ? QVariantList() : windowRow(current);
+    // The row is read before anything moves: when it cannot be read, the query stays on its record
+    // rather than showing the old record's values at the new place.
+    const int row = rowCount == 0 ? -1 : qBound(0, recNo, rowCount - 1);
+    QVariantList values = row < 0 ? QVariantList() : windowRow(row);
+    current = row;
+    currentRow = std::move(values);
 }
 
 // Returned by locateInKeys when the keys in memory cannot answer the search.

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QScopeGuard>
 #include <algorithm>
@@ -27,13 +29,21 @@ const QString kSessionFileName = QStringLiteral(".brenwick-session");
 const int kStatementCacheLimit = 200;
 // Why a table file that is a folder cannot be used.
 const QString kFolderNotFile = QStringLiteral("it is a folder, not a file");
-int lockWaitMs = 5000;
+int lockWaitMs = 1500;
 bool waitedForLock = false;
+quint64 heldFailures = 0;
+// A wait longer than this is shown (the busy cursor).
+const int kWaitShownAfterMs = 100;
+// How often files held by another program are looked at.
+const int kHeldPollMs = 250;
 
 // SQLite's own waiting (short sleeps at first, then longer ones, for at most the lock wait in all), and a
-// note that the program was held up, so the input that came meanwhile can be looked after.
-int WaitForLock(void*, int count)
+// note that the program was held up, so the input that came meanwhile can be looked after. A file the
+// session already knows held is not waited for: the statement fails at once.
+int WaitForLock(void* session, int count)
 {
+    if (!static_cast<const TDatabaseSession::Private*>(session)->heldFiles.isEmpty())
+        return 0;
     static const int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static const int totals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
     constexpr int steps = int(std::size(delays));
@@ -46,6 +56,8 @@ int WaitForLock(void*, int count)
         if (delay <= 0)
             return 0;
     }
+    if (prior < kWaitShownAfterMs && prior + delay >= kWaitShownAfterMs)
+        emit TLockWatch::Instance().Waiting();
     sqlite3_sleep(delay);
     return 1;
 }
@@ -272,7 +284,7 @@ void TDatabaseSession::Private::connect()
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 #endif
-        sqlite3_busy_handler(db, WaitForLock, nullptr);
+        sqlite3_busy_handler(db, WaitForLock, this);
         const int functionFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
         sqlite3_create_function_v2(db, "brenwick_text", 2, functionFlags, nullptr, TextFunction, nullptr,
                                    nullptr, nullptr);
@@ -335,6 +347,9 @@ void TDatabaseSession::Private::disconnect()
     tables.clear();
     columnsCache.clear();
     broken.clear();
+    // Nothing of a closed connection waits for a file: the watch tells the program at its next look.
+    heldFiles.clear();
+    heldText.clear();
     depth = 0;
     if (!mainFile.isEmpty())
     {
@@ -442,9 +457,12 @@ const TDatabaseSession::Private::TableRef* TDatabaseSession::Private::findTable(
 // ---------------------------------------------------------------------------------------------------
 // Statements
 
-CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
+CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* more)
 {
     handle();
+    if (more)
+        *more = false;
+    // Only texts of one statement are ever kept.
     const auto it = cache.constFind(sql);
     if (it != cache.constEnd() && !*cacheInUse.value(sql))
     {
@@ -453,11 +471,16 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql)
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
     const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
     if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
-                           nullptr) != SQLITE_OK)
+                           &tail) != SQLITE_OK)
         Fail(db, sql);
-    if (!keep)
+    const bool followed =
+        tail && !QByteArrayView(tail, utf8.constData() + utf8.size() - tail).trimmed().isEmpty();
+    if (more)
+        *more = followed;
+    if (!keep || followed || !raw)
         return CachedStatement(raw, nullptr);
     bool* inUse = new bool(true);
     cache.insert(sql, raw);
@@ -489,8 +512,20 @@ int TDatabaseSession::Private::execute(const QString& sql, const std::function<v
 {
     handle();
     int changedRows = 0;
-    if (createTable(sql, bind, &changedRows) || createIndex(sql, bind))
+    // A statement run again and again (an insert a contact) is prepared once, from the cache. What the
+    // cache holds is one statement that creates nothing.
+    if (!cache.contains(sql) && (createTable(sql, bind, &changedRows) || createIndex(sql, bind)))
         return changedRows;
+    {
+        bool more = false;
+        const CachedStatement stmt = prepare(sql, &more);
+        if (!more)
+        {
+            if (stmt.get())
+                runStatement(stmt.get(), bind, &changedRows);
+            return changedRows;
+        }
+    }
     return runStatements(sql, bind);
 }
 
@@ -562,25 +597,31 @@ int TDatabaseSession::Private::runStatements(const QString& sql,
         tail = next;
         if (!raw)
             continue;
-        Statement stmt(raw);
-        bind(raw);
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        {
-        }
-        if (rc != SQLITE_DONE)
-        {
-            if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
-                throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
-            FailStatement(raw);
-        }
-        if (!sqlite3_stmt_readonly(raw))
-        {
-            changedRows = sqlite3_changes(db);
-            changed();
-        }
+        const Statement stmt(raw);
+        runStatement(raw, bind, &changedRows);
     }
     return changedRows;
+}
+
+void TDatabaseSession::Private::runStatement(sqlite3_stmt* stmt,
+                                             const std::function<void(sqlite3_stmt*)>& bind, int* changedRows)
+{
+    bind(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    {
+    }
+    if (rc != SQLITE_DONE)
+    {
+        if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw ESqlError(KeyViolationFromEngine(ErrorText(db)), SQLITE_CONSTRAINT_PRIMARYKEY);
+        FailStatement(stmt);
+    }
+    if (!sqlite3_stmt_readonly(stmt))
+    {
+        *changedRows = sqlite3_changes(db);
+        changed();
+    }
 }
 
 // "CREATE TABLE Name (...)" goes into a file of its own, Name.db, made here; a failure leaves no file.
@@ -662,6 +703,63 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
     return true;
 }
 
+bool TDatabaseSession::Private::stillHeld()
+{
+    if (heldFiles.isEmpty())
+        return false;
+    // Inside a transaction of ours, or while a statement reports its progress, the files are looked at
+    // again after it.
+    if (depth > 0 || reporting || reportingRead)
+        return true;
+    QStringList held;
+    for (const QString& file : std::as_const(heldFiles))
+    {
+        const auto table = std::find_if(tables.cbegin(), tables.cend(),
+                                        [&](const TableRef& ref) { return ref.file == file; });
+        if (table == tables.cend())
+            continue;
+        // Reading the file's first page takes the lock every reader needs; no wait, as the file is held.
+        const QByteArray sql =
+            ("SELECT count(*) FROM " + QuoteIdentifier(table->schema) + ".sqlite_schema").toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr);
+        const Statement probe(raw);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(raw);
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            held << file;
+    }
+    heldFiles = held;
+    if (held.isEmpty())
+        heldText.clear();
+    return !held.isEmpty();
+}
+
+void DbSupport::NoteLockFailure(sqlite3* db, const QStringList& files, bool readersKeptOut,
+                                const QString& text)
+{
+    for (TDatabaseSession* session : std::as_const(TheRegistry().sessions))
+    {
+        TDatabaseSession::Private& d = *session->d;
+        if (d.db != db)
+            continue;
+        const bool known = !d.heldFiles.isEmpty();
+        if (readersKeptOut)
+            for (const QString& file : files)
+                if (!d.heldFiles.contains(file))
+                    d.heldFiles << file;
+        if (d.heldFiles.isEmpty())
+            return;
+        ++heldFailures;
+        if (!known)
+        {
+            d.heldText = text;
+            TLockWatch::Instance().Watch(d.heldFiles, text);
+        }
+        return;
+    }
+}
+
 QString DbSupport::BrokenTableText(sqlite3* db, const QString& table)
 {
     for (const TDatabaseSession* session : std::as_const(TheRegistry().sessions))
@@ -713,6 +811,55 @@ bool TDatabaseSession::TakeWaitedForLock()
     return std::exchange(waitedForLock, false);
 }
 
+bool TDatabaseSession::HeldByOthers() const
+{
+    return !d->heldFiles.isEmpty();
+}
+
+QString TDatabaseSession::HeldText() const
+{
+    return d->heldText;
+}
+
+quint64 TDatabaseSession::HeldFailures()
+{
+    return heldFailures;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TLockWatch
+
+TLockWatch::TLockWatch() : m_timer(new QTimer(this))
+{
+    m_timer->setInterval(kHeldPollMs);
+    connect(m_timer, &QTimer::timeout, this, &TLockWatch::Poll);
+}
+
+TLockWatch& TLockWatch::Instance()
+{
+    // Never freed, as the sessions it watches.
+    static TLockWatch* watch = new TLockWatch;
+    return *watch;
+}
+
+void TLockWatch::Watch(const QStringList& files, const QString& text)
+{
+    if (QCoreApplication::instance())
+        m_timer->start();
+    emit Held(files, text);
+}
+
+void TLockWatch::Poll()
+{
+    bool held = false;
+    for (TDatabaseSession* session : std::as_const(TheRegistry().sessions))
+        held = session->d->stillHeld() || held;
+    if (held)
+        return;
+    m_timer->stop();
+    emit Released();
+}
+
 QString TDatabaseSession::Folder() const
 {
     return d->folder;
@@ -723,20 +870,43 @@ sqlite3* TDatabaseSession::Handle()
     return d->handle();
 }
 
+namespace
+{
+
+// Binds the values to the statement's parameters in order: as many values as it has parameters.
+void BindInOrder(sqlite3_stmt* stmt, const QVariantList& params)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size())
+        throw EDatabaseError(QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                                 .arg(expected)
+                                 .arg(params.size())
+                                 .arg(QString::fromUtf8(sqlite3_sql(stmt))));
+    BindAll(stmt, params);
+}
+
+} // namespace
+
 int TDatabaseSession::Exec(const QString& sql, const QVariantList& params)
 {
-    return d->execute(sql,
-                      [&](sqlite3_stmt* stmt)
-                      {
-                          const int expected = sqlite3_bind_parameter_count(stmt);
-                          if (expected != params.size())
-                              throw EDatabaseError(
-                                  QStringLiteral("The statement takes %1 values, %2 were given: %3")
-                                      .arg(expected)
-                                      .arg(params.size())
-                                      .arg(QString::fromUtf8(sqlite3_sql(stmt))));
-                          BindAll(stmt, params);
-                      });
+    return d->execute(sql, [&](sqlite3_stmt* stmt) { BindInOrder(stmt, params); });
+}
+
+std::optional<QVariantList> TDatabaseSession::FirstRow(const QString& sql, const QVariantList& params)
+{
+    bool more = false;
+    CachedStatement stmt = d->prepare(sql, &more);
+    if (more || !stmt.get())
+        throw EDatabaseError(QStringLiteral("Not one statement: %1").arg(sql));
+    BindInOrder(stmt.get(), params);
+    if (!stmt.Step())
+        return std::nullopt;
+    QVariantList row;
+    const int count = sqlite3_column_count(stmt.get());
+    row.reserve(count);
+    for (int i = 0; i < count; ++i)
+        row << ColumnValue(stmt.get(), i);
+    return row;
 }
 
 int TDatabaseSession::Exec(const QString& sql, const QVariantList& params, const TProgress& progress)

@@ -9,6 +9,8 @@ namespace
 {
 
 const int kPageSize = 64;
+// The most rows Next reads ahead at once while a table is walked forward.
+const int kMostReadAhead = 256;
 
 QString Where(const QStringList& conditions)
 {
@@ -23,8 +25,8 @@ QString Where(const QStringList& conditions)
 
 } // namespace
 
-// The table is read row by row with keyed statements ("the next row after this key"), so it holds one row
-// and never more than a grid's page, whatever the size of the table.
+// The table is read with keyed statements ("the rows after this key"), so it holds one row and never more
+// than a grid's page or a few hundred rows read ahead, whatever the size of the table.
 struct TTable::Private
 {
     struct OrderTerm
@@ -60,6 +62,15 @@ struct TTable::Private
     quint64 pageStamp = ~0ull;
     int pageStart = -1;
     QList<QVariantList> page;
+
+    // The rows after the current one, read ahead while Next follows Next: one statement for many rows
+    // instead of one a row. They stand only until anything is written through the session, so the table
+    // still sees every change at its next move. Each read takes twice the rows of the last, so a single
+    // step reads one row as before and a walk over the table soon reads them in windows.
+    QList<Found> ahead;
+    qsizetype aheadNext = 0;
+    quint64 aheadStamp = ~0ull;
+    int aheadWindow = 1;
 
     quint64 stamp() const { return session->ChangeCount(); }
     void resetCaches()
@@ -160,6 +171,8 @@ struct TTable::Private
     Found rowOf(sqlite3_stmt* stmt) const
     {
         Found found;
+        found.position.reserve(order.size());
+        found.row.reserve(fieldColumns.size());
         for (int i = 0; i < order.size(); ++i)
             found.position << ColumnValue(stmt, i);
         for (int i = 0; i < fieldColumns.size(); ++i)
@@ -167,13 +180,21 @@ struct TTable::Private
         return found;
     }
 
-    // The first row, in the order (reversed when `backwards`), that is visible and meets `condition`.
-    std::optional<Found> read(const QString& condition, const QVariantList& values, bool backwards = false,
-                              int offset = 0) const
+    // The first `limit` rows, in the order (reversed when `backwards`), that are visible and meet
+    // `condition`.
+    QList<Found> readRows(const QString& condition, const QVariantList& values, bool backwards, int offset,
+                          int limit) const
     {
         QString sql = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + from() +
-                      Where({filterSql, condition}) + orderBy(backwards) + QStringLiteral(" LIMIT 1");
+                      Where({filterSql, condition}) + orderBy(backwards);
         QVariantList bound = filterValues + values;
+        if (limit == 1)
+            sql += QStringLiteral(" LIMIT 1");
+        else
+        {
+            sql += QStringLiteral(" LIMIT ?");
+            bound << limit;
+        }
         if (offset > 0)
         {
             sql += QStringLiteral(" OFFSET ?");
@@ -181,9 +202,20 @@ struct TTable::Private
         }
         CachedStatement stmt = session->d->prepare(sql);
         BindAll(stmt.get(), bound);
-        if (!stmt.Step())
+        QList<Found> rows;
+        while (stmt.Step())
+            rows << rowOf(stmt.get());
+        return rows;
+    }
+
+    // The first row, in the order (reversed when `backwards`), that is visible and meets `condition`.
+    std::optional<Found> read(const QString& condition, const QVariantList& values, bool backwards = false,
+                              int offset = 0) const
+    {
+        QList<Found> rows = readRows(condition, values, backwards, offset, 1);
+        if (rows.isEmpty())
             return std::nullopt;
-        return rowOf(stmt.get());
+        return std::move(rows.first());
     }
 
     int countWhere(const QString& condition, const QVariantList& values) const
@@ -210,6 +242,7 @@ struct TTable::Private
             return false;
         current = *found;
         hasRow = true;
+        dropReadAhead();
         return true;
     }
 
@@ -217,6 +250,33 @@ struct TTable::Private
     {
         hasRow = false;
         current = Found();
+        dropReadAhead();
+    }
+
+    void dropReadAhead()
+    {
+        ahead.clear();
+        aheadNext = 0;
+        aheadWindow = 1;
+    }
+
+    // Moves to the row after the current one; false, staying put, when there is none.
+    bool forward()
+    {
+        if (aheadNext == ahead.size() || aheadStamp != stamp())
+        {
+            QVariantList values;
+            const QString condition = beyond(current.position, true, values);
+            ahead = readRows(condition, values, false, 0, aheadWindow);
+            aheadNext = 0;
+            aheadStamp = stamp();
+            aheadWindow = qMin(aheadWindow * 2, kMostReadAhead);
+            if (ahead.isEmpty())
+                return false;
+        }
+        current = std::move(ahead[aheadNext++]);
+        hasRow = true;
+        return true;
     }
 
     std::optional<Found> byKey(const QVariantList& key) const
@@ -375,7 +435,7 @@ bool TTable::InternalNext()
 {
     if (!d->hasRow)
         return d->move(d->read(QString(), {}));
-    return d->move(d->neighbour(d->current.position, true));
+    return d->forward();
 }
 
 bool TTable::InternalPrior()

@@ -45,10 +45,14 @@ TDateTimeText::TDateTimeText() : m_dateFormat(m_locale.dateFormat(QLocale::Short
 
 QString TDateTimeText::operator()(QDate date, QTime time) const
 {
-    const QString text = m_locale.toString(date, m_dateFormat);
+    if (date != m_lastDate || m_lastDateText.isNull())
+    {
+        m_lastDate = date;
+        m_lastDateText = m_locale.toString(date, m_dateFormat);
+    }
     if (time == QTime(0, 0))
-        return text;
-    return text + QLatin1Char(' ') + m_locale.toString(time, m_timeFormat);
+        return m_lastDateText;
+    return m_lastDateText + QLatin1Char(' ') + m_locale.toString(time, m_timeFormat);
 }
 
 QString DateTimeToStr(const QDateTime& value)

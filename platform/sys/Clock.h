@@ -17,8 +17,8 @@ void FixClock(const QDateTime& moment);
 // time of exactly midnight is left out.
 QString DateTimeToStr(const QDateTime& value);
 
-// Prints dates and times as DateTimeToStr does, with the locale's formats looked up once: for writers that
-// print many of them.
+// Prints dates and times as DateTimeToStr does, with the locale's formats looked up once and a day's date
+// formatted once while the days repeat: for writers that print many of them, mostly in order of time.
 class TDateTimeText
 {
 public:
@@ -29,4 +29,6 @@ private:
     QLocale m_locale;
     QString m_dateFormat;
     QString m_timeFormat;
+    mutable QDate m_lastDate;
+    mutable QString m_lastDateText;
 };

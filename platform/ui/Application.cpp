@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Screen.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -38,6 +39,16 @@ void ShowErrorBox(const Exception& error) noexcept
 TApplication::TApplication()
 {
     Application = this;
+    const TLockWatch& watch = TLockWatch::Instance();
+    connect(&watch, &TLockWatch::Waiting, this, &TApplication::ShowWaiting);
+    connect(&watch, &TLockWatch::Held, this,
+            [this](const QStringList&, const QString& text)
+            {
+                m_heldText = text;
+                m_heldSaid = false;
+                QTimer::singleShot(0, this, &TApplication::SayHeld);
+            });
+    connect(&watch, &TLockWatch::Released, this, [this] { m_heldText.clear(); });
 }
 
 TApplication::~TApplication()
@@ -175,10 +186,49 @@ void TApplication::Idle()
     // A wait that ended well is over: the input that came meanwhile has been handled.
     TDatabaseSession::TakeWaitedForLock();
     m_inIdle = true;
+    // What the idle step reads is done again at the next one.
     if (OnIdle)
-        Guarded(OnIdle);
-    Guarded([this] { emit ActionsUpdate(); });
+        Guarded([this] { QuietWhileHeld(OnIdle); });
+    Guarded([this] { QuietWhileHeld([this] { emit ActionsUpdate(); }); });
     m_inIdle = false;
+}
+
+void TApplication::ShowWaiting()
+{
+    if (m_waitShown || Screen->Cursor() == crHourGlass)
+        return;
+    m_waitShown = true;
+    Screen->SetCursor(crHourGlass);
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           m_waitShown = false;
+                           Screen->SetCursor(crDefault);
+                       });
+}
+
+QList<std::exception_ptr> TApplication::DeliverHeldUpInput()
+{
+    m_deliveringInput = true;
+    const int wait = TDatabaseSession::LockWait();
+    TDatabaseSession::SetLockWait(0);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    TDatabaseSession::SetLockWait(wait);
+    TDatabaseSession::TakeWaitedForLock();
+    m_deliveringInput = false;
+    return std::exchange(m_heldErrors, {});
+}
+
+void TApplication::SayHeld()
+{
+    if (m_heldSaid || m_heldText.isEmpty() || m_deliveringInput)
+        return;
+    const QList<std::exception_ptr> held = DeliverHeldUpInput();
+    QStringList shown;
+    if (!m_heldSaid && !m_heldText.isEmpty())
+        Deliver(std::make_exception_ptr(EDatabaseError(m_heldText)), shown);
+    for (const std::exception_ptr& later : held)
+        Deliver(later, shown);
 }
 
 void TApplication::HandleException(std::exception_ptr error)
@@ -188,26 +238,17 @@ void TApplication::HandleException(std::exception_ptr error)
         m_heldErrors.append(error);
         return;
     }
-    // Keys typed while a statement waited for a table file that another program holds are still in the
-    // queue. An error box opened now would block their window and they would be lost: they go where
-    // they were typed first, without waiting again for each, and what they run into is shown with this
-    // error (once, however often it happened).
+    // What the keys typed during a wait run into is shown with this error (once, however often it
+    // happened).
     QList<std::exception_ptr> held;
     if (TDatabaseSession::TakeWaitedForLock())
-    {
-        m_deliveringInput = true;
-        const int wait = TDatabaseSession::LockWait();
-        TDatabaseSession::SetLockWait(0);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        TDatabaseSession::SetLockWait(wait);
-        TDatabaseSession::TakeWaitedForLock();
-        m_deliveringInput = false;
-        held.swap(m_heldErrors);
-    }
+        held = DeliverHeldUpInput();
     QStringList shown;
     Deliver(error, shown);
     for (const std::exception_ptr& later : std::as_const(held))
         Deliver(later, shown);
+    // A file found held while the keys were delivered is said now, unless this box said it.
+    SayHeld();
 }
 
 void TApplication::Deliver(std::exception_ptr error, QStringList& shown)
@@ -217,6 +258,8 @@ void TApplication::Deliver(std::exception_ptr error, QStringList& shown)
         if (shown.contains(e.Message()))
             return;
         shown << e.Message();
+        if (!m_heldText.isEmpty() && e.Message().contains(m_heldText))
+            m_heldSaid = true;
         if (OnException)
             OnException(e);
         else

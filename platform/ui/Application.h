@@ -1,6 +1,7 @@
 #pragma once
 // The application object: owns the long-lived forms, runs the message loop, tells the program when the
 // queue runs empty and hands it every exception that a handler of ours let through.
+#include "platform/db/DB.h"
 #include "platform/sys/Exception.h"
 #include "platform/ui/Forms.h"
 
@@ -97,6 +98,15 @@ private:
     void Idle();
     // Shows one error, unless one with the same text is among `shown`; adds its text there.
     void Deliver(std::exception_ptr error, QStringList& shown);
+    // Keys typed while a statement waited for a locked table file are still in the queue, and a box opened
+    // now would block their window: they go where they were typed first, without waiting again for each.
+    // Returns what they ran into.
+    QList<std::exception_ptr> DeliverHeldUpInput();
+    // A statement has been waiting a moment for a locked file: the busy cursor until the program is back in
+    // its message loop.
+    void ShowWaiting();
+    // Says once that another program holds table files, unless a box has said so already.
+    void SayHeld();
 
     QString m_title;
     QList<QPointer<QObject>> m_components;
@@ -108,6 +118,10 @@ private:
     bool m_inIdle = false;
     bool m_deliveringInput = false;
     QList<std::exception_ptr> m_heldErrors; // raised while held-up input was delivered
+    bool m_waitShown = false;
+    // What says that another program holds table files, while it does, and whether it has been shown.
+    QString m_heldText;
+    bool m_heldSaid = false;
 };
 
 // The running application object; null when there is none.
@@ -115,6 +129,26 @@ extern TApplication* Application;
 
 // Hands the exception being handled to the application (or shows it when there is none). For catch blocks.
 void HandleCurrentException() noexcept;
+
+// Runs a read that the user did not ask for in so many words: a repaint, a move in a list, a keystroke of
+// an incremental search, the idle step. While another program holds a table file it needs, it fails at
+// once; that has been said once already (and TLockWatch tells when the file is free), so the failure is
+// dropped and false returned: the caller does it again once the file is free. Any other failure goes on.
+template <class F> bool QuietWhileHeld(F&& read)
+{
+    const quint64 before = TDatabaseSession::HeldFailures();
+    try
+    {
+        std::forward<F>(read)();
+        return true;
+    }
+    catch (...)
+    {
+        if (TDatabaseSession::HeldFailures() == before)
+            throw;
+        return false;
+    }
+}
 
 // Runs `handler`; an exception it raises goes to the application instead of crossing Qt's event loop.
 template <class F> void Guarded(F&& handler) noexcept

@@ -324,25 +324,35 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const
 
 QVariant TDBGridModel::CellValue(int row, int fieldIndex) const
 {
+    QVariant value;
     try
     {
-        // The current record comes from the dataset itself: always up to date, also while it is edited.
-        if (row == m_dataSet->RecNo())
-            return m_dataSet->FieldValue(fieldIndex);
-        const QVariantList* values = m_rows.object(row);
-        if (!values)
-        {
-            values = new QVariantList(m_dataSet->RowValues(row));
-            m_rows.insert(row, const_cast<QVariantList*>(values));
-        }
-        return values->value(fieldIndex);
+        // A row that cannot be read is left empty; painting goes on.
+        QuietWhileHeld(
+            [&]
+            {
+                // The current record comes from the dataset itself: always up to date, also while it is
+                // edited.
+                if (row == m_dataSet->RecNo())
+                {
+                    value = m_dataSet->FieldValue(fieldIndex);
+                    return;
+                }
+                const QVariantList* values = m_rows.object(row);
+                if (!values)
+                {
+                    values = new QVariantList(m_dataSet->RowValues(row));
+                    m_rows.insert(row, const_cast<QVariantList*>(values));
+                }
+                value = values->value(fieldIndex);
+            });
     }
     catch (const std::exception& e)
     {
-        // Painting goes on; the error shows where the program touches the dataset itself.
+        // The error shows where the program touches the dataset itself.
         qWarning("Grid could not read row %d: %s", row, e.what());
-        return QVariant();
     }
+    return value;
 }
 
 QVariant TDBGridModel::FieldData(const QVariant& value, int column, int role) const
@@ -564,6 +574,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), m_model(new TDBGridModel
     connect(m_model, &TDBGridModel::CurrentRowChanged, this, &TDBGrid::SelectRow);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::ApplyColumnWidths);
     connect(m_model, &TDBGridModel::RowsReloading, this, &TDBGrid::NoteCurrentRowPlace);
+    // Rows that could not be read while another program held their table are read when it lets go.
+    connect(&TLockWatch::Instance(), &TLockWatch::Released, viewport(), qOverload<>(&QWidget::update));
 }
 
 // A list read again is often closed, opened and moved back to its record in one go: the place noted
@@ -780,9 +792,13 @@ void TDBGrid::MoveDataSetTo(int row, int previousRow)
     Guarded(
         [&]
         {
-            if (OnRowChanging)
-                OnRowChanging(this, previousRow, row);
-            dataSet->SetRecNo(row);
+            QuietWhileHeld(
+                [&]
+                {
+                    if (OnRowChanging)
+                        OnRowChanging(this, previousRow, row);
+                    dataSet->SetRecNo(row);
+                });
         });
     // A move that failed leaves the grid on the record the dataset stands on.
     if (dataSet && dataSet->Active() && dataSet->RecNo() != row)
@@ -879,11 +895,17 @@ void TDBGrid::ReadDeferredRowsWhenIdle()
                            TDataSet* rows = DataSet();
                            if (!rows || !rows->Active() || !rows->HasDeferredRows())
                                return;
+                           // Nobody asked for it: a table file held by another program leaves the rest
+                           // to read at a later paint.
                            Guarded(
                                [&]
                                {
-                                   const TWorkProgress progress(this, rows);
-                                   rows->ReadDeferredRows();
+                                   QuietWhileHeld(
+                                       [&]
+                                       {
+                                           const TWorkProgress progress(this, rows);
+                                           rows->ReadDeferredRows();
+                                       });
                                });
                        });
 }

@@ -132,6 +132,16 @@ QList<ExportedRow> ParseExport(const QByteArray& bytes, QStringList* tables = nu
     return reader.hasError() ? QList<ExportedRow>() : rows;
 }
 
+// The text as XML 1.0 can hold it: of the control characters only tab, line feed and carriage return.
+QString XmlCanHold(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            kept += c;
+    return kept;
+}
+
 const QString kWorker = QStringLiteral("INSERT INTO Worker (WorkerNR, Surname, Name, IDNr, IDTypeIsPassport, "
                                        "CurrentlyEmployed) VALUES (:a, :b, :c, :d, :e, :f)");
 
@@ -148,6 +158,7 @@ private slots:
     void hostileValuesRoundTrip_data();
     void hostileValuesRoundTrip();
     void everyTableAndColumn();
+    void hostileTextInEveryTextColumn();
     void textXmlCannotHold();
     void windowsAreNotToldOfEachRow();
     void datesAsTheUserReadsThem_data();
@@ -293,6 +304,57 @@ void tst_XmlExport::everyTableAndColumn()
     // The comment is counted in the range but never written.
     QCOMPARE(progress.Max, 6);
     QCOMPARE(progress.Position, 5);
+}
+
+// Every text column of every table written holds markup, other scripts, control characters XML cannot
+// hold, a tab and line breaks; an XML reader gets back what the database holds, less what XML cannot hold.
+void tst_XmlExport::hostileTextInEveryTextColumn()
+{
+    const QList<TTable*> tables{f->dm->tblCustomer, f->dm->tblItem, f->dm->tblServiceContract,
+                                f->dm->tblWorker, f->dm->tblCall};
+    for (TTable* table : tables)
+    {
+        QStringList columns;
+        QStringList marks;
+        QVariantList values;
+        for (const TField* field : table->Fields())
+        {
+            if (field->DataType() != TFieldType::ftString)
+                continue;
+            columns << field->FieldName();
+            marks << QLatin1Char(':') + field->FieldName();
+            values << field->FieldName() +
+                          QString::fromUtf8(" & < > \" ' &amp; ]]> Ελλάδα 東京 😀 \x01\x1B|\t|"
+                                            "one\r\ntwo\rthree\nfour\x0B");
+        }
+        QVERIFY(!columns.isEmpty());
+        f->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(TDatabaseSession::BareTableName(table->TableName()),
+                         columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values);
+    }
+    TestQuery query(*f->dm, target);
+    SpyProgress progress;
+    TXMLExporter exporter;
+    exporter.Export(&query, &progress);
+
+    const QList<ExportedRow> rows = ParseExport(ReadAll(target));
+    QCOMPARE(rows.size(), tables.size());
+    for (qsizetype i = 0; i < tables.size(); ++i)
+    {
+        TTable* table = tables[i];
+        QCOMPARE(rows[i].table, table->objectName());
+        QCOMPARE(rows[i].names, FieldNames(table));
+        table->First();
+        for (const TField* field : table->Fields())
+        {
+            if (field->DataType() != TFieldType::ftString)
+                continue;
+            const QString held = field->AsString();
+            QVERIFY2(held.contains(QChar(0x1B)) && held.contains(QLatin1Char('<')), qPrintable(held));
+            QCOMPARE(rows[i].values.value(field->Index()), XmlCanHold(held));
+        }
+    }
 }
 
 void tst_XmlExport::textXmlCannotHold()

@@ -486,6 +486,35 @@ private slots:
                  QString("Key violation: Item already has a record with that SerialNr."));
     }
 
+    // A statement of one text is kept and run again: after a failure, with other values, and beside a text
+    // of several statements, each of which still runs.
+    void aStatementRunsAgainAndAgain()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        const QString insert = "INSERT INTO Item (SerialNr, Brand) VALUES (?, ?)";
+        const QString brand = "SELECT Brand, Model FROM Item WHERE SerialNr = ?";
+        QCOMPARE(db.exec(insert, {"S1", "A"}), 1);
+        QCOMPARE(CaughtMessage(
+                     [&] {
+                         db.exec(insert, {"S1", "B"});
+                     }),
+                 QString("Key violation: Item already has a record with that SerialNr."));
+        QCOMPARE(db.exec(insert, {"S2", "B"}), 1);
+        const std::optional<QVariantList> row = db.session().FirstRow(brand, {"S2"});
+        QVERIFY(row);
+        QCOMPARE(*row, (QVariantList{"B", QVariant()}));
+        QVERIFY(!db.session().FirstRow(brand, {"S3"}));
+        QCOMPARE(db.exec("UPDATE Item SET Brand = 'X'; DELETE FROM Item WHERE SerialNr = 'S1';"), 1);
+        QCOMPARE(RowCount(db, "Item"), 1);
+        QCOMPARE(db.session().FirstRow(brand, {"S2"})->value(0).toString(), QString("X"));
+        QCOMPARE(db.exec(insert, {"S1", "C"}), 1);
+        QCOMPARE(RowCount(db, "Item"), 2);
+        QCOMPARE(CaughtMessage([&] { db.session().FirstRow("SELECT 1; SELECT 2"); }),
+                 QString("Not one statement: SELECT 1; SELECT 2"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.session().FirstRow(brand, {}));
+    }
+
     void aTransactionSpansTheFiles()
     {
         TestDatabase db;

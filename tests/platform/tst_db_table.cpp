@@ -429,6 +429,51 @@ private slots:
         QCOMPARE(f.table.FieldByName("Status")->AsString(), QString("Awaiting Parts"));
     }
 
+    // A walk with Next reads the rows after the current one ahead; what a statement writes meanwhile still
+    // shows at the next step.
+    void aWalkSeesWritesToTheRowsItReadAhead_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("rest"); // the walk on from 000003: number/status
+        QTest::newRow("nothing written") << "" << QStringList{"000004/Complete", "000005/New"};
+        QTest::newRow("a row inserted ahead")
+            << "INSERT INTO Call (CallNr, Status) VALUES ('000003B', 'Busy')"
+            << QStringList{"000003B/Busy", "000004/Complete", "000005/New"};
+        QTest::newRow("the next row deleted")
+            << "DELETE FROM Call WHERE CallNr = '000004'" << QStringList{"000005/New"};
+        QTest::newRow("the next row changed") << "UPDATE Call SET Status = 'Pending' WHERE CallNr = '000004'"
+                                              << QStringList{"000004/Pending", "000005/New"};
+        QTest::newRow("every later row deleted")
+            << "DELETE FROM Call WHERE CallNr > '000003'" << QStringList{};
+    }
+    void aWalkSeesWritesToTheRowsItReadAhead()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, rest);
+        CallsFixture f;
+        f.table.First();
+        f.table.Next();
+        f.table.Next();
+        QCOMPARE(f.callNr(), QString("000003"));
+        if (!sql.isEmpty())
+            f.db.exec(sql);
+        QStringList walked;
+        for (f.table.Next(); !f.table.Eof(); f.table.Next())
+            walked << f.callNr() + '/' + f.table.FieldByName("Status")->AsString();
+        QCOMPARE(walked, rest);
+    }
+
+    // A table walked from end to end is read in windows of rows, not with a statement a row.
+    void aWalkReadsManyRowsAStatement()
+    {
+        CallsFixture f;
+        f.db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                  "INSERT INTO Call (CallNr, Status) SELECT printf('1%05d', i), 'New' FROM n");
+        const StatementLog log(f.table.Session());
+        QCOMPARE(f.walk().size(), 1005);
+        QVERIFY2(log.statements.size() <= 20, qPrintable(log.statements.join('\n')));
+    }
+
     void refreshKeepsTheRecordElseItsNeighbour()
     {
         CallsFixture f;

@@ -3,6 +3,7 @@
 #include "data/Queries.h"
 #include "platform/db/DB.h"
 #include "support/Caught.h"
+#include "support/OtherProgramLock.h"
 #include "support/StatementLog.h"
 #include "support/TestDatabase.h"
 
@@ -432,6 +433,36 @@ private slots:
         QCOMPARE(told.count(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(told.count(), 1);
+    }
+
+    // A read of the rest that another program's lock stops leaves nothing half read standing for the list:
+    // it is read again once the file is free, on the same record.
+    void aReadOfTheRestThatALockStopsIsDoneAgain()
+    {
+        LongList list;
+        TQuery streamed;
+        TQuery windowed;
+        list.open(streamed, false, "Status", false, "");
+        list.open(windowed, true, "Status", false, "");
+        QVERIFY(streamed.Locate("CallNr", windowed.FieldByName("CallNr")->AsString()));
+        const QStringList rows = Shown(streamed);
+        QCoreApplication::processEvents(); // the streamed list lets go of the file
+        QVERIFY(windowed.HasDeferredRows());
+        const int lockWait = TDatabaseSession::LockWait();
+        TDatabaseSession::SetLockWait(100);
+        const auto restore = qScopeGuard([&] { TDatabaseSession::SetLockWait(lockWait); });
+        {
+            OtherProgramLock other(list.db.folder() + "Call.db", "BEGIN EXCLUSIVE");
+            QVERIFY(other.Held());
+            QVERIFY(!CaughtMessage([&] { windowed.ReadDeferredRows(); }).isEmpty());
+            QVERIFY(windowed.HasDeferredRows());
+            QCOMPARE(windowed.RecordCount(), LongList::kCount);
+        }
+        QTRY_VERIFY(!list.db.session().HeldByOthers());
+        QCOMPARE(windowed.RowValues(2000).value(0), streamed.RowValues(2000).value(0));
+        QVERIFY(!windowed.HasDeferredRows());
+        QCOMPARE(Shown(windowed), rows);
+        QCOMPARE(windowed.RecNo(), streamed.RecNo());
     }
 
     // The keys come from the call file alone only where the list's rows are its calls, one each: joins
