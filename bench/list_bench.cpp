@@ -14,7 +14,8 @@
 //                                              milliseconds (the ATTACHes not counted)
 //   brenwick_bench_lists program FOLDER        runs the whole program on that data, as a user starts it:
 //                                              the time until the main window and the calls list are
-//                                              painted, opening the last call's editor and the first call's
+//                                              painted and until the list has read the rest of its keys,
+//                                              opening the last call's editor and the first call's
 //                                              on its comments, the peak memory once the list was scrolled
 //                                              end to end, the memory held after header clicks and
 //                                              navigation views; then it ends
