@@ -25,7 +25,7 @@ public:
     TWorkProgress& operator=(const TWorkProgress&) = delete;
 
     // Shown after this long at work (milliseconds).
-    static const int kShowAfterMs = 1000;
+    static constexpr int kShowAfterMs = 1000;
 
 private:
     void Report(int permille);

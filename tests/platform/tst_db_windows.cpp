@@ -85,7 +85,7 @@ struct Calls : List
 // 3,000 calls numbered in their order; every seventh has no status and every eleventh no priority.
 struct LongList : List
 {
-    static const int kCount = 3000;
+    static constexpr int kCount = 3000;
 
     LongList()
     {
