@@ -196,6 +196,14 @@ void AddCall()
         {"000001", "C1", "New"});
 }
 
+// One call, its list in front and active.
+void OnOneCall()
+{
+    AddCall();
+    frmCallsList->BringToFront();
+    QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+}
+
 // Opens the editor of the record the list stands on.
 void EditFirst(TfrmDataList* list)
 {
@@ -816,9 +824,7 @@ private slots:
             [&]
             {
                 auto& dialogs = run.program.dialogs;
-                AddCall();
-                frmCallsList->BringToFront();
-                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                OnOneCall();
                 QWidget* start = frmCallsList->dbcGrid;
                 if (from == "search")
                     start = frmCallsList->edtSearch->edit();
@@ -879,9 +885,7 @@ private slots:
             [&]
             {
                 auto& dialogs = run.program.dialogs;
-                AddCall();
-                frmCallsList->BringToFront();
-                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                OnOneCall();
                 QVERIFY(frmMain->actMinimizeAll->Execute());
                 // A click on the calls list's title makes it the current list and leaves it minimised.
                 auto* calls = qobject_cast<QMdiSubWindow*>(frmCallsList->WindowWidget());
@@ -940,9 +944,7 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                AddCall();
-                frmCallsList->BringToFront();
-                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                OnOneCall();
                 QStringList byClick, byKey;
                 // `at`: a point of the control, in its viewport for a scrolled one.
                 const auto open = [&](QAbstractScrollArea* scrolled, QWidget* control, QPoint at)
@@ -1003,9 +1005,7 @@ private slots:
         QVERIFY(run.Run(
             [&]
             {
-                AddCall();
-                frmCallsList->BringToFront();
-                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                OnOneCall();
                 if (where == "comments")
                     MainWindowRun::Insert(
                         "INSERT INTO CallComments (CallNr, ID, DateTime, CommentLine) "
@@ -1126,9 +1126,7 @@ private slots:
             [&]
             {
                 auto& dialogs = run.program.dialogs;
-                AddCall();
-                frmCallsList->BringToFront();
-                QTRY_COMPARE(g_pActiveDataList, frmCallsList);
+                OnOneCall();
                 dialogs.realPreview = true;
                 QStringList missing{"(no preview)"};
                 int printKeys = 0;
