@@ -313,6 +313,18 @@ QStringList FormFaults(QWidget* form)
 // again. Empty when none opened.
 QStringList ContextMenuCaptions(QWidget* control, const std::function<void()>& open)
 {
+    // The offscreen platform activates each popup it shows, and when a menu closed within milliseconds of
+    // opening, that activation may land after it closed, leaving no window with the keyboard: the
+    // control's window takes it back first, as a window manager would give it back.
+    QWidget* window = control->window();
+    const auto active = [window]
+    {
+        if (QApplication::activeWindow() != window)
+            window->activateWindow();
+        return QApplication::activeWindow() == window;
+    };
+    if (!QTest::qWaitFor(active))
+        return {};
     control->setFocus();
     QStringList captions;
     if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }))
