@@ -10,6 +10,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDateTime>
+
+#include <exception>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,7 +19,8 @@
 TArchiveRun::TArchiveRun(TForm* form, QPushButton* closeButton, const QList<QWidget*>& inputs,
                          TAdvProgressBar* overallBar, TAdvProgressBar* currentBar)
     : Overall(overallBar), Current(currentBar), m_pForm(form), m_pCloseButton(closeButton), m_inputs(inputs),
-      m_closeCaption(closeButton->text()), m_previousCloseQuery(form->OnCloseQuery)
+      m_closeCaption(closeButton->text()), m_previousCloseQuery(form->OnCloseQuery),
+      m_exceptionsAtStart(std::uncaught_exceptions())
 {
     for (QWidget* input : m_inputs)
         input->setEnabled(false);
@@ -36,8 +39,10 @@ TArchiveRun::~TArchiveRun()
     m_pCloseButton->setText(m_closeCaption);
     for (QWidget* input : m_inputs)
         input->setEnabled(true);
-    // A cancelled run did nothing, and its bars say so.
-    if (Overall.IsCancelled() || Current.IsCancelled())
+    // A cancelled or failed run did nothing (the old archive or tables stay), and its bars say so rather
+    // than stand full beside the error.
+    const bool failed = std::uncaught_exceptions() > m_exceptionsAtStart;
+    if (failed || Overall.IsCancelled() || Current.IsCancelled())
     {
         Overall.SetPosition(0);
         Current.SetPosition(0);

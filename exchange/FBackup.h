@@ -31,6 +31,7 @@ private:
     QList<QWidget*> m_inputs;
     QString m_closeCaption;
     std::function<void(bool&)> m_previousCloseQuery;
+    int m_exceptionsAtStart;
 };
 
 class TfrmBackup : public TForm, public Ui::frmBackup

@@ -215,6 +215,9 @@ private slots:
                         FillDiskAtWrite(0);
                         QVERIFY(form.isVisible());
                         QVERIFY(restore.btnRestore->isEnabled());
+                        // Nothing was restored, and the bars do not say otherwise.
+                        QCOMPARE(restore.prgOverall->value(), 0);
+                        QCOMPARE(restore.prgCurrent->value(), 0);
                     });
                 frmMain->miDBRestore->trigger();
                 QCOMPARE(dialogs.texts(), QStringList{message});
