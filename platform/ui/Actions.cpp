@@ -264,8 +264,12 @@ void MinimizeChildren(QMdiArea* area)
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     const auto restore = qScopeGuard(
         [area, keepsStates] { area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keepsStates); });
+    // The child the user had in front stays the active one: the commands that act on it follow it.
+    QMdiSubWindow* const active = area->activeSubWindow();
     for (QMdiSubWindow* sub : area->subWindowList())
         sub->showMinimized();
+    if (active)
+        area->setActiveSubWindow(active);
     ArrangeIcons(area);
 }
 

@@ -408,6 +408,39 @@ private slots:
             }));
     }
 
+    // Minimising every list leaves the list the user had in front the current one: a record command that
+    // follows acts on that list, not on the one minimised last.
+    void minimisingAllKeepsTheCurrentList_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("calls, minimised first") << "TfrmCallsList";
+        QTest::newRow("workers") << "TfrmWorkerList";
+        QTest::newRow("service contracts, minimised last") << "TfrmServiceContractList";
+    }
+    void minimisingAllKeepsTheCurrentList()
+    {
+        QFETCH(QString, list);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                TfrmDataList* current = nullptr;
+                for (TfrmDataList* each :
+                     {static_cast<TfrmDataList*>(frmCallsList), static_cast<TfrmDataList*>(frmWorkerList),
+                      static_cast<TfrmDataList*>(frmServiceContractList)})
+                    if (list == each->metaObject()->className())
+                        current = each;
+                QVERIFY(current);
+                MakeCurrent(current);
+                QVERIFY(frmMain->actMinimizeAll->Execute());
+                QCoreApplication::processEvents();
+                for (QMdiSubWindow* sub : frmMain->mdiClient->subWindowList())
+                    QVERIFY(sub->isMinimized());
+                QCOMPARE(frmMain->mdiClient->activeSubWindow(), current->WindowWidget());
+                QCOMPARE(g_pActiveDataList, current);
+            }));
+    }
+
     void theToolbars()
     {
         MainWindowRun run;
