@@ -118,6 +118,17 @@ TDBTableAccess* TableAccess(TDBTableAccess* (TdmlGlobals::*access)() const)
     return dmlGlobals ? (dmlGlobals->*access)() : nullptr;
 }
 
+// Whether a shortcut's receiver (a control, or an action a control owns) belongs to a window other than
+// `main`.
+bool OfAnotherWindow(const QObject* receiver, const QWidget* main)
+{
+    const QObject* owner = receiver;
+    if (const auto* action = qobject_cast<const QAction*>(receiver))
+        owner = action->parent();
+    const auto* widget = qobject_cast<const QWidget*>(owner);
+    return widget && widget->window() != main;
+}
+
 // A list window shown from the navigation or the Window menu fills the work area as at start, whatever
 // the Window commands made of it.
 void ShowListFilling(TForm* list)
@@ -643,8 +654,9 @@ void TfrmMain::SetHelpContexts()
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     // While an export or import runs, no shortcut runs a command; the letter of its Cancel button still
-    // presses it.
-    if (m_busy && event->type() == QEvent::Shortcut && watched != btnSBCancel)
+    // presses it, and a dialog the operation opens (the file to write, a question) keeps its own keys.
+    if (m_busy && event->type() == QEvent::Shortcut && watched != btnSBCancel &&
+        !OfAnotherWindow(watched, frmMainWindow->window()))
         return true;
     if (watched == frmMainWindow && event->type() == QEvent::StatusTip)
         return true;

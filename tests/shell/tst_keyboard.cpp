@@ -49,6 +49,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -873,6 +874,70 @@ private slots:
                     QCOMPARE(dmlGlobals->sqlCall->RecordCount(), rows + 1);
                 else if (kind == "ended")
                     QVERIFY(Application->Terminated());
+            }));
+    }
+
+    // While an export runs no key runs a command of the main window, but a box the export's file dialog
+    // asks (a file that already exists) answers to the letters of its buttons.
+    void aBoxOfTheExportAnswersToItsLetters_data()
+    {
+        QTest::addColumn<int>("letter");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Alt+Y") << int(Qt::Key_Y) << int(QMessageBox::Yes);
+        QTest::newRow("Alt+N") << int(Qt::Key_N) << int(QMessageBox::No);
+    }
+    void aBoxOfTheExportAnswersToItsLetters()
+    {
+        QFETCH(int, letter);
+        QFETCH(int, answer);
+        MainWindowRun run;
+        QVERIFY(run.Run(
+            [&]
+            {
+                auto& dialogs = run.program.dialogs;
+                OnOneCall();
+                dialogs.answers.enqueue(mrYes);
+                dialogs.fileNames.enqueue(QString());
+                bool busy = false;
+                int answered = -1;
+                dialogs.onSaveDialog = [&]
+                {
+                    busy = frmMain->Busy();
+                    QTest::keyClick(frmMain->window(), Qt::Key_E, Qt::ControlModifier);
+                    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save As"),
+                                    QStringLiteral("export.xml already exists.\nDo you want to replace it?"),
+                                    QMessageBox::Yes | QMessageBox::No, frmMain->window());
+                    box.setDefaultButton(QMessageBox::No);
+                    QTimer typist;
+                    QObject::connect(&typist, &QTimer::timeout, &box,
+                                     [&]
+                                     {
+                                         if (!box.isVisible())
+                                             return;
+                                         // The letters are the shortcuts of the window that has the
+                                         // keyboard.
+                                         if (QApplication::activeWindow() != &box)
+                                         {
+                                             box.activateWindow();
+                                             return;
+                                         }
+                                         typist.stop();
+                                         QTest::keyClick(&box, Qt::Key(letter), Qt::AltModifier);
+                                         // A button shows itself pressed for a moment, then clicks; a
+                                         // letter that pressed none leaves the box up.
+                                         const QList<QAbstractButton*> buttons = box.buttons();
+                                         if (std::none_of(buttons.begin(), buttons.end(),
+                                                          [](const QAbstractButton* b)
+                                                          { return b->isDown(); }))
+                                             box.done(-2);
+                                     });
+                    typist.start(10);
+                    answered = box.exec();
+                };
+                frmMain->actExportToXML->trigger();
+                QVERIFY(busy);
+                QCOMPARE(answered, answer);
+                QCOMPARE(dialogs.modalForms, QStringList());
             }));
     }
 

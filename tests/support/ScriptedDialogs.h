@@ -59,6 +59,8 @@ public:
     QStringList inputPrompts;
     QStringList inputInitialValues; // the text each input query's edit started with
     QList<TSaveDialogRequest> saveRequests;
+    // Run as each save dialog comes up, before it answers the next of `fileNames`.
+    std::function<void()> onSaveDialog;
     // Class names of the forms shown modally, in turn.
     QStringList modalForms;
     // How often the printer-setup dialog was shown; it answers `printerSetupAnswer`.
@@ -198,6 +200,8 @@ public:
     QString SaveFileName(const TSaveDialogRequest& request) override
     {
         saveRequests.append(request);
+        if (onSaveDialog)
+            onSaveDialog();
         return nextFile();
     }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return nextFile(); }
