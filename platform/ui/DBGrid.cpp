@@ -760,18 +760,6 @@ void TDBGrid::paintEvent(QPaintEvent* event)
                       selectionModel()->isSelected(current));
 }
 
-void TDBGrid::focusInEvent(QFocusEvent* event)
-{
-    QTableView::focusInEvent(event);
-    viewport()->update();
-}
-
-void TDBGrid::focusOutEvent(QFocusEvent* event)
-{
-    QTableView::focusOutEvent(event);
-    viewport()->update();
-}
-
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);

@@ -71,18 +71,6 @@ void THtmlTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
         PaintRowFocusMark(*painter, option.rect, palette(), selectionModel()->isSelected(index));
 }
 
-void THtmlTreeWidget::focusInEvent(QFocusEvent* event)
-{
-    QTreeWidget::focusInEvent(event);
-    viewport()->update();
-}
-
-void THtmlTreeWidget::focusOutEvent(QFocusEvent* event)
-{
-    QTreeWidget::focusOutEvent(event);
-    viewport()->update();
-}
-
 void THtmlTreeWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTreeWidget::currentChanged(current, previous);
