@@ -51,9 +51,24 @@ QString TIndexProgress::Text() const
 QString TdmlGlobals::CreateMissingTables(const std::function<void(const TIndexProgress&)>& progress)
 {
     QStringList made;
+    TDatabaseSession& session = TDatabaseSession::ForFolder(DatabasePath.Str());
     for (const auto& [table, createSql] : SqlTables)
     {
-        if (!FindFileNoCase(DatabasePath.Str(), table + QStringLiteral(".db")).isEmpty())
+        // A program killed while it made a table file leaves the file empty, which the session counts as
+        // a missing table, so it is made there rather than every start stopping on it. A file that holds
+        // something else is left for the opening of the tables to report.
+        const auto inItsFile = [&]
+        {
+            try
+            {
+                return session.TableExists(table);
+            }
+            catch (const Exception&)
+            {
+                return true;
+            }
+        };
+        if (!FindFileNoCase(DatabasePath.Str(), table + QStringLiteral(".db")).isEmpty() && inItsFile())
             continue;
         // Without its tables the program cannot work: a table that cannot be made ends it.
         try

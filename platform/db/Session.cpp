@@ -419,6 +419,13 @@ void TDatabaseSession::Private::loadTables()
         QString why;
         if (rc != SQLITE_OK && rc != SQLITE_DONE)
             why = FileFailureText(sqlite3_extended_errcode(db), ErrorText(db), {file}, folder);
+        else if (found.isEmpty() && QFileInfo(file).size() == 0)
+        {
+            // The making of its table was cut short (the engine has just rolled back what it had begun):
+            // nothing was ever stored in it, so the table counts as missing and may be made in it.
+            unusable << schema;
+            continue;
+        }
         else if (!found.contains(bare, Qt::CaseInsensitive))
             why = QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, bare);
         if (!why.isEmpty())
