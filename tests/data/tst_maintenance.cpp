@@ -936,6 +936,66 @@ private slots:
         QCOMPARE(f.dump(), rows);
     }
 
+    // As above, and the disk then refuses one of the renames that put the old tables back, each in turn:
+    // the program stops with the files a mix, and its next start puts every old table back, never
+    // taking the mix for a restore that went through.
+    void aSwapBackCutShortIsUndoneAtTheNextStart()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const QString cutShort =
+            "A restore of the database was cut short when the program ended during it."
+            "\r\n\r\nIt has been undone: the tables are as they were before the restore.";
+        int stopped = 0;
+        // Counted from Worker.db, the last table moved in: its rename, the sync of the folder, then the
+        // renames of going back.
+        for (int write = 3;; ++write)
+        {
+            const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+            const QStringList rows = f.dump();
+            f.dm->OnRestoreSwapFile = [&](const QString& file)
+            {
+                if (file != "Worker.db")
+                    return;
+                QFile placed(f.folder.databasePath() + "Call.db");
+                QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                placed.write(QByteArray(8192, 'x'));
+                FillDiskAtWrite(write);
+            };
+            const QString failure = RestoreFailure(f, archive);
+            FillDiskAtWrite(0);
+            f.dm->OnRestoreSwapFile = {};
+            const QString step = QString("write %1: %2").arg(write).arg(failure);
+            const bool fatal = failure.startsWith("<fatal> ");
+            if (fatal)
+            {
+                ++stopped;
+                QVERIFY2(failure.contains("The old tables could not be put back"), qPrintable(step));
+                QVERIFY(!f.dm->DatabaseActive);
+                QCOMPARE(StagingFolders(f.folder.databasePath()).size(), 1);
+            }
+            else
+            {
+                QVERIFY2(failure.startsWith("Unable to restore the database: the archive's tables could not "
+                                            "be opened, and the old ones are back in use: "),
+                         qPrintable(step));
+                QVERIFY(f.dm->DatabaseActive);
+                f.dm->SetDatabaseActive(false);
+            }
+            const bool left = !StagingFolders(f.folder.databasePath()).isEmpty();
+            QCOMPARE(f.dm->RecoverUnfinishedWork(), left ? cutShort : QString());
+            f.dm->SetDatabaseActive(true);
+            QCOMPARE(Snapshot(f.folder.path()), before);
+            QCOMPARE(f.dump(), rows);
+            QCOMPARE(StagingFolders(f.folder.databasePath()), QStringList());
+            if (!fatal && !left)
+                break;
+        }
+        // Going back is two renames a table: its new file back to the staging folder, its old one home.
+        QCOMPARE(stopped, int(kTables.size()) * 2);
+    }
+
     void namesInAnyCaseAndFolderMapOntoTheTables()
     {
         Fixture f;
