@@ -795,11 +795,11 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
         if (!table.ascending)
             keys.reverse();
     }
-    failed.dismiss();
     // A table that changed between the count and the reading, or an order the counts do not follow, is
-    // read whole.
+    // read whole; the keys read meanwhile do not stand for the list.
     if (keys.size() != last - first || (anchored && keys.row(place - first) != QVariantList{key}))
         return false;
+    failed.dismiss();
     keysFrom = first;
     rowCount = total;
     keysRead = total;
