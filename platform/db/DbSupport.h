@@ -169,6 +169,8 @@ struct TDatabaseSession::Private
     QString heldText;
     QHash<QString, sqlite3_stmt*> cache;
     QHash<QString, bool*> cacheInUse;
+    QHash<QString, quint64> cacheTaken; // when each was last taken, by the count of takings
+    quint64 takings = 0;
     QList<TCursorClient*> cursors;
     // Told how far a long read of a list has come, and set while that report runs.
     TDatabaseSession::TProgress readProgress;
@@ -202,5 +204,8 @@ struct TDatabaseSession::Private
     // Whether any held file still keeps readers out, tried without waiting; forgets those that are free.
     bool stillHeld();
     void dropCache();
+    // Makes room in a full cache by dropping the statement taken longest ago that is not in use; false
+    // when every one is in use.
+    bool dropLeastRecentlyTaken();
     void changed() { ++changes; }
 };

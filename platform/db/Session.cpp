@@ -474,12 +474,16 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* mor
     if (it != cache.constEnd() && !*cacheInUse.value(sql))
     {
         *cacheInUse.value(sql) = true;
+        cacheTaken[sql] = ++takings;
         return CachedStatement(it.value(), cacheInUse.value(sql));
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
+    // A full cache gives up the statement taken longest ago: the lists' and editors' statements in use
+    // today stay prepared however many others a long day has seen.
+    const bool keep =
+        it == cache.constEnd() && (cache.size() < kStatementCacheLimit || dropLeastRecentlyTaken());
     if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
                            &tail) != SQLITE_OK)
         Fail(db, sql);
@@ -492,6 +496,7 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* mor
     bool* inUse = new bool(true);
     cache.insert(sql, raw);
     cacheInUse.insert(sql, inUse);
+    cacheTaken.insert(sql, ++takings);
     return CachedStatement(raw, inUse);
 }
 
@@ -502,6 +507,26 @@ void TDatabaseSession::Private::dropCache()
     qDeleteAll(cacheInUse);
     cache.clear();
     cacheInUse.clear();
+    cacheTaken.clear();
+}
+
+bool TDatabaseSession::Private::dropLeastRecentlyTaken()
+{
+    QString oldest;
+    quint64 oldestTaken = 0;
+    for (auto it = cacheTaken.cbegin(); it != cacheTaken.cend(); ++it)
+    {
+        if (*cacheInUse.value(it.key()) || (!oldest.isNull() && it.value() >= oldestTaken))
+            continue;
+        oldest = it.key();
+        oldestTaken = it.value();
+    }
+    if (oldest.isNull())
+        return false;
+    sqlite3_finalize(cache.take(oldest));
+    delete cacheInUse.take(oldest);
+    cacheTaken.remove(oldest);
+    return true;
 }
 
 void TDatabaseSession::Private::simpleExec(const QString& sql)
