@@ -7,6 +7,7 @@
 #include "platform/sys/Files.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSet>
 
 namespace
@@ -54,10 +55,12 @@ QString TdmlGlobals::CreateMissingTables(const std::function<void(const TIndexPr
     TDatabaseSession& session = TDatabaseSession::ForFolder(DatabasePath.Str());
     for (const auto& [table, createSql] : SqlTables)
     {
-        // A program killed while it made a table file leaves the file empty, which the session counts as
-        // a missing table, so it is made there rather than every start stopping on it. A file that holds
-        // something else is left for the opening of the tables to report.
-        const auto inItsFile = [&]
+        // A program killed while it made a table file leaves the file empty once the engine has rolled
+        // back what it had begun (as the session opens it): nothing was ever stored in it, so its table is
+        // made there rather than every start stopping on it. A file that holds something else is left for
+        // the opening of the tables to report.
+        const QString file = FindFileNoCase(DatabasePath.Str(), table + QStringLiteral(".db"));
+        const auto madeInFile = [&]
         {
             try
             {
@@ -65,10 +68,10 @@ QString TdmlGlobals::CreateMissingTables(const std::function<void(const TIndexPr
             }
             catch (const Exception&)
             {
-                return true;
+                return QFileInfo(file).size() != 0;
             }
         };
-        if (!FindFileNoCase(DatabasePath.Str(), table + QStringLiteral(".db")).isEmpty() && inItsFile())
+        if (!file.isEmpty() && madeInFile())
             continue;
         // Without its tables the program cannot work: a table that cannot be made ends it.
         try

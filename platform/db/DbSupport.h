@@ -4,6 +4,7 @@
 #include "platform/db/DB.h"
 
 #include <QHash>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace DbSupport
@@ -164,6 +165,7 @@ struct TDatabaseSession::Private
     QHash<QString, TableRef> tables;                 // by lower-case name
     QHash<QString, QList<TColumnInfo>> columnsCache; // by lower-case name
     QHash<QString, QString> broken;                  // lower-case table name -> why its file is unusable
+    QSet<QString> emptyFiles; // lower-case names of broken tables whose files hold nothing at all
     // Files that another program holds so that nothing can read them, and the failure that said so.
     QStringList heldFiles;
     QString heldText;

@@ -261,6 +261,7 @@ void TDatabaseSession::Private::connect()
     // not lock it around every step and column read.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     broken.clear();
+    emptyFiles.clear();
     readOnly = !FolderReadOnlyReason(folder).isEmpty();
     mainFile = folder + kSessionFileName;
     QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
@@ -347,6 +348,7 @@ void TDatabaseSession::Private::disconnect()
     tables.clear();
     columnsCache.clear();
     broken.clear();
+    emptyFiles.clear();
     // Nothing of a closed connection waits for a file: the watch tells the program at its next look.
     heldFiles.clear();
     heldText.clear();
@@ -419,15 +421,14 @@ void TDatabaseSession::Private::loadTables()
         QString why;
         if (rc != SQLITE_OK && rc != SQLITE_DONE)
             why = FileFailureText(sqlite3_extended_errcode(db), ErrorText(db), {file}, folder);
-        else if (found.isEmpty() && QFileInfo(file).size() == 0)
-        {
-            // The making of its table was cut short (the engine has just rolled back what it had begun):
-            // nothing was ever stored in it, so the table counts as missing and may be made in it.
-            unusable << schema;
-            continue;
-        }
         else if (!found.contains(bare, Qt::CaseInsensitive))
+        {
             why = QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, bare);
+            // A file whose table's making was cut short (the engine has just rolled back what it had
+            // begun) holds nothing at all: its table may still be made in it.
+            if (found.isEmpty() && QFileInfo(file).size() == 0)
+                emptyFiles.insert(bare.toLower());
+        }
         if (!why.isEmpty())
         {
             // Left attached, a file SQLite cannot read would stop every statement, not just its own.
@@ -677,7 +678,8 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
     if (bare.isEmpty())
         return false;
     *changedRows = 0;
-    if (findTable(bare))
+    handle();
+    if (!emptyFiles.contains(bare.toLower()) && findTable(bare))
     {
         if (!match.captured(1).isEmpty())
             return true;
@@ -711,6 +713,8 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
         const QString qualified = QuoteIdentifier(schema) + QLatin1Char('.') + QuoteIdentifier(bare);
         runStatements(sql.left(match.capturedStart(2)) + qualified + sql.mid(match.capturedEnd(2)), bind);
         simpleExec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QuoteIdentifier(schema)));
+        broken.remove(bare.toLower());
+        emptyFiles.remove(bare.toLower());
         loadTables();
     }
     catch (...)
