@@ -194,10 +194,12 @@ void SwapForward(const QString& folder, const QString& staging,
 }
 
 // Old files first, then the marker: a staging folder without a marker never holds an old file that
-// still counts, so whatever is left of one cut short here goes without a question.
+// still counts, so whatever is left of one cut short here goes without a question. Old files that cannot
+// all be removed keep the marker, or the next start-up would put what is left of them back.
 bool RemoveStaging(const QString& staging)
 {
-    QDir(staging + kOldFolder).removeRecursively();
+    if (!QDir(staging + kOldFolder).removeRecursively())
+        return false;
     QFile::remove(staging + kMarker);
     return QDir(staging).removeRecursively();
 }

@@ -7,6 +7,7 @@
 #include "platform/sys/Files.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSet>
 
 namespace
@@ -51,9 +52,26 @@ QString TIndexProgress::Text() const
 QString TdmlGlobals::CreateMissingTables(const std::function<void(const TIndexProgress&)>& progress)
 {
     QStringList made;
+    TDatabaseSession& session = TDatabaseSession::ForFolder(DatabasePath.Str());
     for (const auto& [table, createSql] : SqlTables)
     {
-        if (!FindFileNoCase(DatabasePath.Str(), table + QStringLiteral(".db")).isEmpty())
+        // A program killed while it made a table file leaves the file empty once the engine has rolled
+        // back what it had begun (as the session opens it): nothing was ever stored in it, so its table is
+        // made there rather than every start stopping on it. A file that holds something else is left for
+        // the opening of the tables to report.
+        const QString file = FindFileNoCase(DatabasePath.Str(), table + QStringLiteral(".db"));
+        const auto madeInFile = [&]
+        {
+            try
+            {
+                return session.TableExists(table);
+            }
+            catch (const Exception&)
+            {
+                return QFileInfo(file).size() != 0;
+            }
+        };
+        if (!file.isEmpty() && madeInFile())
             continue;
         // Without its tables the program cannot work: a table that cannot be made ends it.
         try

@@ -4,6 +4,7 @@
 #include "platform/db/DB.h"
 
 #include <QHash>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace DbSupport
@@ -164,11 +165,14 @@ struct TDatabaseSession::Private
     QHash<QString, TableRef> tables;                 // by lower-case name
     QHash<QString, QList<TColumnInfo>> columnsCache; // by lower-case name
     QHash<QString, QString> broken;                  // lower-case table name -> why its file is unusable
+    QSet<QString> emptyFiles; // lower-case names of broken tables whose files hold nothing at all
     // Files that another program holds so that nothing can read them, and the failure that said so.
     QStringList heldFiles;
     QString heldText;
     QHash<QString, sqlite3_stmt*> cache;
     QHash<QString, bool*> cacheInUse;
+    QHash<QString, quint64> cacheTaken; // when each was last taken, by the count of takings
+    quint64 takings = 0;
     QList<TCursorClient*> cursors;
     // Told how far a long read of a list has come, and set while that report runs.
     TDatabaseSession::TProgress readProgress;
@@ -202,5 +206,8 @@ struct TDatabaseSession::Private
     // Whether any held file still keeps readers out, tried without waiting; forgets those that are free.
     bool stillHeld();
     void dropCache();
+    // Makes room in a full cache by dropping the statement taken longest ago that is not in use; false
+    // when every one is in use.
+    bool dropLeastRecentlyTaken();
     void changed() { ++changes; }
 };

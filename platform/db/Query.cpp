@@ -314,6 +314,8 @@ struct TQuery::Private : TCursorClient
     bool readAround(const KeyTable& table, const QVariantList& keepKey, int keepPlace);
     void readAllKeys(const KeyTable* table, int expected);
     bool keysPartial() const { return keysFrom != 0 || keys.size() != rowCount; }
+    std::string currentKeyBytes() const;
+    void keepOnly(const std::string& currentKey);
     void ensureKeys();
     void readWhole(const QVariantList& currentKey);
     void reverseKeys();
@@ -757,16 +759,10 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
     const int first = qMax(0, windowStart - kKeysAroundPlace);
     const int last = qMin(total, windowStart + kWindowRows + kKeysAroundPlace);
 
-    // Into the room the keys took before, if any: the rest of them is read into it after the page. A read
-    // that fails leaves no keys.
+    // Into the room the keys took before, if any: the rest of them is read into it after the page.
+    const std::string standingOn = currentKeyBytes();
     keys.clearKeepingRoom();
-    auto failed = qScopeGuard(
-        [this]
-        {
-            keys.clearKeepingRoom();
-            keysFrom = 0;
-            rowCount = 0;
-        });
+    auto failed = qScopeGuard([&] { keepOnly(standingOn); });
     if (!anchored)
         readKeys(QStringLiteral("SELECT ") + table.key + QStringLiteral(" FROM ") + table.from +
                      table.order(table.ascending) + QStringLiteral(" LIMIT ? OFFSET ?"),
@@ -799,17 +795,38 @@ bool TQuery::Private::readAround(const KeyTable& table, const QVariantList& keep
         if (!table.ascending)
             keys.reverse();
     }
-    failed.dismiss();
     // A table that changed between the count and the reading, or an order the counts do not follow, is
-    // read whole.
+    // read whole; the keys read meanwhile do not stand for the list.
     if (keys.size() != last - first || (anchored && keys.row(place - first) != QVariantList{key}))
         return false;
+    failed.dismiss();
     keysFrom = first;
     rowCount = total;
     keysRead = total;
     keyBytesRead = keys.byteSize() / keys.size() * total;
     setCurrent(place);
     return true;
+}
+
+// The key of the row the list stands on, as the keys hold it; empty when it holds none for that row.
+std::string TQuery::Private::currentKeyBytes() const
+{
+    const int at = current - keysFrom;
+    return at >= 0 && at < keys.size() ? std::string(keys.rowBytes(at)) : std::string();
+}
+
+// What a read of keys that fails (a file another program holds) leaves: the key of the record the list
+// stands on, at its place, the rows still counted. The next use reads the rest again and finds that record
+// by its key, whatever rows came or went meanwhile.
+void TQuery::Private::keepOnly(const std::string& currentKey)
+{
+    keys.clearKeepingRoom();
+    keysFrom = 0;
+    windows.clear();
+    if (currentKey.empty())
+        return;
+    keys.appendRowBytes(currentKey);
+    keysFrom = current;
 }
 
 // Reads every key, from the key's table alone when `table` is given, else through the list's own query.
@@ -825,16 +842,9 @@ void TQuery::Private::readAllKeys(const KeyTable* table, int expected)
     // keys are given back: grown step by step, the buffers would hold the old one and one twice its size at
     // once, and give the rest back by copying.
     const qsizetype bytesEach = keysRead > 0 ? keyBytesRead / keysRead : 16;
+    const std::string standingOn = currentKeyBytes();
     keys.clearKeepingRoom();
-    // A read that fails (a file another program holds) leaves no keys, the rows still counted: the next
-    // use reads them again.
-    auto failed = qScopeGuard(
-        [this]
-        {
-            keys.clearKeepingRoom();
-            keysFrom = 0;
-            windows.clear();
-        });
+    auto failed = qScopeGuard([&] { keepOnly(standingOn); });
     keys.reserve(expected + expected / 64, (expected + expected / 64) * bytesEach);
     readKeys(sql, table ? QVariantList() : filterValues, keys, expected);
     failed.dismiss();

@@ -261,6 +261,7 @@ void TDatabaseSession::Private::connect()
     // not lock it around every step and column read.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     broken.clear();
+    emptyFiles.clear();
     readOnly = !FolderReadOnlyReason(folder).isEmpty();
     mainFile = folder + kSessionFileName;
     QFile::remove(mainFile); // one left by a program that ended abruptly holds nothing worth keeping
@@ -347,6 +348,7 @@ void TDatabaseSession::Private::disconnect()
     tables.clear();
     columnsCache.clear();
     broken.clear();
+    emptyFiles.clear();
     // Nothing of a closed connection waits for a file: the watch tells the program at its next look.
     heldFiles.clear();
     heldText.clear();
@@ -420,7 +422,13 @@ void TDatabaseSession::Private::loadTables()
         if (rc != SQLITE_OK && rc != SQLITE_DONE)
             why = FileFailureText(sqlite3_extended_errcode(db), ErrorText(db), {file}, folder);
         else if (!found.contains(bare, Qt::CaseInsensitive))
+        {
             why = QStringLiteral("The table file '%1' does not hold the table '%2'.").arg(display, bare);
+            // A file whose table's making was cut short (the engine has just rolled back what it had
+            // begun) holds nothing at all: its table may still be made in it.
+            if (found.isEmpty() && QFileInfo(file).size() == 0)
+                emptyFiles.insert(bare.toLower());
+        }
         if (!why.isEmpty())
         {
             // Left attached, a file SQLite cannot read would stop every statement, not just its own.
@@ -467,12 +475,16 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* mor
     if (it != cache.constEnd() && !*cacheInUse.value(sql))
     {
         *cacheInUse.value(sql) = true;
+        cacheTaken[sql] = ++takings;
         return CachedStatement(it.value(), cacheInUse.value(sql));
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const bool keep = it == cache.constEnd() && cache.size() < kStatementCacheLimit;
+    // A full cache gives up the statement taken longest ago: the lists' and editors' statements in use
+    // today stay prepared however many others a long day has seen.
+    const bool keep =
+        it == cache.constEnd() && (cache.size() < kStatementCacheLimit || dropLeastRecentlyTaken());
     if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &raw,
                            &tail) != SQLITE_OK)
         Fail(db, sql);
@@ -485,6 +497,7 @@ CachedStatement TDatabaseSession::Private::prepare(const QString& sql, bool* mor
     bool* inUse = new bool(true);
     cache.insert(sql, raw);
     cacheInUse.insert(sql, inUse);
+    cacheTaken.insert(sql, ++takings);
     return CachedStatement(raw, inUse);
 }
 
@@ -495,6 +508,26 @@ void TDatabaseSession::Private::dropCache()
     qDeleteAll(cacheInUse);
     cache.clear();
     cacheInUse.clear();
+    cacheTaken.clear();
+}
+
+bool TDatabaseSession::Private::dropLeastRecentlyTaken()
+{
+    QString oldest;
+    quint64 oldestTaken = 0;
+    for (auto it = cacheTaken.cbegin(); it != cacheTaken.cend(); ++it)
+    {
+        if (*cacheInUse.value(it.key()) || (!oldest.isNull() && it.value() >= oldestTaken))
+            continue;
+        oldest = it.key();
+        oldestTaken = it.value();
+    }
+    if (oldest.isNull())
+        return false;
+    sqlite3_finalize(cache.take(oldest));
+    delete cacheInUse.take(oldest);
+    cacheTaken.remove(oldest);
+    return true;
 }
 
 void TDatabaseSession::Private::simpleExec(const QString& sql)
@@ -645,7 +678,8 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
     if (bare.isEmpty())
         return false;
     *changedRows = 0;
-    if (findTable(bare))
+    handle();
+    if (!emptyFiles.contains(bare.toLower()) && findTable(bare))
     {
         if (!match.captured(1).isEmpty())
             return true;
@@ -679,6 +713,8 @@ bool TDatabaseSession::Private::createTable(const QString& sql,
         const QString qualified = QuoteIdentifier(schema) + QLatin1Char('.') + QuoteIdentifier(bare);
         runStatements(sql.left(match.capturedStart(2)) + qualified + sql.mid(match.capturedEnd(2)), bind);
         simpleExec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(QuoteIdentifier(schema)));
+        broken.remove(bare.toLower());
+        emptyFiles.remove(bare.toLower());
         loadTables();
     }
     catch (...)

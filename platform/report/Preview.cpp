@@ -390,7 +390,10 @@ int TPrintPreviewDialog::CurrentPage() const
     const int scrolled = m_scroll->verticalScrollBar()->value();
     if (m_movedTo > 0 && scrolled == m_movedToScroll)
         return m_movedTo;
-    return m_pages->PageAt(scrolled + m_scroll->viewport()->height() / 3) + 1;
+    // Otherwise the page a third of the way down the view, or, where pages are small enough for several to
+    // show, the one at the top: the page the person reads.
+    const int paper = m_pages->PaperRect(0).height();
+    return m_pages->PageAt(scrolled + std::min(m_scroll->viewport()->height() / 3, paper / 2)) + 1;
 }
 
 void TPrintPreviewDialog::SetCurrentPage(int page)

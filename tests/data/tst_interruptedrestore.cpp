@@ -214,22 +214,27 @@ private slots:
     void aRestoreWhoseTableNoLongerOpensIsUndone_data()
     {
         QTest::addColumn<int>("stopAfter");
-        QTest::newRow("cut while the old tables move out") << 4;
-        QTest::newRow("cut as the first new table moved in") << 10;
-        QTest::newRow("cut with some new tables in place") << 14;
+        QTest::addColumn<bool>("workerMovedIn"); // Worker.db moves in last
+        QTest::newRow("cut while the old tables move out") << 4 << false;
+        QTest::newRow("cut as the first new table moved in") << 10 << false;
+        QTest::newRow("cut with some new tables in place") << 14 << false;
+        // Every new table is in place, but none was opened yet: the restore had not committed.
+        QTest::newRow("cut with every new table in place") << 17 << true;
     }
     // The backup's tables were sound when they were checked, but one no longer opens by the time the next
     // start-up comes: the old tables come back whole, and none of them is lost on the way.
     void aRestoreWhoseTableNoLongerOpensIsUndone()
     {
         QFETCH(int, stopAfter);
+        QFETCH(bool, workerMovedIn);
         DataModuleFixture f(DataModuleFixture::EmptyFolder);
         const TwoStates states(f.folder.databasePath());
         QCOMPARE(RestoreStoppedAfter(stopAfter, states.archive), Child::Stopped);
         const QStringList stagings = StagingFolders(states.database);
         QVERIFY(!stagings.isEmpty());
-        // Worker.db moves in last, so it is still waiting in the staging folder.
-        QFile waiting(states.database + stagings.first() + "/new/Worker.db");
+        QFile waiting(workerMovedIn ? states.database + "Worker.db"
+                                    : states.database + stagings.first() + "/new/Worker.db");
+        QVERIFY(waiting.exists());
         QVERIFY(waiting.open(QIODevice::WriteOnly | QIODevice::Truncate));
         waiting.write(QByteArray(8192, 'x'));
         waiting.close();

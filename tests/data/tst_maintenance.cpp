@@ -17,8 +17,12 @@
 #include <QtTest>
 #include <functional>
 #include <optional>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace
@@ -213,6 +217,24 @@ QString NewCallStored(Fixture& f)
 QStringList StagingFolders(const QString& databaseFolder)
 {
     return QDir(databaseFolder).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Makes a file one that nobody, its owner included, may remove or rename, or lets it go again. False
+// where the file system or the user's rights do not allow it.
+bool SetUndeletable(const QString& path, bool undeletable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (set)
+    {
+        flags = undeletable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return set;
 }
 
 // A small disk of its own under the fixture's database folder, with the tables on it, while it lives.
@@ -934,6 +956,115 @@ private slots:
         QVERIFY(f.dm->DatabaseActive);
         QCOMPARE(Snapshot(f.folder.path()), before);
         QCOMPARE(f.dump(), rows);
+    }
+
+    // As above, and the disk then refuses one of the renames that put the old tables back, each in turn:
+    // the program stops with the files a mix, and its next start puts every old table back, never
+    // taking the mix for a restore that went through.
+    void aSwapBackCutShortIsUndoneAtTheNextStart()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        const QString cutShort =
+            "A restore of the database was cut short when the program ended during it."
+            "\r\n\r\nIt has been undone: the tables are as they were before the restore.";
+        int stopped = 0;
+        // Counted from Worker.db, the last table moved in: its rename, the sync of the folder, then the
+        // renames of going back.
+        for (int write = 3;; ++write)
+        {
+            const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
+            const QStringList rows = f.dump();
+            f.dm->OnRestoreSwapFile = [&](const QString& file)
+            {
+                if (file != "Worker.db")
+                    return;
+                QFile placed(f.folder.databasePath() + "Call.db");
+                QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                placed.write(QByteArray(8192, 'x'));
+                FillDiskAtWrite(write);
+            };
+            const QString failure = RestoreFailure(f, archive);
+            FillDiskAtWrite(0);
+            f.dm->OnRestoreSwapFile = {};
+            const QString step = QString("write %1: %2").arg(write).arg(failure);
+            const bool fatal = failure.startsWith("<fatal> ");
+            if (fatal)
+            {
+                ++stopped;
+                QVERIFY2(failure.contains("The old tables could not be put back"), qPrintable(step));
+                QVERIFY(!f.dm->DatabaseActive);
+                QCOMPARE(StagingFolders(f.folder.databasePath()).size(), 1);
+            }
+            else
+            {
+                QVERIFY2(failure.startsWith("Unable to restore the database: the archive's tables could not "
+                                            "be opened, and the old ones are back in use: "),
+                         qPrintable(step));
+                QVERIFY(f.dm->DatabaseActive);
+                f.dm->SetDatabaseActive(false);
+            }
+            const bool left = !StagingFolders(f.folder.databasePath()).isEmpty();
+            QCOMPARE(f.dm->RecoverUnfinishedWork(), left ? cutShort : QString());
+            f.dm->SetDatabaseActive(true);
+            QCOMPARE(Snapshot(f.folder.path()), before);
+            QCOMPARE(f.dump(), rows);
+            QCOMPARE(StagingFolders(f.folder.databasePath()), QStringList());
+            if (!fatal && !left)
+                break;
+        }
+        // Going back is two renames a table: its new file back to the staging folder, its old one home.
+        QCOMPARE(stopped, int(kTables.size()) * 2);
+    }
+
+    // A restore that went through cannot clear away all of the old tables: what is left of them never
+    // goes back over the tables in use, at the next start or at any start after it.
+    void oldTablesLeftAfterARestoreNeverComeBack()
+    {
+        Fixture f;
+        const QString archive = f.backup();
+        const QStringList backedUp = f.dump();
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
+        QString held;
+        const auto letGo = qScopeGuard(
+            [&]
+            {
+                if (!held.isEmpty())
+                    SetUndeletable(held, false);
+            });
+        bool settable = true;
+        f.dm->OnRestoreStep = [&](int)
+        {
+            const QStringList stagings = StagingFolders(f.folder.databasePath());
+            const QString old = f.folder.databasePath() + stagings.value(0) + "/old/Worker.db";
+            if (held.isEmpty() && QFile::exists(old))
+            {
+                settable = SetUndeletable(old, true);
+                if (settable)
+                    held = old;
+            }
+        };
+        QCOMPARE(RestoreFailure(f, archive), "<the restore went through>");
+        if (!settable)
+            QSKIP("a file cannot be made undeletable here");
+        QVERIFY(!held.isEmpty());
+        QCOMPARE(f.dump(), backedUp);
+        // The restored tables are worked on.
+        f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W10', 'After the restore')");
+        const QStringList rows = f.dump();
+        const QString finished = "A restore of the database was cut short when the program ended during "
+                                 "it.\r\n\r\nIt has now been finished: the tables are those of the backup.";
+        for (const bool removable : {false, true})
+        {
+            f.dm->SetDatabaseActive(false);
+            if (removable)
+                QVERIFY(SetUndeletable(held, false));
+            QCOMPARE(f.dm->RecoverUnfinishedWork(), finished);
+            f.dm->SetDatabaseActive(true);
+            QCOMPARE(f.dump(), rows);
+        }
+        QCOMPARE(StagingFolders(f.folder.databasePath()), QStringList());
     }
 
     void namesInAnyCaseAndFolderMapOntoTheTables()

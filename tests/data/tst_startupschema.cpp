@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace
@@ -144,6 +145,62 @@ private slots:
         }
         QVERIFY(fatal);
         QCOMPARE(message, QString("Database folder '%1' does not exist.").arg(f.dm->DatabasePath.Str()));
+    }
+
+    // A table file left empty by a program killed while it made it gets its table; one that holds anything
+    // else than its table is left as it is, and the tables stay as they were.
+    void anEmptyTableFileGetsItsTable_data()
+    {
+        QTest::addColumn<QString>("left"); // what Worker.db holds
+        QTest::addColumn<bool>("made");
+        QTest::newRow("nothing (no byte)") << "empty" << true;
+        QTest::newRow("another table") << "other" << false;
+    }
+    void anEmptyTableFileGetsItsTable()
+    {
+        QFETCH(QString, left);
+        QFETCH(bool, made);
+        DataModuleFixture f;
+        f.exec("INSERT INTO Customer (CustomerID) VALUES (:ID)", {"C1"});
+        const QString worker = f.dm->DatabasePath.Str() + "Worker.db";
+        TDatabaseSession::ForFolder(f.dm->DatabasePath.Str()).Release();
+        QVERIFY(QFile::remove(worker));
+        if (left == "empty")
+        {
+            QFile file(worker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        else
+        {
+            QTemporaryDir elsewhere;
+            TDatabaseSession& foreign = TDatabaseSession::ForFolder(elsewhere.path() + "/");
+            foreign.Exec("CREATE TABLE Worker2 (X CHAR(10))");
+            foreign.Release();
+            QVERIFY(QFile::copy(elsewhere.filePath("Worker2.db"), worker));
+        }
+        const QByteArray before = [&]
+        {
+            QFile file(worker);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }();
+
+        f.dm->CreateMissingTables();
+
+        TDatabaseSession& session = TDatabaseSession::ForFolder(f.dm->DatabasePath.Str());
+        if (made)
+        {
+            QVERIFY(session.TableExists("Worker"));
+            QCOMPARE(f.column("SELECT COUNT(*) FROM Worker"), QStringList{"0"});
+        }
+        else
+        {
+            // The opening of the tables says why, as before.
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, session.TableExists("Worker"));
+            QFile file(worker);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
+        QCOMPARE(f.column("SELECT CustomerID FROM Customer"), QStringList{"C1"});
     }
 
     // An index on a large table takes seconds: between its start and its end the progress moves on, per

@@ -515,6 +515,36 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.session().FirstRow(brand, {}));
     }
 
+    // However many statements a long day has run, one in use now stays prepared between its runs, and the
+    // statements kept stay bounded.
+    void aStatementInUseNowStaysPreparedAfterManyOthers()
+    {
+        TestDatabase db;
+        db.createTables({"Item"});
+        const QString brand = "SELECT Brand FROM Item WHERE SerialNr = ?";
+        const auto prepared = [&]
+        {
+            QStringList texts;
+            sqlite3* handle = db.session().Handle();
+            for (sqlite3_stmt* stmt = sqlite3_next_stmt(handle, nullptr); stmt;
+                 stmt = sqlite3_next_stmt(handle, stmt))
+                texts << QString::fromUtf8(sqlite3_sql(stmt));
+            return texts;
+        };
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(db.session().FirstRow(QString("SELECT %1").arg(i))->value(0).toInt(), i);
+        QVERIFY(!db.session().FirstRow(brand, {"S1"}));
+        QVERIFY(prepared().contains(brand));
+        for (int i = 0; i < 1000; ++i)
+        {
+            QVERIFY(db.session().FirstRow(QString("SELECT -%1").arg(i)));
+            if (i % 50 == 0)
+                QVERIFY(!db.session().FirstRow(brand, {"S1"}));
+        }
+        QVERIFY(prepared().contains(brand));
+        QVERIFY(prepared().size() < 1000);
+    }
+
     void aTransactionSpansTheFiles()
     {
         TestDatabase db;

@@ -465,6 +465,33 @@ private slots:
         QCOMPARE(windowed.RecNo(), streamed.RecNo());
     }
 
+    // Rows that change after such a failed read, before the rest is read again: the list still stands on
+    // the record it stood on, not on whatever call came to its place.
+    void aReadOfTheRestThatALockStopsKeepsItsRecord()
+    {
+        LongList list;
+        TQuery windowed;
+        list.open(windowed, true, "", true, "");
+        windowed.SetRecNo(100);
+        const QString record = windowed.FieldByName("CallNr")->AsString();
+        QVERIFY(windowed.HasDeferredRows());
+        const int lockWait = TDatabaseSession::LockWait();
+        TDatabaseSession::SetLockWait(100);
+        const auto restore = qScopeGuard([&] { TDatabaseSession::SetLockWait(lockWait); });
+        {
+            OtherProgramLock other(list.db.folder() + "Call.db", "BEGIN EXCLUSIVE");
+            QVERIFY(other.Held());
+            QVERIFY(!CaughtMessage([&] { windowed.ReadDeferredRows(); }).isEmpty());
+        }
+        QTRY_VERIFY(!list.db.session().HeldByOthers());
+        list.db.exec("DELETE FROM Call WHERE CallNr < '000011'");
+        windowed.ReadDeferredRows();
+        QVERIFY(!windowed.HasDeferredRows());
+        QCOMPARE(windowed.FieldByName("CallNr")->AsString(), record);
+        QCOMPARE(windowed.RecNo(), 90);
+        QCOMPARE(windowed.RowValues(windowed.RecNo()).value(0).toString(), record);
+    }
+
     // The keys come from the call file alone only where the list's rows are its calls, one each: joins
     // that cannot add or remove a row (left joins on a unique key), no condition, and an order by a column
     // of the call. Either way the list is the same.

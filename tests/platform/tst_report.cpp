@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -641,6 +642,69 @@ private slots:
         QCOMPARE(lastShown, count);
         QCOMPARE(pageBox, count);
         QCOMPARE(AllPageTexts(layout), AllPageTexts(whole));
+    }
+
+    // The page the person scrolled to is the page the preview counts as shown, at any zoom: its number
+    // stands in the page box, and zooming keeps it in view instead of moving to another.
+    void zoomingKeepsThePageScrolledTo_data()
+    {
+        QTest::addColumn<int>("zoomOuts"); // presses of Ctrl+- from the width of the view
+        QTest::addColumn<int>("page");     // scrolled to the top of the view
+        QTest::addColumn<int>("intoPage"); // and this many eighths of a page further
+        QTest::newRow("small pages, the first") << 12 << 1 << 0;
+        QTest::newRow("small pages, a later one") << 12 << 40 << 0;
+        QTest::newRow("small pages, a later one partly out of view") << 12 << 40 << 3;
+        QTest::newRow("a few pages in view") << 5 << 40 << 0;
+        QTest::newRow("the width of the view") << 0 << 40 << 2;
+    }
+
+    void zoomingKeepsThePageScrolledTo()
+    {
+        QFETCH(int, zoomOuts);
+        QFETCH(int, page);
+        QFETCH(int, intoPage);
+        TApplication app;
+        ScriptedDialogs dialogs;
+        SampleReport sample(5000);
+        TReportLayout layout(sample.report);
+        QStringList faults;
+        WhenPreviewShows(
+            [&](TPrintPreviewDialog& preview)
+            {
+                preview.activateWindow();
+                (void)QTest::qWaitForWindowActive(&preview);
+                auto* pages = preview.findChild<QWidget*>(QStringLiteral("pages"));
+                auto* view = preview.findChild<QScrollArea*>();
+                QScrollBar* scroll = view->verticalScrollBar();
+                const auto step = [&] { return qreal(pages->height() - 12) / preview.PageCount(); };
+                const auto check = [&](const QString& when)
+                {
+                    // The page counted as shown shows at the top of the view, at least in part.
+                    const int top = qRound((preview.CurrentPage() - 1) * step());
+                    if (top > scroll->value() + step() / 2 || top + step() < scroll->value())
+                        faults << QStringLiteral("%1: page %2 counted as shown, out of view")
+                                      .arg(when)
+                                      .arg(preview.CurrentPage());
+                    if (preview.CurrentPage() != page)
+                        faults << QStringLiteral("%1: page %2 instead of %3")
+                                      .arg(when)
+                                      .arg(preview.CurrentPage())
+                                      .arg(page);
+                    if (auto* number = preview.findChild<QSpinBox*>(); number && number->value() != page)
+                        faults << QStringLiteral("%1: the page box says %2").arg(when).arg(number->value());
+                };
+                for (int i = 0; i < zoomOuts; ++i)
+                    QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+                scroll->setValue(qRound((page - 1 + intoPage / 8.0) * step()));
+                check(QStringLiteral("scrolled"));
+                QTest::keyClick(&preview, Qt::Key_W, Qt::AltModifier);
+                check(QStringLiteral("fitted to the width"));
+                QTest::keyClick(&preview, Qt::Key_F, Qt::AltModifier);
+                check(QStringLiteral("fitted to the page"));
+                preview.reject();
+            });
+        ShowPrintPreview(layout);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     // A page that cannot be laid out when it comes into view stays blank, and why is told once, however
