@@ -116,6 +116,23 @@ struct Fixture : DataModuleFixture
         dm->SetDatabaseActive(true);
     }
 
+    // The restored tables will not open: as the last table (Worker.db) moves in, the Call.db already in
+    // place is made unreadable. `write` > 0 then has the disk refuse that write of the restore, counted from
+    // there.
+    void breakCallAtTheLastMove(int write = 0)
+    {
+        dm->OnRestoreSwapFile = [this, write](const QString& file)
+        {
+            if (file != "Worker.db")
+                return;
+            QFile placed(folder.databasePath() + "Call.db");
+            QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            placed.write(QByteArray(8192, 'x'));
+            if (write > 0)
+                FillDiskAtWrite(write);
+        };
+    }
+
     void seed()
     {
         exec("INSERT INTO Customer (CustomerID, LastName, CompanyName) VALUES ('CUST0001', 'Pike', 'Pike & "
@@ -940,14 +957,7 @@ private slots:
         f.exec("INSERT INTO Worker (WorkerNR, Surname) VALUES ('W9', 'Current')");
         const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
         const QStringList rows = f.dump();
-        f.dm->OnRestoreSwapFile = [&](const QString& file)
-        {
-            if (file != "Worker.db")
-                return;
-            QFile placed(f.folder.databasePath() + "Call.db");
-            QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            placed.write(QByteArray(8192, 'x'));
-        };
+        f.breakCallAtTheLastMove();
         const QString failure = RestoreFailure(f, archive);
         QVERIFY2(failure.startsWith("Unable to restore the database: the archive's tables could not be "
                                     "opened, and the old ones are back in use: "),
@@ -976,15 +986,7 @@ private slots:
         {
             const QMap<QString, QByteArray> before = Snapshot(f.folder.path());
             const QStringList rows = f.dump();
-            f.dm->OnRestoreSwapFile = [&](const QString& file)
-            {
-                if (file != "Worker.db")
-                    return;
-                QFile placed(f.folder.databasePath() + "Call.db");
-                QVERIFY(placed.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                placed.write(QByteArray(8192, 'x'));
-                FillDiskAtWrite(write);
-            };
+            f.breakCallAtTheLastMove(write);
             const QString failure = RestoreFailure(f, archive);
             FillDiskAtWrite(0);
             f.dm->OnRestoreSwapFile = {};
